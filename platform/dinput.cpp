@@ -175,7 +175,6 @@ struct di_device final : IDirectInputDevice2 {
     HWND window = nullptr;
     DWORD cooperative_level = DISCL_NONEXCLUSIVE | DISCL_BACKGROUND;
     bool acquired = false;
-    DWORD buffer_size = 0;
     LONG range_min[JOYSTICK_AXES] = {0, 0, 0, 0, 0, 0};
     LONG range_max[JOYSTICK_AXES] = {65535, 65535, 65535, 65535, 65535, 65535};
     DWORD dead_zone[JOYSTICK_AXES] = {};
@@ -324,9 +323,7 @@ void di_device::read_joystick(DIJOYSTATE* joy) const
         axes[i] = scale_axis(i, raw[i]);
 }
 
-struct di_object final : IDirectInput {
-    DWORD version = 0;
-};
+struct di_object final : IDirectInput {};
 
 void describe(DIDEVICEINSTANCE* instance, int kind, int joystick)
 {
@@ -386,9 +383,7 @@ HRESULT DirectInputCreate(HINSTANCE, DWORD version, LPDIRECTINPUT* direct_input,
         s.sdl_joysticks = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!s.test_mode && !s.sdl_joysticks)
         PLATFORM_WARNING("No joysticks: %s", SDL_GetError());
-    di_object* object = new di_object();
-    object->version = version;
-    *direct_input = object;
+    *direct_input = new di_object();
     return g.done(DI_OK);
 }
 
@@ -522,9 +517,10 @@ HRESULT IDirectInputDevice::SetProperty(DIPROPERTY property, const DIPROPHEADER*
     if (property == DIPROP_BUFFERSIZE) {
         if (header->dwSize != sizeof(DIPROPDWORD) || header->dwHow != DIPH_DEVICE || header->dwObj)
             return DIERR_INVALIDPARAM;
+        // Devices are read by their immediate state only: the buffer's size
+        // is taken and has nothing to size.
         if (d->acquired)
             return DIERR_ACQUIRED;
-        d->buffer_size = reinterpret_cast<const DIPROPDWORD*>(header)->dwData;
         return g.done(DI_OK);
     }
     if (property != DIPROP_RANGE && property != DIPROP_DEADZONE)

@@ -294,11 +294,11 @@ TEST_F(Gdi, BitmapsOfAnotherKindAreRefused)
 TEST_F(Gdi, BmpFilesLoadAsBottomUpBitmaps)
 {
     TempDir dir;
-    std::string path =
-        dir.write("Splash.bmp", bmp_image(3, 2, {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0,
-                                                 0xFFD0E0F0, 0xFF010203}));
-    HANDLE loaded =
-        LoadImage(nullptr, dir.file("SPLASH.BMP").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    std::string path = dir.write(
+        "Splash.bmp",
+        bmp_image(3, 2, {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF010203}));
+    HANDLE loaded = LoadImage(nullptr, dir.file("SPLASH.BMP").c_str(), IMAGE_BITMAP, 0, 0,
+                              LR_LOADFROMFILE);
     ASSERT_NE(loaded, nullptr);
     BITMAP description;
     ASSERT_EQ(GetObject(loaded, sizeof description, &description), (int)sizeof description);
@@ -316,8 +316,7 @@ TEST_F(Gdi, BmpFilesLoadAsBottomUpBitmaps)
     EXPECT_EQ(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, 0), nullptr);
     EXPECT_EQ(LoadImage(nullptr, path.c_str(), 1, 0, 0, LR_LOADFROMFILE), nullptr);
     EXPECT_EQ(LoadImage(nullptr, nullptr, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
-    EXPECT_EQ(LoadImage(nullptr, dir.file("none.bmp").c_str(), IMAGE_BITMAP, 0, 0,
-                        LR_LOADFROMFILE),
+    EXPECT_EQ(LoadImage(nullptr, dir.file("none.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
               nullptr);
     d3d_inject("GDI.LoadImage", E_FAIL, 0, 1);
     EXPECT_EQ(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -948,6 +950,70 @@ TEST_F(Messages, TerminationClosesEveryWindowAndQuitKeepsToItsRange)
     EXPECT_EQ(msg.wParam, 5u);
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_TRUE(WaitMessage());
+}
+
+// With a video driver each top-level window is a window of the window
+// system, made where it was asked for (SDL's offscreen driver here).
+TEST(WindowsWithVideo, AreMadeWhereAskedAndMovedByTheirFrame)
+{
+    test_reset_state();
+    test_use_gl_backend();
+    HWND window = test_make_window("Video Window", recording_proc, 30, 40);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(platform_window_failure(), "");
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    EXPECT_EQ(origin.x, 30);
+    EXPECT_EQ(origin.y, 40);
+    win32_set_window_frame(window, 2, 20, 2, 2);
+    SetWindowPos(window, HWND_NOTOPMOST, 100, 120, 644, 502, SWP_NOZORDER);
+    origin = {0, 0};
+    ClientToScreen(window, &origin);
+    EXPECT_EQ(origin.x, 102);
+    EXPECT_EQ(origin.y, 140);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+
+    // A window left to the window system's placement is inside the display.
+    HWND placed = CreateWindow("Video Window", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                               CW_USEDEFAULT, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(placed, nullptr);
+    origin = {0, 0};
+    ClientToScreen(placed, &origin);
+    EXPECT_GE(origin.x, 0);
+    EXPECT_GE(origin.y, 0);
+
+    // Asked to end, the program shows no box that would wait.
+    platform_event quit = {PLATFORM_EVENT_QUIT, 0, 0, nullptr, 0, 0, 0, 0};
+    ASSERT_EQ(win32_feed_event(window, &quit), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBox(window, "Configuration kept.", "Warning During Session", MB_ICONWARNING),
+              IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning During Session: Configuration kept.\n");
+    EXPECT_TRUE(WaitMessage());
+    win32_reset();
+}
+
+// A video driver named in SDL_VIDEODRIVER that does not start leaves the
+// program without windows, and says why (in a process of its own, since
+// the driver is started once).
+TEST(WindowsWithVideo, ANamedDriverThatDoesNotStartMakesNoWindowAndSaysWhy)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "varnock-none", 1);
+            win32_set_headless(0);
+            HWND window = test_make_window("No Video Window", DefWindowProc);
+            fprintf(stderr, "window %s; %s\n", window ? "made" : "none", platform_window_failure());
+            std::exit(window ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0),
+        "error: No video: SDL could not start its video driver: .*\nwindow none; SDL could not "
+        "start its video driver: ");
 }
 
 }  // namespace

@@ -47,16 +47,9 @@ const platform_dialog_item wide_items[] = {
     {"SCROLLBAR", "", ID_SCROLL, 40, 70, 100, 8, WS_TABSTOP},
     {"COMBOBOX", "", ID_FIELD, 10, 80, 100, 60, CBS_DROPDOWN | WS_TABSTOP},
 };
-const platform_dialog_resource wide_dialog = {WS_POPUP | WS_CAPTION | DS_CENTER,
-                                              0,
-                                              0,
-                                              210,
-                                              100,
-                                              "Wide Dialog",
-                                              nullptr,
-                                              0,
-                                              wide_items,
-                                              sizeof wide_items / sizeof wide_items[0]};
+const platform_dialog_resource wide_dialog = {
+    WS_POPUP | WS_CAPTION | DS_CENTER,       0, 0, 210, 100, "Wide Dialog", nullptr, 0, wide_items,
+    sizeof wide_items / sizeof wide_items[0]};
 const int long_items = 12;
 
 struct command_seen {
@@ -195,8 +188,9 @@ TEST_F(DialogInput, TabSkipsWhatCannotTakeTheFocusAndWrapsAround)
     dialog_script_key("Up", 0);
     EXPECT_EQ(run(), IDCANCEL);
     std::vector<command_seen> expected = {
-        {IDOK, BN_CLICKED, true},      {ID_APPLY, BN_CLICKED, true}, {ID_PLAIN, BN_CLICKED, true},
-        {IDOK, BN_CLICKED, true},      {ID_PLAIN, BN_CLICKED, true}, {ID_APPLY, BN_CLICKED, true},
+        {IDOK, BN_CLICKED, true},       {ID_APPLY, BN_CLICKED, true},
+        {ID_PLAIN, BN_CLICKED, true},   {IDOK, BN_CLICKED, true},
+        {ID_PLAIN, BN_CLICKED, true},   {ID_APPLY, BN_CLICKED, true},
         {ID_LONG, CBN_SELCHANGE, true}, cancelled,
     };
     EXPECT_EQ(commands, expected) << describe(commands);
@@ -298,8 +292,8 @@ TEST_F(DialogInput, TheOpenListFollowsTheKeyboard)
     look();  // 5: closed, unchanged
     dialog_script_key("Down", 0);
     dialog_script_key("Up", 0);
-    dialog_script_key("Tab", 0);  // chooses, and on to the field
-    look();  // 6
+    dialog_script_key("Tab", 0);   // chooses, and on to the field
+    look();                        // 6
     dialog_script_key("Down", 0);  // the field: its next entry
     dialog_script_key("F4", 0);    // the field opens with F4
     dialog_script_key("Down", 0);
@@ -311,11 +305,13 @@ TEST_F(DialogInput, TheOpenListFollowsTheKeyboard)
         EXPECT_EQ(states[i].selection, expected[i][0]) << i;
         EXPECT_EQ(states[i].dropped, expected[i][1]) << i;
     }
-    std::vector<command_seen> choices = {
-        {ID_LONG, CBN_SELCHANGE, true},  {ID_LONG, CBN_SELCHANGE, true},
-        {ID_LONG, CBN_SELCHANGE, true},  {ID_LONG, CBN_SELCHANGE, true},
-        {ID_FIELD, CBN_SELCHANGE, true}, {ID_FIELD, CBN_SELCHANGE, true},
-        cancelled};
+    std::vector<command_seen> choices = {{ID_LONG, CBN_SELCHANGE, true},
+                                         {ID_LONG, CBN_SELCHANGE, true},
+                                         {ID_LONG, CBN_SELCHANGE, true},
+                                         {ID_LONG, CBN_SELCHANGE, true},
+                                         {ID_FIELD, CBN_SELCHANGE, true},
+                                         {ID_FIELD, CBN_SELCHANGE, true},
+                                         cancelled};
     EXPECT_EQ(commands, choices) << describe(commands);
 }
 

@@ -50,16 +50,9 @@ const platform_dialog_item look_items[] = {
     {"STATIC", "Right", ID_RIGHT, 150, 80, 60, 8, SS_RIGHT},
     {"COMBOBOX", "", ID_LONG, 150, 95, 60, 60, CBS_DROPDOWNLIST},
 };
-const platform_dialog_resource look_dialog = {WS_POPUP | WS_CAPTION | DS_CENTER,
-                                              0,
-                                              0,
-                                              220,
-                                              120,
-                                              "Look",
-                                              "MS Sans Serif",
-                                              8,
-                                              look_items,
-                                              sizeof look_items / sizeof look_items[0]};
+const platform_dialog_resource look_dialog = {
+    WS_POPUP | WS_CAPTION | DS_CENTER,       0, 0, 220, 120, "Look", "MS Sans Serif", 8, look_items,
+    sizeof look_items / sizeof look_items[0]};
 // 220 x 120 units: a client of 385 x 210 pixels in a frame of 391 x 238,
 // in the middle of the 640 x 480 window.
 const int frame_left = (640 - 391) / 2, frame_top = (480 - 238) / 2;
@@ -182,9 +175,9 @@ protected:
     {
         call([this, into](HWND dialog) {
             paint(dialog, into);
-            for (int id : {(int)IDOK, (int)IDCANCEL, (int)ID_BOX, (int)ID_LIST, (int)ID_FIELD,
-                           (int)ID_GROUP, (int)ID_ICON, (int)ID_LEFT, (int)ID_MIDDLE,
-                           (int)ID_RIGHT, (int)ID_LONG})
+            for (int id :
+                 {(int)IDOK, (int)IDCANCEL, (int)ID_BOX, (int)ID_LIST, (int)ID_FIELD, (int)ID_GROUP,
+                  (int)ID_ICON, (int)ID_LEFT, (int)ID_MIDDLE, (int)ID_RIGHT, (int)ID_LONG})
                 rects[id] = rect_of(dialog, id);
         });
     }

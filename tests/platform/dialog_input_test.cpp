@@ -361,10 +361,11 @@ TEST_F(DialogInput, TheOpenListScrollsAndFollowsThePointer)
         // The strip: its upper half up a row, its lower half down.
         RECT field = rect_of(dialog, ID_LONG);
         int x = field.right - 4, top = field.bottom, bottom = field.bottom + 8 * 17 + 2;
+        int middle = (top + bottom) / 2;  // the first row of the lower half
+        feed_mouse(dialog, PLATFORM_EVENT_BUTTON_DOWN, x, middle - 1);
+        feed_mouse(dialog, PLATFORM_EVENT_BUTTON_UP, x, middle - 1);
         feed_mouse(dialog, PLATFORM_EVENT_BUTTON_DOWN, x, top + 20);
-        feed_mouse(dialog, PLATFORM_EVENT_BUTTON_UP, x, top + 20);
-        feed_mouse(dialog, PLATFORM_EVENT_BUTTON_DOWN, x, top + 20);
-        feed_mouse(dialog, PLATFORM_EVENT_BUTTON_DOWN, x, bottom - 20);
+        feed_mouse(dialog, PLATFORM_EVENT_BUTTON_DOWN, x, middle);
         feed_mouse(dialog, PLATFORM_EVENT_BUTTON_DOWN, x, bottom - 20);
         feed_mouse(dialog, PLATFORM_EVENT_BUTTON_DOWN, x, top + 20);
     });
@@ -386,6 +387,17 @@ TEST_F(DialogInput, TheOpenListScrollsAndFollowsThePointer)
         EXPECT_EQ(SendDlgItemMessage(dialog, ID_LONG, CB_GETCURSEL, 0, 0), 4);
         EXPECT_EQ(SendDlgItemMessage(dialog, ID_LONG, CB_GETDROPPEDSTATE, 0, 0), 0);
     });
+    // Moving the highlight past the last row shown scrolls a row at a time.
+    dialog_script_click(ID_LONG);
+    for (int i = 0; i < 5; ++i)
+        dialog_script_key("Down", 0);
+    look();  // 5: one row past the last shown: from 2
+    for (int i = 0; i < 4; ++i)
+        dialog_script_key("Up", 0);
+    look();  // 6: inside what is shown: no scrolling
+    for (int i = 0; i < 5; ++i)
+        dialog_script_key("Up", 0);
+    look();  // 7: up to the first
     run();
     auto page = [](int top, int hot) {
         std::vector<std::string> rows;
@@ -393,12 +405,15 @@ TEST_F(DialogInput, TheOpenListScrollsAndFollowsThePointer)
             rows.push_back("entry " + std::to_string(i) + (i == hot ? "*" : ""));
         return rows;
     };
-    ASSERT_EQ(shown.size(), 5u);
+    ASSERT_EQ(shown.size(), 8u);
     EXPECT_EQ(shown[0], page(0, 0));
     EXPECT_EQ(shown[1], page(3, 4));
     EXPECT_EQ(shown[2], page(4, 4));
     EXPECT_EQ(shown[3], page(1, 4));
     EXPECT_EQ(shown[4], page(1, 4));
+    EXPECT_EQ(shown[5], page(2, 9));
+    EXPECT_EQ(shown[6], page(2, 5));
+    EXPECT_EQ(shown[7], page(0, 0));
 }
 
 // A push button clicks when the button comes up over it; one pressed and

@@ -444,7 +444,9 @@ TEST_F(Dialogs, ControlsLieInDialogUnitsAndTheDialogInTheMiddleOfItsWindow)
     auto shrink = [](HWND dialog, void* size) {
         SetWindowPos(GetParent(dialog), nullptr, 0, 0, ((POINT*)size)->x, ((POINT*)size)->y, 0);
     };
-    POINT smaller = {400, 300}, smallest = {200, 100};
+    POINT narrower = {500, 480}, smaller = {400, 300}, smallest = {200, 100};
+    dialog_script_call(look, nullptr);
+    dialog_script_call(shrink, &narrower);
     dialog_script_call(look, nullptr);
     dialog_script_call(shrink, &smaller);
     dialog_script_call(look, nullptr);
@@ -453,7 +455,7 @@ TEST_F(Dialogs, ControlsLieInDialogUnitsAndTheDialogInTheMiddleOfItsWindow)
     run();
     // 210 x 80 units: a client of 367 x 140 pixels, a frame of 373 x 168.
     int left = (640 - 373) / 2 + 3, top = (480 - 168) / 2 + 3 + 22;
-    ASSERT_EQ(boxes.size(), 3u);
+    ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].left, left + 7 * 7 / 4);
     EXPECT_EQ(boxes[0].top, top + 7 * 14 / 8);
     EXPECT_EQ(boxes[0].right - boxes[0].left, 100 * 7 / 4);
@@ -461,10 +463,12 @@ TEST_F(Dialogs, ControlsLieInDialogUnitsAndTheDialogInTheMiddleOfItsWindow)
     EXPECT_EQ(lists[0].top, top + 22 * 14 / 8);
     EXPECT_EQ(lists[0].bottom - lists[0].top, 21) << "a combo box is as high as its field";
     // The window shrank: the dialog stays in its middle, then at its top left.
-    EXPECT_EQ(boxes[1].left, (400 - 373) / 2 + 3 + 7 * 7 / 4);
-    EXPECT_EQ(boxes[1].top, (300 - 168) / 2 + 3 + 22 + 7 * 14 / 8);
-    EXPECT_EQ(boxes[2].left, 3 + 7 * 7 / 4);
-    EXPECT_EQ(boxes[2].top, 3 + 22 + 7 * 14 / 8);
+    EXPECT_EQ(boxes[1].left, (500 - 373) / 2 + 3 + 7 * 7 / 4);
+    EXPECT_EQ(boxes[1].top, boxes[0].top);
+    EXPECT_EQ(boxes[2].left, (400 - 373) / 2 + 3 + 7 * 7 / 4);
+    EXPECT_EQ(boxes[2].top, (300 - 168) / 2 + 3 + 22 + 7 * 14 / 8);
+    EXPECT_EQ(boxes[3].left, 3 + 7 * 7 / 4);
+    EXPECT_EQ(boxes[3].top, 3 + 22 + 7 * 14 / 8);
 }
 
 const platform_dialog_item placed_items[] = {
@@ -573,6 +577,11 @@ TEST_F(Dialogs, ComboBoxesAndButtonsAnswerEveryMessage)
             text[0] = 'x';
             EXPECT_EQ(GetDlgItemText(dialog, 999, text, sizeof text), 0u);
             EXPECT_STREQ(text, "");
+            EXPECT_EQ(SendDlgItemMessage(dialog, ID_LABEL, WM_GETTEXT, 0, (LPARAM)text), 0)
+                << "no room";
+            RECT none = {};
+            EXPECT_EQ(dialog_control_rect(dialog, 999, &none), 0);
+            EXPECT_EQ(dialog_control_rect(dialog, ID_BOX, nullptr), 0);
             EXPECT_EQ(GetWindowText(dialog, text, sizeof text), 11);
             EXPECT_STREQ(text, "Test Dialog");
             EXPECT_FALSE(EndDialog(GetParent(dialog), 5)) << "not a dialog";
@@ -762,13 +771,31 @@ TEST_F(Dialogs, ThePictureIsShownWhenItChangesAndEverySecond)
     dialog_script_call(look, nullptr);  // a second passed
     dialog_script_key("Tab", 0);
     dialog_script_call(look, nullptr);  // the focus moved
+    // A window without width (or height) shows no picture.
+    static POINT flat[2] = {{0, 300}, {300, 0}};
+    for (POINT& size : flat) {
+        dialog_script_call(
+            [](HWND dialog, void* data) {
+                POINT* p = (POINT*)data;
+                SetWindowPos(GetParent(dialog), nullptr, 0, 0, p->x, p->y, SWP_NOMOVE);
+            },
+            &size);
+        dialog_script_key("Tab", 0);
+        dialog_script_call(look, nullptr);
+    }
+    d3d_record_start();
     run();
     platform_timer_set_source(nullptr);
-    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_EQ(shown.size(), 6u);
     EXPECT_EQ(shown[0], 1);
     EXPECT_EQ(shown[1], 1);
     EXPECT_EQ(shown[2], 2);
     EXPECT_GE(shown[3], 3);
+    EXPECT_EQ(shown[4], shown[3]);
+    EXPECT_EQ(shown[5], shown[3]);
+    // The dialog's faces, normal and bold, went with it.
+    EXPECT_EQ(d3d_record_count_of("Font.Create"), 2);
+    EXPECT_EQ(d3d_record_count_of("Font.Destroy"), 2);
     context->Release();
     D3DXUninitialize();
 }

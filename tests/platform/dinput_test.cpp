@@ -480,7 +480,7 @@ TEST_F(InputDevices, JoystickButtonsAndTheRestOfItsStateRead)
     dinput_test_set_joystick_button(0, 5, 0);
     dinput_test_set_joystick_button(0, 32, 1);
     dinput_test_set_joystick_button(1, 2, 1);  // a joystick not attached
-    dinput_test_set_joystick_axes(0, -40000, 40000);
+    dinput_test_set_joystick_axes(0, -32769, 40000);
     DIJOYSTATE state;
     std::memset(&state, 0x5A, sizeof state);
     ASSERT_EQ(joystick->GetDeviceState(sizeof state, &state), DI_OK);

@@ -644,8 +644,11 @@ TEST(MessageBoxes, ScriptedBoxesKeepTheirOwnerAndGiveTheScriptedAnswer)
     win32_reset();
 }
 
+int refused_told = 0;  // messages to a refused window after its WM_CREATE
 LRESULT refusing_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    if (message != WM_CREATE)
+        ++refused_told;
     seen.push_back({message, wparam, lparam});
     return message == WM_CREATE ? -1 : DefWindowProc(window, message, wparam, lparam);
 }
@@ -708,6 +711,7 @@ TEST(Windows, ClassesAreRegisteredOnceAndWindowsMadeOnlyOfThem)
     EXPECT_EQ(seen[1], (seen_message{WM_SHOWWINDOW, TRUE, 0}));
     EXPECT_EQ(seen.back(), (seen_message{WM_MOVE, 0, MAKELPARAM(3, 4)}));
     EXPECT_EQ(GetWindowLong(shown, GWL_STYLE), (LONG_PTR)(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    EXPECT_EQ(GetWindowLong(shown, GWL_EXSTYLE), 0) << "CreateWindow makes no extended style";
     EXPECT_EQ(GetFocus(), shown);
 
     // A window whose procedure refuses its creation is not made.
@@ -715,11 +719,22 @@ TEST(Windows, ClassesAreRegisteredOnceAndWindowsMadeOnlyOfThem)
     refusing.lpszClassName = "Refusing Window";
     refusing.lpfnWndProc = refusing_proc;
     RegisterClass(&refusing);
+    refused_told = 0;
     seen.clear();
     EXPECT_EQ(CreateWindow("Refusing Window", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 10, 10,
                            nullptr, nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(seen, (std::vector<seen_message>{{WM_CREATE, 0, 0}})) << describe(seen);
+    // Nothing of it is left to be told of the program's end.
+    seen.clear();
+    platform_event quit = {PLATFORM_EVENT_QUIT, 0, 0, nullptr, 0, 0, 0, 0};
+    ASSERT_EQ(win32_feed_event(shown, &quit), 1);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    EXPECT_EQ(refused_told, 0);
+    EXPECT_FALSE(IsWindow(shown));
+    EXPECT_FALSE(IsWindow(window));
 
     EXPECT_TRUE(UnregisterClass("Lifecycle Window", nullptr));
     EXPECT_FALSE(UnregisterClass("Lifecycle Window", nullptr));
@@ -879,6 +894,24 @@ TEST_F(Messages, PlacementFlagsKeepThePlaceTheSizeOrTheVisibility)
     EXPECT_EQ(GetFocus(), nullptr);
 }
 
+// A move along one axis is a move; a key the window system cannot name is
+// not fed.
+TEST_F(Messages, AMoveAlongOneAxisIsReportedAndUnnamedKeysAreNotFed)
+{
+    ShowWindow(window, SW_SHOW);
+    seen.clear();
+    SetWindowPos(window, nullptr, 31, 40, 0, 0, SWP_NOSIZE);
+    SetWindowPos(window, nullptr, 31, 41, 0, 0, SWP_NOSIZE);
+    std::vector<seen_message> expected = {{WM_MOVE, 0, MAKELPARAM(31, 40)},
+                                          {WM_MOVE, 0, MAKELPARAM(31, 41)}};
+    EXPECT_EQ(seen, expected) << describe(seen);
+    platform_event unnamed = {PLATFORM_EVENT_KEY_DOWN, 0, 0, "No Such Key", 0, 0, 0, 0};
+    EXPECT_EQ(win32_feed_event(window, &unnamed), 0);
+    platform_event nothing = {-1, 0, 0, nullptr, 0, 0, 0, 0};
+    EXPECT_EQ(win32_feed_event(window, &nothing), 0);
+    EXPECT_EQ(win32_feed_event(window, nullptr), 0);
+}
+
 TEST_F(Messages, WindowTextIsCutToTheBuffer)
 {
     EXPECT_TRUE(SendMessage(window, WM_SETTEXT, 0, (LPARAM) "Varnock"));
@@ -916,6 +949,8 @@ TEST_F(Messages, ADisabledWindowsCloseRequestWaitsInTheQueue)
     EXPECT_TRUE(IsWindowEnabled(window));
     pump();
     EXPECT_FALSE(IsWindow(window));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0], (seen_message{WM_CLOSE, 0, 0}));
 }
 
 TEST_F(Messages, CaptureIsHeldUntilReleased)

@@ -699,3 +699,44 @@ int dinput_test_mouse_captured(void)
 {
     return state().mouse_captured ? 1 : 0;
 }
+
+int dinput_test_attach_sdl_joystick(const char* name, int game_controller, int axes, int buttons)
+{
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        return -1;
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = game_controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = (Uint16)(game_controller ? SDL_CONTROLLER_AXIS_MAX : axes);
+    desc.nbuttons = (Uint16)(game_controller ? SDL_CONTROLLER_BUTTON_MAX : buttons);
+    desc.name = name;
+    return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+// The virtual joystick is opened for the change: SDL keeps what was set
+// while it stays attached.
+void dinput_test_set_sdl_axis(int index, int axis, int value)
+{
+    if (SDL_Joystick* joystick = SDL_JoystickOpen(index)) {
+        SDL_JoystickSetVirtualAxis(joystick, axis, (Sint16)value);
+        SDL_JoystickClose(joystick);
+    }
+}
+
+void dinput_test_set_sdl_button(int index, int button, int down)
+{
+    if (SDL_Joystick* joystick = SDL_JoystickOpen(index)) {
+        SDL_JoystickSetVirtualButton(joystick, button, (Uint8)(down ? 1 : 0));
+        SDL_JoystickClose(joystick);
+    }
+}
+
+void dinput_test_detach_sdl_joysticks(void)
+{
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK))
+        return;
+    for (int i = SDL_NumJoysticks() - 1; i >= 0; --i)
+        if (SDL_JoystickIsVirtual(i))
+            SDL_JoystickDetachVirtual(i);
+}

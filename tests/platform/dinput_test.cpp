@@ -599,3 +599,191 @@ TEST_F(InputDevices, CallsAreRecordedByTheirDevicesKind)
 }
 
 }  // namespace
+
+namespace {
+
+// Outside the test mode the devices read SDL: here its virtual joysticks,
+// found among whatever else the machine has by their names.
+class SdlDevices : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test_reset_state();
+        window = test_make_window("SDL Input Window", DefWindowProc);
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOW);
+        dinput_set_test_mode(0);
+        ASSERT_EQ(DirectInputCreate(nullptr, 0x0700, &direct_input, nullptr), DI_OK);
+    }
+    void TearDown() override
+    {
+        for (LPDIRECTINPUTDEVICE device : made)
+            device->Release();
+        if (direct_input)
+            direct_input->Release();
+        dinput_set_test_mode(1);
+        dinput_test_detach_sdl_joysticks();
+        win32_reset();
+    }
+    // The acquired device of the joystick named `name`.
+    LPDIRECTINPUTDEVICE open_joystick(const char* name)
+    {
+        std::vector<DIDEVICEINSTANCE> found;
+        direct_input->EnumDevices(DIDEVTYPE_JOYSTICK, collect, &found, DIEDFL_ATTACHEDONLY);
+        for (const DIDEVICEINSTANCE& instance : found) {
+            if (std::string(instance.tszInstanceName) != name)
+                continue;
+            EXPECT_STREQ(instance.tszProductName, name);
+            LPDIRECTINPUTDEVICE device = nullptr;
+            EXPECT_EQ(direct_input->CreateDevice(instance.guidInstance, &device, nullptr), DI_OK);
+            if (!device)
+                return nullptr;
+            made.push_back(device);
+            EXPECT_EQ(device->SetDataFormat(&c_dfDIJoystick), DI_OK);
+            EXPECT_EQ(device->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND),
+                      DI_OK);
+            EXPECT_EQ(device->Acquire(), DI_OK);
+            return device;
+        }
+        ADD_FAILURE() << "no joystick named " << name;
+        return nullptr;
+    }
+    DIJOYSTATE read(LPDIRECTINPUTDEVICE device)
+    {
+        DIJOYSTATE state;
+        std::memset(&state, 0x5A, sizeof state);
+        EXPECT_EQ(static_cast<IDirectInputDevice2*>(device)->Poll(), DI_OK);
+        EXPECT_EQ(device->GetDeviceState(sizeof state, &state), DI_OK);
+        return state;
+    }
+    static std::string held(const DIJOYSTATE& state)
+    {
+        std::string text;
+        for (int button = 0; button < 32; ++button)
+            if (state.rgbButtons[button])
+                text += std::to_string(button) + "=" + std::to_string(state.rgbButtons[button]) +
+                        " ";
+        return text;
+    }
+
+    HWND window = nullptr;
+    LPDIRECTINPUT direct_input = nullptr;
+    std::vector<LPDIRECTINPUTDEVICE> made;
+};
+
+// A game controller is a joystick: its left stick the x and y axes, its
+// right stick the x and y rotations, its buttons in the order A, B, X, Y,
+// the triggers (held past half way), the shoulders, start, back and the
+// sticks pressed.
+TEST_F(SdlDevices, AGameControllerReadsAsAJoystick)
+{
+    int pad = dinput_test_attach_sdl_joystick("Varnock Test Pad", 1, 0, 0);
+    ASSERT_GE(pad, 0);
+    LPDIRECTINPUTDEVICE joystick = open_joystick("Varnock Test Pad");
+    ASSERT_NE(joystick, nullptr);
+    DIJOYSTATE state = read(joystick);
+    EXPECT_EQ(state.lX, 32768);
+    EXPECT_EQ(held(state), "");
+    EXPECT_EQ(state.rglSlider[0], 0);
+    EXPECT_EQ(state.rgdwPOV[0], 0xFFFFFFFFu);
+
+    enum { LEFT_X, LEFT_Y, RIGHT_X, RIGHT_Y, LEFT_TRIGGER, RIGHT_TRIGGER };
+    dinput_test_set_sdl_axis(pad, LEFT_X, 32767);
+    dinput_test_set_sdl_axis(pad, LEFT_Y, -32768);
+    dinput_test_set_sdl_axis(pad, RIGHT_X, -32768);
+    dinput_test_set_sdl_axis(pad, RIGHT_Y, 32767);
+    state = read(joystick);
+    EXPECT_EQ(state.lX, 65535);
+    EXPECT_EQ(state.lY, 0);
+    EXPECT_EQ(state.lZ, 32768);
+    EXPECT_EQ(state.lRx, 0);
+    EXPECT_EQ(state.lRy, 65535);
+    EXPECT_EQ(state.lRz, 32768);
+
+    struct {
+        int button;
+        const char* reads;
+    } buttons[] = {{0, "0=128 "},  {1, "1=128 "}, {2, "2=128 "}, {3, "3=128 "},
+                   {4, "9=128 "},  {5, ""},       {6, "8=128 "}, {7, "10=128 "},
+                   {8, "11=128 "}, {9, "6=128 "}, {10, "7=128 "}};
+    for (const auto& b : buttons) {
+        dinput_test_set_sdl_button(pad, b.button, 1);
+        EXPECT_EQ(held(read(joystick)), b.reads) << b.button;
+        dinput_test_set_sdl_button(pad, b.button, 0);
+    }
+    // The triggers' travel, from -32768 released to 32767 pulled: held past
+    // half way.
+    struct {
+        int value;
+        const char* reads;
+    } pulls[] = {{-32768, ""}, {0, ""}, {1000, "4=128 5=128 "}, {32767, "4=128 5=128 "}};
+    for (const auto& p : pulls) {
+        dinput_test_set_sdl_axis(pad, LEFT_TRIGGER, p.value);
+        dinput_test_set_sdl_axis(pad, RIGHT_TRIGGER, p.value);
+        EXPECT_EQ(held(read(joystick)), p.reads) << p.value;
+    }
+}
+
+// A plain joystick reads its first six axes and 32 buttons in order.
+TEST_F(SdlDevices, APlainJoystickReadsItsAxesAndButtonsInOrder)
+{
+    int stick = dinput_test_attach_sdl_joystick("Varnock Test Stick", 0, 7, 33);
+    ASSERT_GE(stick, 0);
+    LPDIRECTINPUTDEVICE joystick = open_joystick("Varnock Test Stick");
+    ASSERT_NE(joystick, nullptr);
+    for (int axis = 0; axis < 7; ++axis) {
+        dinput_test_set_sdl_axis(stick, axis, 32767);
+        DIJOYSTATE state = read(joystick);
+        const LONG* axes = &state.lX;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(axes[i], i == axis ? 65535 : 32768) << axis << " " << i;
+        EXPECT_EQ(state.rglSlider[0], 0) << axis;
+        dinput_test_set_sdl_axis(stick, axis, 0);
+    }
+    for (int button : {0, 17, 31, 32}) {
+        dinput_test_set_sdl_button(stick, button, 1);
+        EXPECT_EQ(held(read(joystick)), button < 32 ? std::to_string(button) + "=128 " : "")
+            << button;
+        dinput_test_set_sdl_button(stick, button, 0);
+    }
+    // Taken away, it is no longer there to be made.
+    std::vector<DIDEVICEINSTANCE> found;
+    direct_input->EnumDevices(DIDEVTYPE_JOYSTICK, collect, &found, DIEDFL_ATTACHEDONLY);
+    dinput_test_detach_sdl_joysticks();
+    for (const DIDEVICEINSTANCE& instance : found) {
+        if (std::string(instance.tszInstanceName) != "Varnock Test Stick")
+            continue;
+        LPDIRECTINPUTDEVICE device = nullptr;
+        EXPECT_EQ(direct_input->CreateDevice(instance.guidInstance, &device, nullptr),
+                  DIERR_DEVICENOTREG);
+    }
+}
+
+// With no key nor button held on the machine, the keyboard and the mouse of
+// the window system read nothing.
+TEST_F(SdlDevices, TheKeyboardAndMouseOfAnIdleMachineReadNothing)
+{
+    LPDIRECTINPUTDEVICE keyboard = nullptr, mouse = nullptr;
+    ASSERT_EQ(direct_input->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr), DI_OK);
+    made.push_back(keyboard);
+    ASSERT_EQ(direct_input->CreateDevice(GUID_SysMouse, &mouse, nullptr), DI_OK);
+    made.push_back(mouse);
+    ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
+    ASSERT_EQ(mouse->SetDataFormat(&c_dfDIMouse), DI_OK);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    BYTE keys[256];
+    std::memset(keys, 0x5A, sizeof keys);
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+    EXPECT_EQ(std::string((const char*)keys, 256), std::string(256, '\0'));
+    DIMOUSESTATE state;
+    std::memset(&state, 0x5A, sizeof state);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+    EXPECT_EQ(state.lX, 0);
+    EXPECT_EQ(state.lY, 0);
+    EXPECT_EQ(state.lZ, 0);
+    for (BYTE button : state.rgbButtons)
+        EXPECT_EQ(button, 0);
+}
+
+}  // namespace

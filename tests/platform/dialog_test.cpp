@@ -817,3 +817,42 @@ TEST_F(Dialogs, ARegisteredNameTakesTheNewResourceAndTheScriptForgetsWhatItShowe
 }
 
 }  // namespace
+
+namespace {
+
+// Over a window drawn by the GL back-end the dialog is shown in the window
+// and, once it ends, the window's own picture is back where it was.
+TEST(DialogsOverTheGame, TheWindowShowsItsPictureAgainOnceTheDialogEnds)
+{
+    test_reset_state();
+    test_use_gl_backend();
+    HWND window = test_make_window("GL Dialog Owner", DefWindowProc);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    ASSERT_EQ(D3DXInitialize(), S_OK);
+    ID3DXContext* context = nullptr;
+    ASSERT_EQ(D3DXCreateContextEx(D3DX_DEFAULT, 0, window, nullptr, D3DX_DEFAULT, D3DX_DEFAULT,
+                                  D3DX_DEFAULT, 0, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                  D3DX_DEFAULT, &context),
+              S_OK);
+    const DWORD green = 0xFF00C000;
+    ASSERT_EQ(context->SetClearColor(green), S_OK);
+    ASSERT_EQ(context->Clear(D3DCLEAR_TARGET), S_OK);
+    ASSERT_EQ(context->UpdateFrame(0), S_OK);
+    platform_register_dialog("TEST_DIALOG", &test_dialog);
+    seen = proc_log();
+    dialog_script_begin();
+    dialog_script_key("Tab", 0);
+    EXPECT_EQ(DialogBoxParam(nullptr, "TEST_DIALOG", window, test_proc, 0), 22);
+    dialog_script_end();
+    IDirect3DDevice7* device = context->GetD3DDevice();
+    DWORD middle = 0;
+    EXPECT_EQ(d3d_read_render_target(device, 320, 240, 1, 1, &middle), S_OK);
+    EXPECT_EQ(middle & 0xFFFFFF, green & 0xFFFFFF);
+    device->Release();
+    context->Release();
+    D3DXUninitialize();
+    win32_reset();
+}
+
+}  // namespace

@@ -34,6 +34,9 @@ void echo_errors(platform_report_kind kind, const char*, long, const char* text)
 
 TEST(PlatformInvariant, ABrokenInvariantIsReportedAndStopsTheProgram)
 {
+    // Other tests of the program leave threads behind (GL's): the dying
+    // child starts afresh instead of being forked from them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     int held = 1;
     PLATFORM_INVARIANT(held == 1);
     EXPECT_DEATH(PLATFORM_INVARIANT(held == 2),

@@ -294,7 +294,11 @@ TEST_F(DialogInput, TheOpenListFollowsTheKeyboard)
     dialog_script_key("Up", 0);
     dialog_script_key("Tab", 0);   // chooses, and on to the field
     look();                        // 6
-    dialog_script_key("Down", 0);  // the field: its next entry
+    dialog_script_key("Down", 0);  // the field: its first entry
+    dialog_script_key("Down", 0);  // its second
+    dialog_script_key("Down", 0);  // no third
+    dialog_script_key("Up", 0);    // back to the first
+    dialog_script_key("Up", 0);    // none before it
     dialog_script_key("F4", 0);    // the field opens with F4
     dialog_script_key("Down", 0);
     dialog_script_key("F4", 0);
@@ -309,6 +313,8 @@ TEST_F(DialogInput, TheOpenListFollowsTheKeyboard)
                                          {ID_LONG, CBN_SELCHANGE, true},
                                          {ID_LONG, CBN_SELCHANGE, true},
                                          {ID_LONG, CBN_SELCHANGE, true},
+                                         {ID_FIELD, CBN_SELCHANGE, true},
+                                         {ID_FIELD, CBN_SELCHANGE, true},
                                          {ID_FIELD, CBN_SELCHANGE, true},
                                          {ID_FIELD, CBN_SELCHANGE, true},
                                          cancelled};

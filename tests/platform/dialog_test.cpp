@@ -571,6 +571,7 @@ TEST_F(Dialogs, ComboBoxesAndButtonsAnswerEveryMessage)
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_BOX, CB_GETCOUNT, 0, 0), 0);
             EXPECT_EQ(SendDlgItemMessage(dialog, 999, WM_GETTEXTLENGTH, 0, 0), 0);
 
+            EXPECT_EQ(SendDlgItemMessage(dialog, ID_BOX, BM_SETCHECK, BST_UNCHECKED, 0), 0);
             SendDlgItemMessage(dialog, ID_BOX, BM_CLICK, 0, 0);
             EXPECT_EQ(IsDlgButtonChecked(dialog, ID_BOX), (UINT)BST_CHECKED);
             EXPECT_FALSE(CheckDlgButton(dialog, 999, BST_CHECKED));
@@ -605,7 +606,7 @@ TEST_F(Dialogs, TemplatesNameTheirClassesAndSkipWhatTheHostDoesNotUse)
         t.words.push_back((WORD)value);
     t.words.push_back(0);
     t.words.push_back(0);
-    t.words.insert(t.words.end(), {'C', 0x20AC, 'x', 0});  // a caption with the euro sign
+    t.words.insert(t.words.end(), {'C', 0x20AC, 'x', 0xFF, 0});  // the euro sign, and y with dots
     // A named class with creation data (two bytes) after its text.
     t.align();
     t.dword(WS_CHILD | WS_VISIBLE | WS_TABSTOP);
@@ -643,7 +644,7 @@ TEST_F(Dialogs, TemplatesNameTheirClassesAndSkipWhatTheHostDoesNotUse)
         DialogBoxIndirectParam(nullptr, (const DLGTEMPLATE*)t.words.data(), owner, test_proc, 0),
         11);
     ASSERT_EQ(dialog_shown_count(), 1);
-    EXPECT_STREQ(dialog_shown_caption(0), "C?x");
+    EXPECT_STREQ(dialog_shown_caption(0), "C?x\xFF");
     std::vector<std::pair<int, int>> expected = {{1000, BN_CLICKED}, {IDOK, BN_CLICKED}};
     EXPECT_EQ(seen.commands, expected);
     EXPECT_EQ(DialogBoxIndirectParam(nullptr, nullptr, owner, test_proc, 0), -1);

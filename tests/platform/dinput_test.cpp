@@ -443,6 +443,8 @@ TEST_F(InputDevices, TheTestMachinesKeysAndButtonsAreHeldAndLetGo)
     EXPECT_EQ(held, "0=128 1=128 221=128 255=128 ");
     DIMOUSESTATE state;
     ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+    EXPECT_EQ(state.lX, 0) << "keys beyond the keyboard touch nothing";
+    EXPECT_EQ(state.lY, 0);
     EXPECT_EQ(state.rgbButtons[0], 0x80);
     EXPECT_EQ(state.rgbButtons[1], 0);
     EXPECT_EQ(state.rgbButtons[2], 0);

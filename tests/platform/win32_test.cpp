@@ -208,6 +208,12 @@ TEST_F(Messages, CloseDestroysTheWindowAndQuitComesAfterQueuedMessages)
 
 TEST_F(Messages, PeekFiltersByMessageRange)
 {
+    HWND other = CreateWindow("Message Test Window", "", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
+                              nullptr, nullptr, nullptr);
+    PostMessage(other, WM_LBUTTONDOWN, 0, 0);
+    MSG other_msg;
+    EXPECT_FALSE(PeekMessage(&other_msg, window, 0, 0, PM_NOREMOVE)) << "another window's";
+    ASSERT_TRUE(PeekMessage(&other_msg, other, 0, 0, PM_REMOVE));
     PostMessage(window, WM_LBUTTONDOWN, 0, 0);
     PostMessage(window, WM_LBUTTONUP, 0, 0);
     MSG msg;
@@ -279,6 +285,19 @@ TEST_F(Messages, WindowRectsAreTheFrameAroundTheClient)
     GetWindowRect(window, &again);
     EXPECT_EQ(again.left, rect.left);
     EXPECT_EQ(again.top, rect.top);
+}
+
+// The stock cursor and icon the window class names, and the module.
+TEST(Cursor, StockResourcesAreThere)
+{
+    HCURSOR cursor = LoadCursor(nullptr, IDC_ARROW);
+    EXPECT_NE(cursor, nullptr);
+    HICON icon = LoadIcon(nullptr, IDI_APPLICATION);
+    EXPECT_NE(icon, nullptr);
+    EXPECT_EQ(CopyIcon(icon), icon);
+    EXPECT_TRUE(DestroyCursor(cursor));
+    EXPECT_FALSE(DestroyCursor(nullptr));
+    EXPECT_NE(GetModuleHandle(nullptr), nullptr);
 }
 
 TEST(Cursor, CounterShowsWhileNotNegative)

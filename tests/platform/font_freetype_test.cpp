@@ -333,11 +333,11 @@ TEST_F(FreeTypeFont, TheContextsOwnFontIsTheRegularFaceSixteenHigh)
     // One pixel is a face of one pixel, not the context's own.
     HFONT tiny = make_font(1, "gamefont.ttf");
     EXPECT_LT(metrics_of(tiny).tmHeight, 8);
-    DeleteObject(tiny);
     d3d_inject("Font.Metrics", E_FAIL, 0, 1);
     EXPECT_FALSE(GetTextMetrics(dc, &own));
     d3d_inject("Font.Draw", E_FAIL, 0, 1);
     EXPECT_FALSE(TextOut(dc, 0, 0, "x", 1));
+    DeleteObject(tiny);
 }
 
 // Bold asked of a face that has no bold is made bold, a pixel wider; from

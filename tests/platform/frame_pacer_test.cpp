@@ -74,15 +74,16 @@ uint64_t steady_ns()
 // (60 a second when its rate is unknown) has passed since the last frame.
 TEST(FramePacer, PacingSleepsUntilAPeriodAfterTheLastFrame)
 {
-    for (int rate : {0, 100}) {
+    for (int rate : {0, 100, 1}) {
         uint64_t period = 1000000000ull / (uint64_t)(rate ? rate : 60);
-        // A frame just shown; a busy machine may take so long to call the
-        // pacer that the frame counts as slow and starts the count afresh,
-        // so try again until the call came in time.
+        // A frame shown 0.85 periods ago: the pacer waits the rest. A busy
+        // machine may take so long to call the pacer that the frame counts
+        // as slow and starts the count afresh, so try again until the call
+        // came in time.
         frame_pacer pacer = {};
         uint64_t last = 0;
         for (int attempt = 0; attempt < 50; ++attempt) {
-            last = steady_ns();
+            last = steady_ns() - period / 100 * 85;
             pacer.last_ns = last;
             frame_pacer_pace(&pacer, rate);
             if (pacer.last_ns == last + period)

@@ -254,6 +254,7 @@ TEST(PathResolver, ADeniedFolderDeniesWhatLiesBelowIt)
               ENAMETOOLONG);
     EXPECT_STREQ(small, "");
     EXPECT_EQ(platform_directory_error(dir.file("data").c_str(), nullptr, 0), ENAMETOOLONG);
+    EXPECT_EQ(platform_directory_error(dir.file("data").c_str(), nullptr, 64), ENAMETOOLONG);
 }
 
 TEST(PathResolver, AbsolutePathsFromTheRootFolderAndWhatDoesNotFit)

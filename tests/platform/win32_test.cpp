@@ -949,6 +949,9 @@ TEST_F(Messages, WindowTextIsCutToTheBuffer)
     EXPECT_EQ(DefWindowProc(window, WM_GETTEXT, 8, 0), 0);
     EXPECT_TRUE(SendMessage(window, WM_SETTEXT, 0, 0));
     EXPECT_EQ(SendMessage(window, WM_GETTEXTLENGTH, 0, 0), 0);
+    // What DefWindowProc answers to the rest: 0.
+    for (UINT message : {(UINT)WM_SYSKEYDOWN, (UINT)WM_USER, (UINT)WM_PAINT})
+        EXPECT_EQ(DefWindowProc(window, message, VK_F5, 0), 0) << message;
 }
 
 // A disabled window (the owner of a modal dialog) gets its close request

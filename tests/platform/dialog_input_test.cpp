@@ -186,6 +186,9 @@ TEST_F(DialogInput, TabSkipsWhatCannotTakeTheFocusAndWrapsAround)
     dialog_script_key("Down", 0);
     dialog_script_key("Right", 0);
     dialog_script_key("Up", 0);
+    call([](HWND dialog) {
+        EXPECT_EQ(SendDlgItemMessage(dialog, ID_LONG, CB_GETCURSEL, 0, 0), 0) << "its first";
+    });
     EXPECT_EQ(run(), IDCANCEL);
     std::vector<command_seen> expected = {
         {IDOK, BN_CLICKED, true},       {ID_APPLY, BN_CLICKED, true},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <map>
@@ -566,6 +567,29 @@ TEST_F(DialogLook, GroupsTheEmblemAndTextStandWhereTheyBelong)
     EXPECT_EQ(p.text("Mid").x, (middle.left + middle.right - 3 * char_width) / 2);
     EXPECT_EQ(p.text("Right").x, right.right - 5 * char_width);
     EXPECT_EQ(p.text("Right").y, right.top);
+}
+
+// The title takes the caption up to 8 pixels before the close box, and is
+// cut with "..." beyond.
+TEST_F(DialogLook, TheTitleFillsTheCaptionUpToTheCloseBox)
+{
+    // 222 units: a client of 388 pixels, 388 - 20 - 8 = 360 for the title:
+    // 60 characters of 6 pixels.
+    static const platform_dialog_resource titled[] = {
+        {WS_POPUP | WS_CAPTION | DS_CENTER, 0, 0, 222, 40,
+         "Sixty characters of title exactly fill the space it may take", nullptr, 0, nullptr, 0},
+        {WS_POPUP | WS_CAPTION | DS_CENTER, 0, 0, 222, 40,
+         "A title of sixty-one characters is cut short at the close box", nullptr, 0, nullptr, 0}};
+    ASSERT_EQ(strlen(titled[0].caption), 60u);
+    ASSERT_EQ(strlen(titled[1].caption), 61u);
+    static picture fits, cut;
+    for (int i = 0; i < 2; ++i) {
+        platform_register_dialog("TEST_TITLE", &titled[i]);
+        call([i](HWND dialog) { paint(dialog, i == 0 ? &fits : &cut); });
+        DialogBoxParam(nullptr, "TEST_TITLE", owner, look_proc, 0);
+    }
+    fits.text(titled[0].caption);
+    cut.text(std::string(titled[1].caption).substr(0, 57) + "...");
 }
 
 // A dialog over another casts its shadow on it: the face darkened.

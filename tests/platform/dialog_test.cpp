@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -213,6 +214,19 @@ void request_close(HWND dialog, void*)
     platform_event close = {};
     close.kind = PLATFORM_EVENT_CLOSE;
     win32_feed_event(GetParent(dialog), &close);
+}
+
+// While a dialog runs, its owner gets the messages meant for it.
+TEST_F(Dialogs, TheOwnerGetsItsMessagesWhileTheDialogRuns)
+{
+    dialog_script_call(
+        [](HWND dialog, void*) { PostMessage(GetParent(dialog), WM_USER + 5, 0, 0); }, nullptr);
+    dialog_script_call(
+        [](HWND, void*) {
+            EXPECT_EQ(std::count(owner_messages.begin(), owner_messages.end(), WM_USER + 5), 1);
+        },
+        nullptr);
+    run();
 }
 
 TEST_F(Dialogs, ClosingTheOwnerCancelsTheDialogFirstAndReachesTheOwnerAfter)
@@ -524,6 +538,27 @@ TEST_F(Dialogs, ADialogStandsAtItsPlaceAndItsListWhereThereIsRoom)
     EXPECT_EQ(long_list.above, 8 * 17);
 }
 
+// A list that fits exactly above its field, with no room below, goes above.
+TEST_F(Dialogs, AListThatJustFitsAboveGoesThere)
+{
+    static const platform_dialog_resource high_dialog = {
+        WS_POPUP | WS_CAPTION, 20, 25, 100, 60, "High", nullptr, 0, placed_items, 2};
+    platform_register_dialog("TEST_HIGH", &high_dialog);
+    seen.list_items = 8;
+    list_place place = {};
+    dialog_script_call(
+        [](HWND dialog, void*) { SetWindowPos(GetParent(dialog), nullptr, 0, 0, 640, 290, 0); },
+        nullptr);
+    dialog_script_click(ID_LIST);
+    dialog_script_call(find_list, &place);
+    DialogBoxParam(nullptr, "TEST_HIGH", owner, test_proc, 0);
+    // 25 units down: the frame at 43, the field at 43 + 25 + 70 = 138, the
+    // list's 8 rows and frame 138 high.
+    EXPECT_EQ(place.field.top, 138);
+    EXPECT_EQ(place.above, 8 * 17);
+    EXPECT_EQ(place.below, 0);
+}
+
 // Messages of the controls beyond the common ones: the combo box's strings,
 // data, choice and list; a check box clicked by message; the editable
 // field's text; the dialog's own caption.
@@ -572,7 +607,9 @@ TEST_F(Dialogs, ComboBoxesAndButtonsAnswerEveryMessage)
             EXPECT_EQ(SendDlgItemMessage(dialog, 999, WM_GETTEXTLENGTH, 0, 0), 0);
 
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_BOX, BM_SETCHECK, BST_UNCHECKED, 0), 0);
-            SendDlgItemMessage(dialog, ID_BOX, BM_CLICK, 0, 0);
+            EXPECT_EQ(SendDlgItemMessage(dialog, ID_BOX, BM_CLICK, 0, 0), 0);
+            // A combo-box message the host does not keep answers 0.
+            EXPECT_EQ(SendDlgItemMessage(dialog, ID_LIST, 0x014C, 0, (LPARAM) "item"), 0);
             EXPECT_EQ(IsDlgButtonChecked(dialog, ID_BOX), (UINT)BST_CHECKED);
             EXPECT_FALSE(CheckDlgButton(dialog, 999, BST_CHECKED));
             text[0] = 'x';
@@ -621,6 +658,7 @@ TEST_F(Dialogs, TemplatesNameTheirClassesAndSkipWhatTheHostDoesNotUse)
     t.item(WS_TABSTOP, 70, 10, 50, 14, 0xFFFF, 0x0084, "");  // a scroll bar: shown as nothing
     t.item(BS_AUTOCHECKBOX | WS_TABSTOP, 10, 30, 60, 10, 1000, 0x0080, "Check");
     t.item(SS_LEFT, 80, 30, 60, 10, 1001, 0x0082, "Text");
+    t.words.resize(t.words.size() + 64, 0);  // what follows the template is not read
     struct checks {
         static void run(HWND dialog, void*)
         {
@@ -630,6 +668,7 @@ TEST_F(Dialogs, TemplatesNameTheirClassesAndSkipWhatTheHostDoesNotUse)
             GetDlgItemText(dialog, 1001, text, sizeof text);
             EXPECT_STREQ(text, "Text");
             EXPECT_NE(GetDlgItem(dialog, -1), nullptr) << "the id 0xFFFF is -1";
+            EXPECT_EQ(GetDlgItem(dialog, 0), nullptr) << "four controls, no more";
         }
     };
     dialog_script_call(checks::run, nullptr);
@@ -648,6 +687,31 @@ TEST_F(Dialogs, TemplatesNameTheirClassesAndSkipWhatTheHostDoesNotUse)
     std::vector<std::pair<int, int>> expected = {{1000, BN_CLICKED}, {IDOK, BN_CLICKED}};
     EXPECT_EQ(seen.commands, expected);
     EXPECT_EQ(DialogBoxIndirectParam(nullptr, nullptr, owner, test_proc, 0), -1);
+}
+
+// A caption of more than 1024 characters keeps the first 1024.
+TEST_F(Dialogs, TemplateStringsAreCutAt1024Characters)
+{
+    template_writer t;
+    t.dword(WS_POPUP | WS_CAPTION);
+    t.dword(0);
+    t.words.push_back(1);
+    for (short value : {0, 0, 100, 40})
+        t.words.push_back((WORD)value);
+    t.words.push_back(0);
+    t.words.push_back(0);
+    t.text(std::string(1100, 'c').c_str());
+    t.item(WS_TABSTOP, 10, 10, 50, 14, IDOK, 0x0080, "OK");
+    dialog_script_call(
+        [](HWND dialog, void*) {
+            char text[16];
+            GetDlgItemText(dialog, IDOK, text, sizeof text);
+            EXPECT_STREQ(text, "OK") << "the rest of the long string skipped";
+        },
+        nullptr);
+    DialogBoxIndirectParam(nullptr, (const DLGTEMPLATE*)t.words.data(), owner, test_proc, 0);
+    ASSERT_EQ(dialog_shown_count(), 1);
+    EXPECT_EQ(std::string(dialog_shown_caption(0)), std::string(1024, 'c'));
 }
 
 // Latin-1 bytes become the same code points, the terminator counted when

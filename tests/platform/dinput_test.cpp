@@ -305,6 +305,18 @@ TEST_F(InputDevices, DeviceInformationIsTheWholeDescriptionAndOnlyTheSecondInter
     EXPECT_EQ(info.guidFFDriver.Data1, 0u);
     EXPECT_EQ(mouse->GetDeviceInfo(nullptr), DIERR_INVALIDPARAM);
 
+    // The second interface holds the device: released first, the device
+    // stays until the second goes too.
+    int before = d3d_live_objects();
+    LPDIRECTINPUTDEVICE held = nullptr;
+    ASSERT_EQ(direct_input->CreateDevice(GUID_SysKeyboard, &held, nullptr), DI_OK);
+    void* second = nullptr;
+    ASSERT_EQ(held->QueryInterface(IID_IDirectInputDevice2A, &second), DI_OK);
+    held->Release();
+    EXPECT_EQ(d3d_live_objects(), before + 1);
+    static_cast<IDirectInputDevice2*>(second)->Release();
+    EXPECT_EQ(d3d_live_objects(), before);
+
     void* other = &info;
     EXPECT_EQ(mouse->QueryInterface(GUID_SysMouse, &other), DIERR_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
@@ -434,6 +446,9 @@ TEST_F(InputDevices, TheTestMachinesKeysAndButtonsAreHeldAndLetGo)
     dinput_test_set_mouse_button(2, 0);
     dinput_test_set_mouse_button(4, 1);
     dinput_test_set_mouse_button(-1, 1);
+    dinput_test_set_joystick_axes(-1, 1000, 1000);  // no such joystick
+    dinput_test_set_joystick_axes(DINPUT_TEST_MAX_JOYSTICKS, 1000, 1000);
+    dinput_test_set_joystick_button(-1, 0, 1);
     BYTE keys[256];
     ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
     std::string held;

@@ -173,6 +173,10 @@ TEST(PathResolver, FilesAreRenamedRemovedAndSyncedThroughResolvedPaths)
     EXPECT_EQ(dir.read("Cfg/Game.cfg"), "new");
     EXPECT_FALSE(std::filesystem::exists(dir.file("Cfg/game.tmp")));
 
+    // A mode of many letters is taken as the C library takes it.
+    FILE* long_mode = platform_fopen(dir.file("cfg/GAME.cfg").c_str(), "rbbbbbbbbbbbb");
+    ASSERT_NE(long_mode, nullptr);
+    std::fclose(long_mode);
     FILE* file = platform_fopen(dir.file("CFG/game.cfg").c_str(), "at");
     ASSERT_NE(file, nullptr);
     std::fputs("er", file);

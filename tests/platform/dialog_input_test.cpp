@@ -362,6 +362,15 @@ TEST_F(DialogInput, TheOpenListScrollsAndFollowsThePointer)
         feed_mouse(dialog, PLATFORM_EVENT_MOUSE_MOTION, field.left + 5, field.bottom + 1 + 17 + 8);
     });
     look();  // 1: from 3, the second row highlighted
+    call([](HWND dialog) {
+        RECT field = rect_of(dialog, ID_LONG);
+        feed_mouse(dialog, PLATFORM_EVENT_MOUSE_MOTION, field.left + 5, field.bottom + 2);
+    });
+    look();  // the first row under the pointer
+    call([](HWND dialog) {
+        RECT field = rect_of(dialog, ID_LONG);
+        feed_mouse(dialog, PLATFORM_EVENT_MOUSE_MOTION, field.left + 5, field.bottom + 1 + 17 + 8);
+    });
     call([](HWND dialog) { feed_mouse(dialog, PLATFORM_EVENT_WHEEL, 0, 0, -5); });
     look();  // 2: from the last page
     call([](HWND dialog) { feed_mouse(dialog, PLATFORM_EVENT_WHEEL, 0, 0, 1); });
@@ -414,9 +423,11 @@ TEST_F(DialogInput, TheOpenListScrollsAndFollowsThePointer)
             rows.push_back("entry " + std::to_string(i) + (i == hot ? "*" : ""));
         return rows;
     };
-    ASSERT_EQ(shown.size(), 8u);
+    ASSERT_EQ(shown.size(), 9u);
     EXPECT_EQ(shown[0], page(0, 0));
     EXPECT_EQ(shown[1], page(3, 4));
+    EXPECT_EQ(shown[2], page(3, 3));
+    shown.erase(shown.begin() + 2);
     EXPECT_EQ(shown[2], page(4, 4));
     EXPECT_EQ(shown[3], page(1, 4));
     EXPECT_EQ(shown[4], page(1, 4));

@@ -201,6 +201,8 @@ TEST_F(DialogLook, TheFrameIsRaisedWithADropShadowAndABlueCaption)
     EXPECT_EQ(p.at(frame_right - 1, mid_y), DARK);
     EXPECT_EQ(p.at(frame_right - 2, mid_y), SHADOW);
     EXPECT_EQ(p.at(frame_left + 20, frame_top), LIGHT);
+    EXPECT_EQ(p.at(frame_right - 2, frame_top), LIGHT) << "up to the dark corner";
+    EXPECT_EQ(p.at(frame_left, frame_bottom - 2), LIGHT);
     EXPECT_EQ(p.at(frame_left + 20, frame_bottom - 1), DARK);
     EXPECT_EQ(p.at(frame_left + 20, frame_bottom - 2), SHADOW);
     EXPECT_EQ(p.at(frame_right - 1, frame_top), DARK) << "the dark edge holds the corner";
@@ -244,6 +246,8 @@ TEST_F(DialogLook, TheFrameIsRaisedWithADropShadowAndABlueCaption)
         EXPECT_EQ(p.at(cx - 4 + i, cy + 3 - i), BLACK) << i;
     }
     EXPECT_EQ(p.at(cx - 5, cy - 3), FACE);
+    EXPECT_EQ(p.at(cx - 2, cy - 3), FACE) << "strokes two pixels wide";
+    EXPECT_EQ(p.at(cx + 3, cy + 2), FACE);
     EXPECT_EQ(p.at(cx + 4, cy - 3), FACE);
     EXPECT_EQ(p.at(cx - 4, cy - 4), FACE);
     EXPECT_EQ(p.at(cx - 4, cy + 4), FACE);
@@ -567,6 +571,64 @@ TEST_F(DialogLook, GroupsTheEmblemAndTextStandWhereTheyBelong)
     EXPECT_EQ(p.text("Mid").x, (middle.left + middle.right - 3 * char_width) / 2);
     EXPECT_EQ(p.text("Right").x, right.right - 5 * char_width);
     EXPECT_EQ(p.text("Right").y, right.top);
+}
+
+// Without a default button, OK wears the default frame while no push button
+// has the focus; a focused push button wears it in its place.
+TEST_F(DialogLook, OkIsTheDefaultWhileNoPushButtonHasTheFocus)
+{
+    static const platform_dialog_item plain_items[] = {
+        {"BUTTON", "Cancel", IDCANCEL, 10, 10, 50, 14, WS_TABSTOP},
+        {"BUTTON", "OK", IDOK, 10, 30, 50, 14, WS_TABSTOP},
+        {"BUTTON", "Check", ID_BOX, 10, 50, 50, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+    };
+    static const platform_dialog_resource plain_dialog = {
+        WS_POPUP | WS_CAPTION | DS_CENTER, 0, 0, 100, 70, "Plain", nullptr, 0, plain_items, 3};
+    platform_register_dialog("TEST_PLAIN", &plain_dialog);
+    static picture cancel_focused, check_focused;
+    static RECT ok, cancel;
+    call([](HWND dialog) {
+        paint(dialog, &cancel_focused);
+        ok = rect_of(dialog, IDOK);
+        cancel = rect_of(dialog, IDCANCEL);
+    });
+    dialog_script_key("Tab", 0);
+    dialog_script_key("Tab", 0);
+    call([](HWND dialog) { paint(dialog, &check_focused); });
+    DialogBoxParam(nullptr, "TEST_PLAIN", owner, look_proc, 0);
+    int ok_y = (ok.top + ok.bottom) / 2, cancel_y = (cancel.top + cancel.bottom) / 2;
+    EXPECT_EQ(cancel_focused.at(cancel.left, cancel_y), BLACK);
+    EXPECT_EQ(cancel_focused.at(ok.left, ok_y), LIGHT);
+    EXPECT_EQ(check_focused.at(cancel.left, cancel_y), LIGHT);
+    EXPECT_EQ(check_focused.at(ok.left, ok_y), BLACK);
+}
+
+// A combo box shows its choice whole while it fits the field, 4 pixels
+// short of the arrow button.
+TEST_F(DialogLook, AChoiceFillsTheFieldUpToTheButton)
+{
+    // 128 units: 224 pixels, of which 224 - 22 - 4 = 198 for the text: 33
+    // characters of 6 pixels.
+    static const platform_dialog_item combo_items[] = {
+        {"COMBOBOX", "", ID_LIST, 5, 5, 128, 60, CBS_DROPDOWNLIST}};
+    static const platform_dialog_resource combo_dialog = {
+        WS_POPUP | WS_CAPTION | DS_CENTER, 0, 0, 140, 40, "Combo", nullptr, 0, combo_items, 1};
+    platform_register_dialog("TEST_COMBO", &combo_dialog);
+    static picture shown;
+    call([](HWND dialog) {
+        for (const char* item :
+             {"thirty-three characters fit whole", "thirty-four characters are cut off"})
+            SendDlgItemMessage(dialog, ID_LIST, CB_ADDSTRING, 0, (LPARAM)item);
+        SendDlgItemMessage(dialog, ID_LIST, CB_SETCURSEL, 0, 0);
+        paint(dialog, &shown);
+        SendDlgItemMessage(dialog, ID_LIST, CB_SETCURSEL, 1, 0);
+        paint(dialog, &shown);
+    });
+    DialogBoxParam(
+        nullptr, "TEST_COMBO", owner,
+        [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
+    shown.text("thirty-three characters fit whole");
+    shown.text("thirty-four characters are cut...");
 }
 
 // The title takes the caption up to 8 pixels before the close box, and is

@@ -466,7 +466,18 @@ TEST_F(Dialogs, ControlsLieInDialogUnitsAndTheDialogInTheMiddleOfItsWindow)
     dialog_script_call(look, nullptr);
     dialog_script_call(shrink, &smallest);
     dialog_script_call(look, nullptr);
+    static DWORD corner_row[2];
+    dialog_script_call(
+        [](HWND dialog, void*) {
+            std::vector<DWORD> pixels(200 * 100);
+            dialog_paint(GetParent(dialog), pixels.data(), 200, 100);
+            corner_row[0] = pixels[20];        // the frame's top row, at the window's top
+            corner_row[1] = pixels[200 + 20];  // its face below
+        },
+        nullptr);
     run();
+    EXPECT_EQ(corner_row[0], 0xFFFFFFFFu);
+    EXPECT_EQ(corner_row[1], 0xFFD4D0C8u);
     // 210 x 80 units: a client of 367 x 140 pixels, a frame of 373 x 168.
     int left = (640 - 373) / 2 + 3, top = (480 - 168) / 2 + 3 + 22;
     ASSERT_EQ(boxes.size(), 4u);
@@ -612,6 +623,8 @@ TEST_F(Dialogs, ComboBoxesAndButtonsAnswerEveryMessage)
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_LIST, 0x014C, 0, (LPARAM) "item"), 0);
             EXPECT_EQ(IsDlgButtonChecked(dialog, ID_BOX), (UINT)BST_CHECKED);
             EXPECT_FALSE(CheckDlgButton(dialog, 999, BST_CHECKED));
+            EXPECT_EQ(GetDlgItemText(dialog, ID_LABEL, nullptr, 8), 0u);
+            EXPECT_EQ(GetWindowLong(GetDlgItem(dialog, ID_BOX), GWL_EXSTYLE), 0);
             text[0] = 'x';
             EXPECT_EQ(GetDlgItemText(dialog, 999, text, sizeof text), 0u);
             EXPECT_STREQ(text, "");
@@ -725,6 +738,7 @@ TEST(MultiByteToWideChar, WidensLatin1TextByteForByte)
     EXPECT_EQ(wide[1], 0xE9);
     EXPECT_EQ(wide[2], 0);
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abcdef", 2, wide, 2), 2);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abcdef", 0, wide, 8), 0) << "nothing to widen";
     EXPECT_EQ(wide[1], 'b');
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abcdef", -1, wide, 6), 0) << "too small";
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", -1, nullptr, 4), 0);

@@ -573,7 +573,7 @@ TEST_F(Messages, AltF4ClosesTheWindow)
     pump();
     EXPECT_FALSE(IsWindow(window));
     ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen[2].message, (UINT)WM_CLOSE);
+    EXPECT_EQ(seen[2], (seen_message{WM_CLOSE, 0, 0}));
 }
 
 TEST_F(Messages, AcceleratorsMatchTheirModifiersAndOnlyKeyPresses)

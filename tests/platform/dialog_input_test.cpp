@@ -283,16 +283,19 @@ TEST_F(DialogInput, TheOpenListFollowsTheKeyboard)
     look();  // 3: 11 - 8 - 1
     dialog_script_key("Down", PLATFORM_MOD_ALT);
     dialog_script_key("Home", 0);
+    dialog_script_key("Return", 0);
+    look();  // 4: the first
+    dialog_script_key("Down", 0);
     dialog_script_key("Up", 0);  // stays on the first
     dialog_script_key("PageDown", 0);
     dialog_script_key("Down", 0);
     dialog_script_key("Up", PLATFORM_MOD_ALT);
-    look();  // 4: 0 + 8 + 1
+    look();  // 5: 0 + 8 + 1
     dialog_script_key("Down", 0);
     dialog_script_key("PageDown", 0);
     dialog_script_key("PageDown", 0);  // stays on the last
     dialog_script_key("Escape", 0);
-    look();  // 5: closed, unchanged
+    look();  // 6: closed, unchanged
     dialog_script_key("Down", 0);
     dialog_script_key("Up", 0);
     dialog_script_key("Tab", 0);   // chooses, and on to the field
@@ -306,21 +309,19 @@ TEST_F(DialogInput, TheOpenListFollowsTheKeyboard)
     dialog_script_key("Down", 0);
     dialog_script_key("F4", 0);
     run();
-    ASSERT_EQ(states.size(), 7u);
-    LRESULT expected[7][2] = {{CB_ERR, 0}, {CB_ERR, 1}, {11, 0}, {2, 0}, {9, 0}, {9, 0}, {8, 0}};
+    ASSERT_EQ(states.size(), 8u);
+    LRESULT expected[8][2] = {{CB_ERR, 0}, {CB_ERR, 1}, {11, 0}, {2, 0},
+                              {0, 0},      {9, 0},      {9, 0},  {8, 0}};
     for (size_t i = 0; i < states.size(); ++i) {
         EXPECT_EQ(states[i].selection, expected[i][0]) << i;
         EXPECT_EQ(states[i].dropped, expected[i][1]) << i;
     }
-    std::vector<command_seen> choices = {{ID_LONG, CBN_SELCHANGE, true},
-                                         {ID_LONG, CBN_SELCHANGE, true},
-                                         {ID_LONG, CBN_SELCHANGE, true},
-                                         {ID_LONG, CBN_SELCHANGE, true},
-                                         {ID_FIELD, CBN_SELCHANGE, true},
-                                         {ID_FIELD, CBN_SELCHANGE, true},
-                                         {ID_FIELD, CBN_SELCHANGE, true},
-                                         {ID_FIELD, CBN_SELCHANGE, true},
-                                         cancelled};
+    std::vector<command_seen> choices = {
+        {ID_LONG, CBN_SELCHANGE, true},  {ID_LONG, CBN_SELCHANGE, true},
+        {ID_LONG, CBN_SELCHANGE, true},  {ID_LONG, CBN_SELCHANGE, true},
+        {ID_LONG, CBN_SELCHANGE, true},  {ID_FIELD, CBN_SELCHANGE, true},
+        {ID_FIELD, CBN_SELCHANGE, true}, {ID_FIELD, CBN_SELCHANGE, true},
+        {ID_FIELD, CBN_SELCHANGE, true}, cancelled};
     EXPECT_EQ(commands, choices) << describe(commands);
 }
 

@@ -727,6 +727,18 @@ TEST_F(Dialogs, TemplateStringsAreCutAt1024Characters)
     EXPECT_EQ(std::string(dialog_shown_caption(0)), std::string(1024, 'c'));
 }
 
+// Text of a tiny point size is still 8 pixels high.
+TEST_F(Dialogs, TextIsNeverSmallerThanEightPixels)
+{
+    static const platform_dialog_resource tiny = {WS_POPUP | WS_CAPTION, 0, 0,       50, 20, "Tiny",
+                                                  "Small Fonts",         3, nullptr, 0};
+    platform_register_dialog("TEST_TINY", &tiny);
+    d3d_record_start();
+    DialogBoxParam(nullptr, "TEST_TINY", owner, test_proc, 0);
+    EXPECT_EQ(d3d_record_find("Font.Create Small Fonts 8 400", 0) >= 0, true);
+    EXPECT_EQ(d3d_record_find("Font.Create Small Fonts 8 700", 0) >= 0, true);
+}
+
 // Latin-1 bytes become the same code points, the terminator counted when
 // the length is -1.
 TEST(MultiByteToWideChar, WidensLatin1TextByteForByte)
@@ -757,8 +769,10 @@ INT_PTR outer_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
     int id = LOWORD(wparam);
     seen.commands.push_back({id, HIWORD(wparam)});
     if (id == ID_BOX) {
+        int shown_before = d3d_recorded_overlay_count();
         INT_PTR inner = DialogBoxParam(nullptr, "TEST_DIALOG", dialog, test_proc, 0);
         seen.commands.push_back({(int)inner, -1});
+        seen.commands.push_back({d3d_recorded_overlay_count() > shown_before + 1 ? 1 : 0, -3});
         seen.commands.push_back({IsWindowEnabled(dialog) ? 1 : 0, -2});
         return TRUE;
     }
@@ -794,7 +808,8 @@ TEST_F(Dialogs, ADialogOpenedFromADialogRunsOverItAndGivesItBack)
     EXPECT_EQ(inner_state[1], FALSE) << "the outer dialog waits";
     EXPECT_GE(inner_state[2], 2);
     std::vector<std::pair<int, int>> expected = {
-        {ID_BOX, BN_CLICKED}, {IDOK, BN_CLICKED}, {11, -1}, {1, -2}, {IDCANCEL, BN_CLICKED}};
+        {ID_BOX, BN_CLICKED},  {IDOK, BN_CLICKED}, {11, -1}, {1, -3}, {1, -2},
+        {IDCANCEL, BN_CLICKED}};
     EXPECT_EQ(seen.commands, expected);
     ASSERT_EQ(dialog_shown_count(), 2);
     EXPECT_STREQ(dialog_shown_caption(1), "Test Dialog");
@@ -890,6 +905,9 @@ TEST_F(Dialogs, ARegisteredNameTakesTheNewResourceAndTheScriptForgetsWhatItShowe
     ASSERT_EQ(dialog_shown_count(), 1);
     EXPECT_STREQ(dialog_shown_caption(0), "Placed");
     EXPECT_EQ(DialogBoxParam(nullptr, nullptr, owner, test_proc, 0), -1);
+    dialog_script_begin();
+    EXPECT_EQ(dialog_shown_count(), 0) << "a script begins afresh";
+    run();
     dialog_script_end();
     EXPECT_EQ(dialog_shown_count(), 0);
     dialog_script_begin();

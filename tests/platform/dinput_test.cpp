@@ -729,11 +729,11 @@ TEST_F(SdlDevices, AGameControllerReadsAsAJoystick)
         dinput_test_set_sdl_button(pad, b.button, 0);
     }
     // The triggers' travel, from -32768 released to 32767 pulled: held past
-    // half way.
+    // half way, from 3 on (SDL reads 2 as 16384 of its 32767, 3 as 16385).
     struct {
         int value;
         const char* reads;
-    } pulls[] = {{-32768, ""}, {0, ""}, {1000, "4=128 5=128 "}, {32767, "4=128 5=128 "}};
+    } pulls[] = {{-32768, ""}, {2, ""}, {3, "4=128 5=128 "}, {32767, "4=128 5=128 "}};
     for (const auto& p : pulls) {
         dinput_test_set_sdl_axis(pad, LEFT_TRIGGER, p.value);
         dinput_test_set_sdl_axis(pad, RIGHT_TRIGGER, p.value);

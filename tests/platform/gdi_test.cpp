@@ -109,7 +109,7 @@ TEST_F(Gdi, FontsMeasureByTheirHeightAndTheContextsOwnFontIsSixteenHigh)
     EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_BRUSH)), nullptr);
     EXPECT_EQ(SelectObject(nullptr, font), nullptr);
     EXPECT_FALSE(GetTextExtentPoint32(dc, "ab", -1, &size));
-    EXPECT_FALSE(GetTextExtentPoint32(dc, nullptr, 2, &size));
+    EXPECT_FALSE(GetTextExtentPoint32(dc, nullptr, 1, &size));
     EXPECT_FALSE(GetTextExtentPoint32(dc, "ab", 2, nullptr));
     EXPECT_FALSE(GetTextMetrics(nullptr, &metrics));
     EXPECT_FALSE(GetTextMetrics(dc, nullptr));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -814,6 +815,9 @@ TEST_F(Messages, ADestroyedWindowIsHiddenToldAndForgotten)
     EXPECT_FALSE(EnableWindow(window, TRUE));
     EXPECT_FALSE(IsWindowEnabled(window));
     EXPECT_EQ(SendMessage(window, WM_USER, 0, 0), 0);
+    EXPECT_EQ(DefWindowProc(window, WM_GETTEXTLENGTH, 0, 0), 0);
+    EXPECT_EQ(DefWindowProc(window, WM_GETTEXT, sizeof text, (LPARAM)text), 0);
+    EXPECT_FALSE(DefWindowProc(window, WM_SETTEXT, 0, (LPARAM) "x"));
     EXPECT_EQ(SetCapture(window), nullptr);
     EXPECT_EQ(GetCapture(), nullptr);
 }
@@ -952,6 +956,8 @@ TEST_F(Messages, WindowTextIsCutToTheBuffer)
     // What DefWindowProc answers to the rest: 0.
     for (UINT message : {(UINT)WM_SYSKEYDOWN, (UINT)WM_USER, (UINT)WM_PAINT})
         EXPECT_EQ(DefWindowProc(window, message, VK_F5, 0), 0) << message;
+    EXPECT_EQ(DefWindowProc(window, WM_CLOSE, 0, 0), 0) << "and the window is gone";
+    EXPECT_FALSE(IsWindow(window));
 }
 
 // A disabled window (the owner of a modal dialog) gets its close request
@@ -1052,6 +1058,25 @@ TEST(WindowsWithVideo, AreMadeWhereAskedAndMovedByTheirFrame)
               "Warning During Session: Configuration kept.\n");
     EXPECT_TRUE(WaitMessage());
     win32_reset();
+}
+
+// From the first window on, SIGINT and SIGTERM are requests to end, which
+// the program sees and answers in order, not signals that kill it (in a
+// process of its own, where nothing else started the window system yet).
+TEST(WindowsWithVideo, SignalsToEndAreRequestsOnceAWindowIsMade)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        EXPECT_EXIT(
+            {
+                win32_set_headless(1);
+                HWND window = test_make_window("Signalled Window", DefWindowProc);
+                raise(signal_number);
+                std::exit(window && platform_termination_requested() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << signal_number;
+    }
 }
 
 // A video driver named in SDL_VIDEODRIVER that does not start leaves the

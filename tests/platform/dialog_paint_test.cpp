@@ -6,6 +6,7 @@
 // draws no glyphs and records where each text went, in which colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -191,6 +192,7 @@ protected:
 TEST_F(DialogLook, TheFrameIsRaisedWithADropShadowAndABlueCaption)
 {
     picture p;
+    std::fill(p.pixels.begin(), p.pixels.end(), 0xDEADBEEF);  // all of it is painted
     look(&p);
     run();
     int mid_y = (frame_top + frame_bottom) / 2;
@@ -617,11 +619,13 @@ TEST_F(DialogLook, AChoiceFillsTheFieldUpToTheButton)
     static picture shown;
     call([](HWND dialog) {
         for (const char* item :
-             {"thirty-three characters fit whole", "thirty-four characters are cut off"})
+             {"thirty-three characters fit whole", "thirty-four characters are cut off",
+              "in the list, thirty-six fit the rows"})
             SendDlgItemMessage(dialog, ID_LIST, CB_ADDSTRING, 0, (LPARAM)item);
         SendDlgItemMessage(dialog, ID_LIST, CB_SETCURSEL, 0, 0);
         paint(dialog, &shown);
         SendDlgItemMessage(dialog, ID_LIST, CB_SETCURSEL, 1, 0);
+        SendDlgItemMessage(dialog, ID_LIST, CB_SHOWDROPDOWN, TRUE, 0);
         paint(dialog, &shown);
     });
     DialogBoxParam(
@@ -629,6 +633,8 @@ TEST_F(DialogLook, AChoiceFillsTheFieldUpToTheButton)
         [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
     shown.text("thirty-three characters fit whole");
     shown.text("thirty-four characters are cut...");
+    // The rows of the open list: 224 - 2 - 6 pixels, 36 characters.
+    shown.text("in the list, thirty-six fit the rows");
 }
 
 // The title takes the caption up to 8 pixels before the close box, and is

@@ -160,13 +160,20 @@ TEST_F(Dialogs, TheMouseClicksBoxesAndChoosesFromAnOpenList)
     dialog_script_click(ID_LIST);  // opens the list
     dialog_script_click_item(ID_LIST, 2);
     dialog_script_call(take_snapshot, &after);
+    snapshot first;
+    dialog_script_click(ID_LIST);
+    dialog_script_click_item(ID_LIST, 0);
+    dialog_script_call(take_snapshot, &first);
     dialog_script_click(IDCANCEL);
     EXPECT_EQ(run(), 22);
     EXPECT_EQ(after.checked, BST_CHECKED);
     EXPECT_EQ(after.selection, 2);
     EXPECT_EQ(after.data, 20);
-    std::vector<std::pair<int, int>> expected = {
-        {ID_BOX, BN_CLICKED}, {ID_LIST, CBN_SELCHANGE}, {IDCANCEL, BN_CLICKED}};
+    EXPECT_EQ(first.selection, 0);
+    std::vector<std::pair<int, int>> expected = {{ID_BOX, BN_CLICKED},
+                                                 {ID_LIST, CBN_SELCHANGE},
+                                                 {ID_LIST, CBN_SELCHANGE},
+                                                 {IDCANCEL, BN_CLICKED}};
     EXPECT_EQ(seen.commands, expected);
 }
 
@@ -420,7 +427,8 @@ TEST_F(Dialogs, ThePictureShowsTheFrameTheCaptionTheTextAndTheCheckMark)
     DWORD caption = unchecked.at(left + width / 2, top + 4);
     EXPECT_GT(caption & 0xFF, (caption >> 16) & 0xFF) << "a blue caption";
     EXPECT_EQ(unchecked.at(left + width / 2, top + height - 8), 0xFFD4D0C8u) << "the grey face";
-    EXPECT_GT(unchecked.dark_in(ok), 10) << "the button's text";
+    RECT label = {ok.left + 5, ok.top + 5, ok.right - 5, ok.bottom - 5};  // inside the dots
+    EXPECT_GT(unchecked.dark_in(label), 10) << "the button's text";
     RECT mark = {box.left + 2, box.top + 2, box.left + 12, box.bottom - 2};
     EXPECT_GT(checked.dark_in(mark), unchecked.dark_in(mark) + 10) << "the tick";
 }
@@ -591,11 +599,16 @@ TEST_F(Dialogs, ComboBoxesAndButtonsAnswerEveryMessage)
             EXPECT_EQ(GetDlgItemText(dialog, ID_LIST, text, sizeof text), 4u);
             EXPECT_STREQ(text, "more");
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_LIST, WM_GETTEXTLENGTH, 0, 0), 4);
+            EXPECT_EQ(SendDlgItemMessage(dialog, ID_LIST, CB_SETEXTENDEDUI, TRUE, 0), 0);
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_LIST, CB_SHOWDROPDOWN, TRUE, 0), 1);
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_LIST, CB_GETDROPPEDSTATE, 0, 0), 1);
             SendDlgItemMessage(dialog, ID_LIST, CB_SHOWDROPDOWN, FALSE, 0);
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_LIST, CB_GETDROPPEDSTATE, 0, 0), 0);
 
+            // Nothing chosen, the list shows nothing.
+            SendDlgItemMessage(dialog, ID_LIST, CB_SETCURSEL, (WPARAM)-1, 0);
+            GetDlgItemText(dialog, ID_LIST, text, sizeof text);
+            EXPECT_STREQ(text, "");
             // The field shows the chosen string, or what was typed or set.
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, CB_SETCURSEL, 2, 0), 2);
             GetDlgItemText(dialog, ID_FIELD, text, sizeof text);
@@ -606,7 +619,7 @@ TEST_F(Dialogs, ComboBoxesAndButtonsAnswerEveryMessage)
             std::string long_text(300, 'x');
             SendDlgItemMessage(dialog, ID_FIELD, WM_SETTEXT, 0, (LPARAM)long_text.c_str());
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, WM_GETTEXTLENGTH, 0, 0), 255);
-            SendDlgItemMessage(dialog, ID_FIELD, CB_RESETCONTENT, 0, 0);
+            EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, CB_RESETCONTENT, 0, 0), 0);
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, WM_GETTEXTLENGTH, 0, 0), 0);
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, CB_SHOWDROPDOWN, TRUE, 0), 1);
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, CB_GETDROPPEDSTATE, 0, 0), 0)
@@ -737,6 +750,12 @@ TEST_F(Dialogs, TextIsNeverSmallerThanEightPixels)
     DialogBoxParam(nullptr, "TEST_TINY", owner, test_proc, 0);
     EXPECT_EQ(d3d_record_find("Font.Create Small Fonts 8 400", 0) >= 0, true);
     EXPECT_EQ(d3d_record_find("Font.Create Small Fonts 8 700", 0) >= 0, true);
+    // A resource without a point size has the usual 8 points: 13 pixels.
+    static const platform_dialog_resource plain = {
+        WS_POPUP | WS_CAPTION, 0, 0, 50, 20, "Plain", "Face", 0, nullptr, 0};
+    platform_register_dialog("TEST_PLAIN_FONT", &plain);
+    DialogBoxParam(nullptr, "TEST_PLAIN_FONT", owner, test_proc, 0);
+    EXPECT_EQ(d3d_record_find("Font.Create Face 13 400", 0) >= 0, true);
 }
 
 // Latin-1 bytes become the same code points, the terminator counted when

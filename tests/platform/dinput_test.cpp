@@ -335,6 +335,13 @@ TEST_F(InputDevices, DeviceInformationIsTheWholeDescriptionAndOnlyTheSecondInter
 
 TEST_F(InputDevices, VersionsThreeToSevenAreMade)
 {
+    // The test machine has no window system's joysticks, and says nothing
+    // of them.
+    testing::internal::CaptureStderr();
+    LPDIRECTINPUT quiet = nullptr;
+    ASSERT_EQ(DirectInputCreate(nullptr, 0x0700, &quiet, nullptr), DI_OK);
+    quiet->Release();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     struct {
         DWORD version;
         HRESULT result;

@@ -243,6 +243,12 @@ TEST_F(FreeTypeText, TextIsItsLettersSideBySide)
     draw("H", 3, 2);
     ASSERT_TRUE(ExtTextOut(dc, 3 + h, 2, 0, nullptr, "i", 1, nullptr));
     EXPECT_EQ(red_rows(dc, 80, 32), whole);
+    // Only the characters counted are drawn, whatever follows them.
+    draw("!", 3, 2);
+    EXPECT_EQ(draw("Hi!", 3, 2) == whole, false);
+    clear();
+    ASSERT_TRUE(ExtTextOut(dc, 3, 2, 0, nullptr, "Hi!", 2, nullptr));
+    EXPECT_EQ(red_rows(dc, 80, 32), whole);
     // A space inks nothing and is drawn all the same.
     std::vector<std::string> blank = draw(" ", 3, 2);
     EXPECT_TRUE(inked(blank).empty());

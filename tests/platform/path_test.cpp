@@ -272,9 +272,16 @@ TEST(PathResolver, AbsolutePathsFromTheRootFolderAndWhatDoesNotFit)
     EXPECT_STREQ(absolute, "/drive_c");
 
     // Exactly the room of the path and its end, and one less.
-    char fits[10], short_by_one[9];
-    EXPECT_EQ(platform_absolute_path("/srv/data", fits, sizeof fits), 1);
-    EXPECT_STREQ(fits, "/srv/data");
+    struct {
+        char fits[10];
+        char guard;
+    } exact;
+    exact.guard = 'G';
+    const char host[] = "/srv/data\0X";  // a byte after the end, not to be copied
+    EXPECT_EQ(platform_absolute_path(host, exact.fits, sizeof exact.fits), 1);
+    EXPECT_STREQ(exact.fits, "/srv/data");
+    EXPECT_EQ(exact.guard, 'G');
+    char short_by_one[9];
     EXPECT_EQ(platform_absolute_path("/srv/data", short_by_one, sizeof short_by_one), 0);
     EXPECT_STREQ(short_by_one, "");
     // No room even for the working directory.

@@ -1039,6 +1039,15 @@ TEST(WindowsWithVideo, AreMadeWhereAskedAndMovedByTheirFrame)
     EXPECT_EQ(client.right, 640);
     EXPECT_EQ(client.bottom, 480);
 
+    // A window without a frame is no full-screen window: it stays where made.
+    HWND popup = CreateWindow("Video Window", "", WS_POPUP, 30, 40, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    origin = {0, 0};
+    ClientToScreen(popup, &origin);
+    EXPECT_EQ(origin.x, 30);
+    EXPECT_EQ(origin.y, 40);
+
     // A window left to the window system's placement is inside the display.
     HWND placed = CreateWindow("Video Window", "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                CW_USEDEFAULT, 100, 100, nullptr, nullptr, nullptr, nullptr);

@@ -255,6 +255,25 @@ TEST_F(DialogLook, TheFrameIsRaisedWithADropShadowAndABlueCaption)
     EXPECT_EQ(p.at(cx - 4, cy + 4), FACE);
 }
 
+// Held down, the close box is flat.
+TEST_F(DialogLook, TheCloseBoxHeldDownIsFlat)
+{
+    picture held;
+    call([](HWND dialog) {
+        RECT ok = rect_of(dialog, IDOK);
+        int client_right = ok.left - 150 * 7 / 4 + 220 * 7 / 4;
+        int caption_top = ok.top - 7 * 14 / 8 - 22;
+        feed_mouse(dialog, PLATFORM_EVENT_BUTTON_DOWN, client_right - 11, caption_top + 10);
+    });
+    look(&held);
+    run();
+    int close_left = frame_right - 3 - 20, close_top = frame_top + 3 + 2;
+    EXPECT_EQ(held.at(close_left, close_top + 5), SHADOW);
+    EXPECT_EQ(held.at(close_left + 5, close_top), SHADOW);
+    EXPECT_EQ(held.at(close_left + 17, close_top + 5), SHADOW);
+    EXPECT_EQ(held.at(close_left + 1, close_top + 5), FACE);
+}
+
 // A label in the middle of its rectangle, as the recording font measures it.
 void expect_centred(const drawn& text, const RECT& r, int characters, int shift = 0)
 {
@@ -512,6 +531,7 @@ TEST_F(DialogLook, ALongListShowsWhereItsRowsLie)
     int track_top = strip_top + 16, track = 136 - 32;
     int thumb = track * 8 / 12;
     EXPECT_EQ(top.at(strip_left, track_top), LIGHT);
+    EXPECT_EQ(top.at(strip_left + 5, track_top + 10), FACE) << "the thumb's face";
     EXPECT_EQ(top.at(strip_left + 5, track_top + thumb - 1), DARK);
     EXPECT_EQ(top.at(strip_left + 5, track_top + thumb), TRACK);
     EXPECT_EQ(top.at(strip_left + 5, track_top + track - 1), TRACK);
@@ -616,7 +636,8 @@ TEST_F(DialogLook, AChoiceFillsTheFieldUpToTheButton)
     static const platform_dialog_resource combo_dialog = {
         WS_POPUP | WS_CAPTION | DS_CENTER, 0, 0, 140, 40, "Combo", nullptr, 0, combo_items, 1};
     platform_register_dialog("TEST_COMBO", &combo_dialog);
-    static picture shown;
+    static picture shown, long_list;
+    static RECT combo_rect;
     call([](HWND dialog) {
         for (const char* item :
              {"thirty-three characters fit whole", "thirty-four characters are cut off",
@@ -627,6 +648,10 @@ TEST_F(DialogLook, AChoiceFillsTheFieldUpToTheButton)
         SendDlgItemMessage(dialog, ID_LIST, CB_SETCURSEL, 1, 0);
         SendDlgItemMessage(dialog, ID_LIST, CB_SHOWDROPDOWN, TRUE, 0);
         paint(dialog, &shown);
+        for (int i = 3; i < 200; ++i)
+            SendDlgItemMessage(dialog, ID_LIST, CB_ADDSTRING, 0, (LPARAM) "more");
+        paint(dialog, &long_list);
+        combo_rect = rect_of(dialog, ID_LIST);
     });
     DialogBoxParam(
         nullptr, "TEST_COMBO", owner,
@@ -635,6 +660,12 @@ TEST_F(DialogLook, AChoiceFillsTheFieldUpToTheButton)
     shown.text("thirty-four characters are cut...");
     // The rows of the open list: 224 - 2 - 6 pixels, 36 characters.
     shown.text("in the list, thirty-six fit the rows");
+    // In a list of 200 the thumb keeps 6 pixels of its 104-pixel track.
+    RECT r = combo_rect;
+    int track_top = r.bottom + 1 + 16, strip_left = r.right - 1 - 16;
+    EXPECT_EQ(long_list.at(strip_left, track_top), LIGHT);
+    EXPECT_EQ(long_list.at(strip_left + 5, track_top + 5), DARK);
+    EXPECT_EQ(long_list.at(strip_left + 5, track_top + 6), 0xFFE8E6E0u);
 }
 
 // The title takes the caption up to 8 pixels before the close box, and is

@@ -442,8 +442,20 @@ TEST_F(Dialogs, AWindowWithADeviceShowsTheDialogOverItsPicture)
                                   D3DX_DEFAULT, &context),
               S_OK);
     dialog_script_click(ID_BOX);
+    static std::vector<DWORD> painted(640 * 480);
+    dialog_script_call(
+        [](HWND dialog, void*) { dialog_paint(GetParent(dialog), painted.data(), 640, 480); },
+        nullptr);
     run();
     EXPECT_GE(d3d_recorded_overlay_count(), 2) << "shown when it opened and after the click";
+    // What the window showed last is the dialog's picture, checked box and all.
+    int differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            differ += d3d_recorded_overlay_pixel(x, y) != painted[(size_t)y * 640 + x];
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(d3d_recorded_overlay_pixel(320, 300), 0xFFD4D0C8u) << "the dialog's face";
+    EXPECT_EQ(d3d_recorded_overlay_pixel(640, 0), 0u);
     context->Release();
     D3DXUninitialize();
 }
@@ -638,6 +650,7 @@ TEST_F(Dialogs, ComboBoxesAndButtonsAnswerEveryMessage)
             EXPECT_FALSE(CheckDlgButton(dialog, 999, BST_CHECKED));
             EXPECT_EQ(GetDlgItemText(dialog, ID_LABEL, nullptr, 8), 0u);
             EXPECT_EQ(GetWindowLong(GetDlgItem(dialog, ID_BOX), GWL_EXSTYLE), 0);
+            EXPECT_NE(GetWindowLong(GetDlgItem(dialog, ID_BOX), GWL_STYLE) & WS_VISIBLE, 0);
             text[0] = 'x';
             EXPECT_EQ(GetDlgItemText(dialog, 999, text, sizeof text), 0u);
             EXPECT_STREQ(text, "");
@@ -876,12 +889,14 @@ TEST_F(Dialogs, ThePictureIsShownWhenItChangesAndEverySecond)
     shown.clear();
     auto look = [](HWND, void*) { shown.push_back(d3d_recorded_overlay_count()); };
     auto wait = [](HWND, void* ms) { test_clock_ms += *(DWORD*)ms; };
-    DWORD half = 600, rest = 401;
+    DWORD half = 600, rest = 400, one = 1;
     dialog_script_call(look, nullptr);  // shown when it opened
     dialog_script_call(wait, &half);
     dialog_script_call(look, nullptr);  // nothing changed
     dialog_script_call(wait, &rest);
-    dialog_script_call(look, nullptr);  // a second passed
+    dialog_script_call(look, nullptr);  // a second, not more
+    dialog_script_call(wait, &one);
+    dialog_script_call(look, nullptr);  // more than a second passed
     dialog_script_key("Tab", 0);
     dialog_script_call(look, nullptr);  // the focus moved
     // A window without width (or height) shows no picture.
@@ -899,13 +914,14 @@ TEST_F(Dialogs, ThePictureIsShownWhenItChangesAndEverySecond)
     d3d_record_start();
     run();
     platform_timer_set_source(nullptr);
-    ASSERT_EQ(shown.size(), 6u);
+    ASSERT_EQ(shown.size(), 7u);
     EXPECT_EQ(shown[0], 1);
     EXPECT_EQ(shown[1], 1);
-    EXPECT_EQ(shown[2], 2);
-    EXPECT_GE(shown[3], 3);
-    EXPECT_EQ(shown[4], shown[3]);
-    EXPECT_EQ(shown[5], shown[3]);
+    EXPECT_EQ(shown[2], 1);
+    EXPECT_EQ(shown[3], 2);
+    EXPECT_GE(shown[4], 3);
+    EXPECT_EQ(shown[5], shown[4]);
+    EXPECT_EQ(shown[6], shown[4]);
     // The dialog's faces, normal and bold, went with it.
     EXPECT_EQ(d3d_record_count_of("Font.Create"), 2);
     EXPECT_EQ(d3d_record_count_of("Font.Destroy"), 2);
@@ -924,9 +940,10 @@ TEST_F(Dialogs, ARegisteredNameTakesTheNewResourceAndTheScriptForgetsWhatItShowe
     ASSERT_EQ(dialog_shown_count(), 1);
     EXPECT_STREQ(dialog_shown_caption(0), "Placed");
     EXPECT_EQ(DialogBoxParam(nullptr, nullptr, owner, test_proc, 0), -1);
+    dialog_script_key("Return", 0);
     dialog_script_begin();
     EXPECT_EQ(dialog_shown_count(), 0) << "a script begins afresh";
-    run();
+    EXPECT_EQ(run(), 22) << "without the steps given before";
     dialog_script_end();
     EXPECT_EQ(dialog_shown_count(), 0);
     dialog_script_begin();

@@ -97,6 +97,7 @@ TEST(PathResolver, AbsolutePathsStartFromTheWorkingDirectory)
     EXPECT_EQ(platform_absolute_path("/srv/data", small, sizeof small), 0);
     EXPECT_STREQ(small, "");
     EXPECT_EQ(platform_absolute_path(nullptr, absolute, sizeof absolute), 0);
+    EXPECT_STREQ(absolute, "");
 }
 
 TEST(PathResolver, RefusesWhatDoesNotFit)

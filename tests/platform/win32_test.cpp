@@ -640,6 +640,8 @@ TEST_F(Messages, TerminationIsSeenAtOnceAndUnansweredBoxesGoToStandardError)
     feed({PLATFORM_EVENT_QUIT, 0, 0, nullptr, 0, 0, 0, 0});
     EXPECT_EQ(platform_termination_requested(), 1);
     EXPECT_EQ(platform_termination_requested(), 1);
+    pump();
+    EXPECT_EQ(platform_termination_requested(), 1) << "also once the request was taken";
     win32_reset();
     EXPECT_EQ(platform_termination_requested(), 0) << "the request went with the reset";
 }
@@ -733,6 +735,17 @@ TEST(Windows, ClassesAreRegisteredOnceAndWindowsMadeOnlyOfThem)
     EXPECT_EQ(GetWindowLong(shown, GWL_STYLE), (LONG_PTR)(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
     EXPECT_EQ(GetWindowLong(shown, GWL_EXSTYLE), 0) << "CreateWindow makes no extended style";
     EXPECT_EQ(GetFocus(), shown);
+
+    // A class without a procedure makes windows that answer nothing.
+    WNDCLASS silent = made;
+    silent.lpszClassName = "Silent Window";
+    silent.lpfnWndProc = nullptr;
+    RegisterClass(&silent);
+    HWND quiet = CreateWindow("Silent Window", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 10, 10,
+                              nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(SendMessage(quiet, WM_USER, 0, 0), 0);
+    EXPECT_TRUE(DestroyWindow(quiet));
 
     // A window whose procedure refuses its creation is not made.
     WNDCLASS refusing = made;

@@ -313,7 +313,6 @@ void scroll_to(dialog_control* control, int item)
         control->top = item;
     if (item >= control->top + rows)
         control->top = item - rows + 1;
-    clamp_top(control);
 }
 
 void open_list(dialog_control* control, bool open)

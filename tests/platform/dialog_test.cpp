@@ -486,18 +486,20 @@ TEST_F(Dialogs, ControlsLieInDialogUnitsAndTheDialogInTheMiddleOfItsWindow)
     dialog_script_call(look, nullptr);
     dialog_script_call(shrink, &smallest);
     dialog_script_call(look, nullptr);
-    static DWORD corner_row[2];
+    static DWORD corner_row[3];
     dialog_script_call(
         [](HWND dialog, void*) {
             std::vector<DWORD> pixels(200 * 100);
             dialog_paint(GetParent(dialog), pixels.data(), 200, 100);
             corner_row[0] = pixels[20];        // the frame's top row, at the window's top
             corner_row[1] = pixels[200 + 20];  // its face below
+            corner_row[2] = pixels[200 * 30];  // its left column, at the window's left
         },
         nullptr);
     run();
     EXPECT_EQ(corner_row[0], 0xFFFFFFFFu);
     EXPECT_EQ(corner_row[1], 0xFFD4D0C8u);
+    EXPECT_EQ(corner_row[2], 0xFFFFFFFFu);
     // 210 x 80 units: a client of 367 x 140 pixels, a frame of 373 x 168.
     int left = (640 - 373) / 2 + 3, top = (480 - 168) / 2 + 3 + 22;
     ASSERT_EQ(boxes.size(), 4u);
@@ -632,6 +634,7 @@ TEST_F(Dialogs, ComboBoxesAndButtonsAnswerEveryMessage)
             SendDlgItemMessage(dialog, ID_FIELD, WM_SETTEXT, 0, (LPARAM)long_text.c_str());
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, WM_GETTEXTLENGTH, 0, 0), 255);
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, CB_RESETCONTENT, 0, 0), 0);
+            EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, CB_GETCURSEL, 0, 0), CB_ERR);
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, WM_GETTEXTLENGTH, 0, 0), 0);
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, CB_SHOWDROPDOWN, TRUE, 0), 1);
             EXPECT_EQ(SendDlgItemMessage(dialog, ID_FIELD, CB_GETDROPPEDSTATE, 0, 0), 0)
@@ -748,9 +751,12 @@ TEST_F(Dialogs, TemplateStringsAreCutAt1024Characters)
             EXPECT_STREQ(text, "OK") << "the rest of the long string skipped";
         },
         nullptr);
+    d3d_record_start();
     DialogBoxIndirectParam(nullptr, (const DLGTEMPLATE*)t.words.data(), owner, test_proc, 0);
     ASSERT_EQ(dialog_shown_count(), 1);
     EXPECT_EQ(std::string(dialog_shown_caption(0)), std::string(1024, 'c'));
+    // Without a font of its own, the usual 8 points: 13 pixels.
+    EXPECT_GE(d3d_record_find("Font.Create  13 400", 0), 0);
 }
 
 // Text of a tiny point size is still 8 pixels high.

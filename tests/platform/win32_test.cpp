@@ -663,7 +663,14 @@ TEST(MessageBoxes, ScriptedBoxesKeepTheirOwnerAndGiveTheScriptedAnswer)
     EXPECT_FALSE(win32_message_box_get(-1, nullptr, &text, nullptr, nullptr));
     win32_message_box_script(0, IDOK);
     EXPECT_EQ(win32_message_box_count(), 0);
+    // The reset forgets the boxes shown and the messages queued.
+    win32_message_box_script(1, IDOK);
+    MessageBox(owner, "Again", "Question", MB_OK);
+    PostMessage(owner, WM_USER, 0, 0);
     win32_reset();
+    EXPECT_EQ(win32_message_box_count(), 0);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
 int refused_told = 0;  // messages to a refused window after its WM_CREATE

@@ -647,6 +647,11 @@ TEST_F(DialogLook, AChoiceFillsTheFieldUpToTheButton)
         paint(dialog, &shown);
         SendDlgItemMessage(dialog, ID_LIST, CB_SETCURSEL, 1, 0);
         SendDlgItemMessage(dialog, ID_LIST, CB_SHOWDROPDOWN, TRUE, 0);
+        // A list that shows all its rows does not scroll.
+        platform_event wheel = {PLATFORM_EVENT_WHEEL, -1, 0, nullptr, 0, 0, 0, 0};
+        win32_feed_event(GetParent(dialog), &wheel);
+    });
+    call([](HWND dialog) {
         paint(dialog, &shown);
         for (int i = 3; i < 200; ++i)
             SendDlgItemMessage(dialog, ID_LIST, CB_ADDSTRING, 0, (LPARAM) "more");
@@ -659,6 +664,11 @@ TEST_F(DialogLook, AChoiceFillsTheFieldUpToTheButton)
     shown.text("thirty-three characters fit whole");
     shown.text("thirty-four characters are cut...");
     // The rows of the open list: 224 - 2 - 6 pixels, 36 characters.
+    drawn first_row = shown.text("thirty-three characters fit whole");
+    for (const auto& t : shown.texts)
+        if (t.first == "thirty-three characters fit whole")
+            first_row = t.second;  // the last drawn: the list's first row
+    EXPECT_EQ(first_row.y, combo_rect.bottom + 1 + 2);
     shown.text("in the list, thirty-six fit the rows");
     // In a list of 200 the thumb keeps 6 pixels of its 104-pixel track.
     RECT r = combo_rect;

@@ -258,6 +258,7 @@ void post_quit(HWND, void*)
 TEST_F(Dialogs, TheQuitMessageEndsTheDialogAndStaysQueued)
 {
     dialog_script_call(post_quit, nullptr);
+    dialog_script_click(IDOK);  // never reached: the quit ended the dialog
     EXPECT_EQ(run(), 22);
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
@@ -952,6 +953,11 @@ TEST_F(Dialogs, ARegisteredNameTakesTheNewResourceAndTheScriptForgetsWhatItShowe
     EXPECT_EQ(run(), 22) << "without the steps given before";
     dialog_script_end();
     EXPECT_EQ(dialog_shown_count(), 0);
+    // Ended, the script's steps left are forgotten: without a display the
+    // dialog is cancelled all the same.
+    dialog_script_key("Return", 0);
+    dialog_script_end();
+    EXPECT_EQ(run(), 22);
     dialog_script_begin();
 }
 

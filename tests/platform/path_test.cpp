@@ -24,6 +24,17 @@ std::string resolve(const std::string& path)
     return host;
 }
 
+// The files this process has open, counted from /proc.
+int open_descriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 TEST(PathResolver, MatchesComponentsWithoutRegardToCase)
@@ -114,7 +125,9 @@ TEST(PathResolver, DirectoriesDoNotOpenAsFiles)
     TempDir dir;
     dir.write("Data/x.txt", "x");
     errno = 0;
+    int before = open_descriptors();
     EXPECT_EQ(platform_fopen(dir.file("data").c_str(), "rb"), nullptr);
+    EXPECT_EQ(open_descriptors(), before) << "nothing left open";
     EXPECT_EQ(errno, EISDIR);
     char host[4096];
     EXPECT_EQ(platform_directory_error(dir.file("data").c_str(), host, sizeof host), 0);
@@ -128,21 +141,6 @@ TEST(PathResolver, DirectoriesDoNotOpenAsFiles)
     EXPECT_EQ(platform_file_size(file), 1);
     std::fclose(file);
 }
-
-namespace {
-
-// The files this process has open, counted from /proc.
-int open_descriptors()
-{
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
-}  // namespace
 
 TEST(PathResolver, ResultsThatExactlyFitAreWrittenWithNothingPastTheirEnd)
 {

@@ -1008,8 +1008,11 @@ TEST_F(Messages, CaptureIsHeldUntilReleased)
     EXPECT_TRUE(ReleaseCapture());
     EXPECT_EQ(GetCapture(), nullptr);
     SetCapture(window);
+    ShowWindow(window, SW_SHOW);
+    ASSERT_EQ(GetFocus(), window);
     win32_reset();
     EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr) << "the reset's windows take their focus with them";
 }
 
 // A termination request closes every top-level window; a quit message comes
@@ -1120,7 +1123,10 @@ TEST(WindowsWithVideo, ANamedDriverThatDoesNotStartMakesNoWindowAndSaysWhy)
             win32_set_headless(0);
             HWND window = test_make_window("No Video Window", DefWindowProc);
             fprintf(stderr, "window %s; %s\n", window ? "made" : "none", platform_window_failure());
-            std::exit(window ? 1 : 0);
+            // A window made since says nothing failed.
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            HWND later = test_make_window("Video Window Later", DefWindowProc);
+            std::exit(window || !later || *platform_window_failure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0),
         "error: No video: SDL could not start its video driver: .*\nwindow none; SDL could not "

@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv)
 {
-    int answered = command_line_answer(argc, argv);
+    int answered = command_line_answer(argc, argv, stdout, stderr);
     if (answered != COMMAND_LINE_PLAY)
         return answered;
     return WinMain(GetModuleHandle(nullptr), nullptr, (char*)"", SW_SHOWDEFAULT);

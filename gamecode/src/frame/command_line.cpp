@@ -23,7 +23,7 @@ const char* const help =
 
 }  // namespace
 
-int command_line_answer(int argc, char** argv)
+int command_line_answer(int argc, char** argv, FILE* out, FILE* err)
 {
     if (argc < 2)
         return COMMAND_LINE_PLAY;
@@ -36,14 +36,14 @@ int command_line_answer(int argc, char** argv)
             unknown = argv[i];
     }
     if (unknown) {
-        std::fprintf(stderr, "varnock: unknown %s '%s'\n%s%s",
+        std::fprintf(err, "varnock: unknown %s '%s'\n%s%s",
                      unknown[0] == '-' ? "option" : "argument", unknown, usage,
                      "Try 'varnock --help' for how to start the game.\n");
         return 2;
     }
     if (wants_help)
-        std::fprintf(stdout, "%s\n%s\n%s", about, usage, help);
+        std::fprintf(out, "%s\n%s\n%s", about, usage, help);
     else
-        std::fprintf(stdout, "varnock %s\n", VARNOCK_VERSION);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+        std::fprintf(out, "varnock %s\n", VARNOCK_VERSION);
+    return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
 }

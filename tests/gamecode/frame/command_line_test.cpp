@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "test_support.h"
 
 namespace {
 
@@ -12,18 +14,20 @@ struct Answer {
     std::string out, err;
 };
 
-Answer answer(std::vector<std::string> arguments)
+Answer answer(std::vector<std::string> arguments, FILE* to = nullptr)
 {
     arguments.insert(arguments.begin(), "varnock");
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = command_line_answer((int)arguments.size(), argv.data());
-    std::string out = testing::internal::GetCapturedStdout();
-    return {status, out, testing::internal::GetCapturedStderr()};
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    int status = command_line_answer((int)arguments.size(), argv.data(), to ? to : out, err);
+    Answer answer = {status, file_contents(out), file_contents(err)};
+    std::fclose(out);
+    std::fclose(err);
+    return answer;
 }
 
 const std::string usage = "Usage: varnock [--help | --version]\n";
@@ -72,4 +76,14 @@ TEST(CommandLine, PlaysWithoutArgumentsAnswersTwoOptionsAndRefusesTheRest)
         EXPECT_EQ(no.out, "");
         EXPECT_EQ(no.err, c.said + usage + "Try 'varnock --help' for how to start the game.\n");
     }
+}
+
+// An answer that cannot be written (stdout a full disk) is no success.
+TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithStatusOne)
+{
+    FILE* full = std::fopen("/dev/full", "w");
+    if (!full)
+        GTEST_SKIP() << "no full device here";
+    EXPECT_EQ(answer({"--version"}, full).status, 1);
+    std::fclose(full);
 }

@@ -31,8 +31,8 @@ import sys
 
 from e2e_support import Failure, Game, main
 
-UNWRITTEN = "The debug file could not be written: see the standard error output."
-NOT_SAVED = "  The settings were not saved."
+UNWRITTEN = "\n\nThe debug file could not be written:\nsee the standard error output."
+NOT_SAVED = "\n\nThe settings were not saved."
 FAILED_LOAD = "Failed to D3DXCreateTextureFromFile splash_screen."
 
 
@@ -61,18 +61,20 @@ def session_report(game, code):
     if code != 0:
         raise Failure("SIGTERM did not end the game in order (exit code %d):\n%s"
                       % (code, printed[-2000:]))
-    reports = re.findall(r"^Error During Session: (.*)$", printed, re.M)
-    if len(reports) != 1:
+    # The report is the last the game says; its text has lines of its own.
+    caption = "Error During Session: "
+    if printed.count(caption) != 1:
         raise Failure("no session report of errors on stderr:\n" + printed[-2000:])
-    found = re.match(r"There (?:was an error|were (\d+) errors) during this session\.  ", reports[0])
+    report = printed[printed.index(caption) + len(caption):].rstrip("\n")
+    found = re.match(r"There (?:was an error|were (\d+) errors) during this session\.", report)
     if not found:
-        raise Failure("the report does not count the errors: " + reports[0])
+        raise Failure("the report does not count the errors: " + report)
     count = int(found.group(1) or 1)
     shown = [line for line in printed.splitlines() if line.startswith("ERROR ")]
     if len(shown) != count:
         raise Failure("the report counts %d errors and stderr shows %d:\n%s"
                       % (count, len(shown), "\n".join(shown)))
-    return reports[0], shown
+    return report, shown
 
 
 def check_errors_shown(shown, reason):
@@ -118,7 +120,7 @@ def in_a_read_only_folder(varnock, demo_tree):
         if "debug.txt" in game.files():
             raise Failure("debug.txt was made in a read-only folder")
     print("in a read-only folder the errors go to stderr, and the report says so and that the "
-          "settings were not saved: " + report)
+          "settings were not saved:\n" + report)
 
 
 def with_the_log_a_directory(varnock, demo_tree):
@@ -136,7 +138,7 @@ def with_the_log_a_directory(varnock, demo_tree):
             raise Failure("the report does not say where the errors went: " + report)
         if os.path.getmtime(os.path.join(game.work, "varnock.cfg")) == 0:
             raise Failure("varnock.cfg was not written")
-    print("with debug.txt a directory the errors go to stderr, and the report says so: " + report)
+    print("with debug.txt a directory the errors go to stderr, and the report says so:\n" + report)
 
 
 def run(varnock, demo_tree, output):

@@ -209,21 +209,21 @@ void report_session(HWND window, bool settings_saved)
         {debug_log.warning_count, "Warning During Session", "a warning", "warnings"},
     };
     // A log that could not be written sent its errors and warnings to
-    // stderr as they came; its reason went there when it failed.
-    const char* advice = debug_log_written()
-                             ? "Check the debug file."
-                             : "The debug file could not be written: see the standard error "
-                               "output.";
-    const char* settings = settings_saved ? "" : "  The settings were not saved.";
+    // stderr as they came; its reason went there when it failed. The box
+    // does not break lines, so the longer texts come in short ones.
+    const char* advice = debug_log_written() ? "  Check the debug file."
+                                             : "\n\nThe debug file could not be written:\nsee "
+                                               "the standard error output.";
+    const char* settings = settings_saved ? "" : "\n\nThe settings were not saved.";
     for (const auto& report : reports) {
         if (report.count <= 0)
             continue;
         char text[256];
         if (report.count == 1)
-            snprintf(text, sizeof text, "There was %s during this session.  %s%s", report.one,
-                     advice, settings);
+            snprintf(text, sizeof text, "There was %s during this session.%s%s", report.one, advice,
+                     settings);
         else
-            snprintf(text, sizeof text, "There were %ld %s during this session.  %s%s",
+            snprintf(text, sizeof text, "There were %ld %s during this session.%s%s",
                      (long)report.count, report.kind, advice, settings);
         debug_log.error_level -= 1;
         MessageBoxEx(window, text, report.caption, SESSION_BOX_FLAGS, 0);

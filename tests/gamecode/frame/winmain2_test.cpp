@@ -708,21 +708,22 @@ TEST_F(Cleanup, TheSessionReportCountsErrorsFirstThenWarnings)
 // lost; the box of the normal case stays as it is.
 TEST_F(Cleanup, TheReportSaysWhereTheErrorsWentAndThatTheSettingsWereNotSaved)
 {
-    const std::string unwritten = "The debug file could not be written: see the standard error "
-                                  "output.";
-    const std::string not_saved = "  The settings were not saved.";
+    // The box does not break lines: the longer texts come in short ones.
+    const std::string unwritten = "\n\nThe debug file could not be written:\nsee the standard "
+                                  "error output.";
+    const std::string not_saved = "\n\nThe settings were not saved.";
     struct {
         const char* log;
         bool saved;
         std::string box;
     } cases[] = {
         {"missing/debug.txt", true,
-         "Error During Session: There was an error during this session.  " + unwritten},
+         "Error During Session: There was an error during this session." + unwritten},
         // The lost write is an error of its own.
         {"/dev/full", true,
-         "Error During Session: There was an error during this session.  " + unwritten},
-        {"debug.txt", false, "Check the debug file." + not_saved},
-        {"missing/debug.txt", false, unwritten + not_saved},
+         "Error During Session: There was an error during this session." + unwritten},
+        {"debug.txt", false, ".  Check the debug file." + not_saved},
+        {"missing/debug.txt", false, "." + unwritten + not_saved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.log) + (c.saved ? ", saved" : ", not saved"));
@@ -744,7 +745,7 @@ TEST_F(Cleanup, TheReportSaysWhereTheErrorsWentAndThatTheSettingsWereNotSaved)
             EXPECT_EQ(box, c.box);
         else
             EXPECT_TRUE(box.starts_with("Error During Session: There were ") &&
-                        box.ends_with(" errors during this session.  " + c.box))
+                        box.ends_with(" errors during this session" + c.box))
                 << box;
         if (c.log[0] != 'd') {
             EXPECT_NE(said.find(c.saved ? "): lost\n" : "): Unable to write config file.\n"),

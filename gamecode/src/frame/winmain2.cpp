@@ -294,10 +294,6 @@ void tell_missing_data(HWND window, const char* host, int error)
                MB_OK | MB_ICONHAND);
 }
 
-}  // namespace
-
-namespace {
-
 // Registers the window class (once a process) and opens the game's window at
 // the windowed mode the player chose before; 0, or -1 after its error line.
 int open_window(HINSTANCE instance, HINSTANCE previous_instance, int show_command, HCURSOR* cursor,

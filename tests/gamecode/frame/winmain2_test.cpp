@@ -954,6 +954,19 @@ std::vector<std::string> missing_data_boxes(void)
     return boxes;
 }
 
+// A game that went on without its data would run frames until it was
+// closed: a few frames in, it is.
+int frames_gone_on = 0;
+void close_if_it_goes_on(void)
+{
+    frames_gone_on = 0;
+    platform_timer_set_source([]() -> DWORD {
+        if (++frames_gone_on == 5)
+            PostMessage(d3dx_globals.hwnd, WM_CLOSE, 0, 0);
+        return (DWORD)(frames_gone_on * 20);
+    });
+}
+
 // Started where the game's data is not, the game says once, on stderr and in
 // a box over its window, which data directory it did not find and where it
 // looked, and ends with a code that says it failed. It writes nothing in a
@@ -980,9 +993,11 @@ TEST(WinMain, WithoutItsDataTheGameSaysWhereItLookedAndEndsWritingNothing)
             here.dir.write(name, bytes);
         const auto before = files_below(here.dir.path());
         win32_message_box_script(1, IDOK);
+        close_if_it_goes_on();
         testing::internal::CaptureStderr();
         int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
         std::string said = testing::internal::GetCapturedStderr();
+        platform_timer_set_source(nullptr);
         EXPECT_NE(result, 0);
         EXPECT_EQ(files_below(here.dir.path()), before);
 
@@ -1049,9 +1064,11 @@ TEST(WinMain, AnUnreadableDataFolderIsSaidToBeUnreadable)
             path_test_deny_access(host, EACCES);
         }
         win32_message_box_script(1, IDOK);
+        close_if_it_goes_on();
         testing::internal::CaptureStderr();
         int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
         std::string said = testing::internal::GetCapturedStderr();
+        platform_timer_set_source(nullptr);
         path_test_deny_access(nullptr, 0);
         ASSERT_EQ(chmod(denied, 0755), 0);
         EXPECT_NE(result, 0);

@@ -810,6 +810,7 @@ TEST_F(FileIo, ASymbolicLinkStaysAndTheFileItNamesIsReplaced)
 TEST_F(FileIo, TheModeIsKeptAndAReadOnlyFileIsLeftAsItWas)
 {
     const std::string path = dir.file("varnock.cfg");
+    const mode_t mask = umask(077);  // a mask that would narrow all but 0600 and 0700
     for (mode_t mode : {0600, 0640, 0666, 0700}) {
         SCOPED_TRACE(testing::Message() << std::oct << mode);
         dir.write("varnock.cfg", "old settings\n");
@@ -817,6 +818,7 @@ TEST_F(FileIo, TheModeIsKeptAndAReadOnlyFileIsLeftAsItWas)
         EXPECT_EQ(replace(path, "new settings\n"), 1);
         EXPECT_EQ(mode_of(path), mode);
     }
+    umask(mask);
     for (mode_t mode : {0444, 0400, 0555}) {
         SCOPED_TRACE(testing::Message() << std::oct << mode);
         chmod(path.c_str(), 0600);

@@ -361,7 +361,10 @@ int config_session_path(const char* session_name, char* path, size_t size)
     }
     if (!set_filename_ext(path, size, "cfg", 1))
         return 0;
-    to_lower_case(path);
+    // Only the file's own name is the game's, and lower case: a directory is
+    // the system's, as getcwd or the caller give it, and "Games" beside
+    // "games" is another folder.
+    to_lower_case(get_filename(path));
     return 1;
 }
 

@@ -66,14 +66,8 @@ protected:
         d3dxframe_set_defaults();
         session = dir.path() + "/varnock";
     }
-    // The file's path as the program names it: lower case.
-    std::string cfg() const
-    {
-        std::string path = session + ".cfg";
-        for (char& c : path)
-            c = (char)tolower((unsigned char)c);
-        return path;
-    }
+    // The file's path as the program names it.
+    std::string cfg() const { return session + ".cfg"; }
     std::string file() const { return read_host_file(dir.path() + "/varnock.cfg"); }
     void put(const std::string& text) const { dir.write("varnock.cfg", text); }
 
@@ -634,7 +628,9 @@ TEST_F(Config, WhatIsReadIsWrittenBackAsItWasRead)
     EXPECT_TRUE(log.errors().empty());
 }
 
-TEST_F(Config, ThePathIsInTheWorkingDirectoryAndLowerCase)
+// The working directory is the system's and keeps its case; only the file's
+// own name is lower case.
+TEST_F(Config, ThePathIsTheWorkingDirectoryAsItStandsAndALowerCaseName)
 {
     TempDir upper;
     std::string directory = upper.path() + "/Game Dir";
@@ -647,20 +643,55 @@ TEST_F(Config, ThePathIsInTheWorkingDirectoryAndLowerCase)
     int written = write_edit_session_file("VarNock");
     ASSERT_EQ(chdir(previous), 0);
     ASSERT_EQ(made, 1);
-    std::string expected = directory + "\\varnock.cfg";
-    for (char& c : expected)
-        c = (char)tolower((unsigned char)c);
-    EXPECT_EQ(path, expected);
+    EXPECT_EQ(path, directory + "\\varnock.cfg");
     EXPECT_EQ(written, 1);
     EXPECT_FALSE(read_host_file(directory + "/varnock.cfg").empty());
 
-    ASSERT_EQ(config_session_path("d:\\saves\\Mine.ini", path, sizeof path), 1);
-    EXPECT_STREQ(path, "d:\\saves\\mine.cfg");
+    ASSERT_EQ(config_session_path("D:\\Saves\\Mine.ini", path, sizeof path), 1);
+    EXPECT_STREQ(path, "D:\\Saves\\mine.cfg");
 
     // A name no path can hold is refused, and nothing is written.
     const std::string too_long = "d:\\" + std::string(CONFIG_PATH_SIZE, 'n');
     EXPECT_EQ(config_session_path(too_long.c_str(), path, sizeof path), 0);
     EXPECT_EQ(write_edit_session_file(too_long.c_str()), 0);
+}
+
+// A "Games" folder beside a "games" one: each reads and writes its own
+// varnock.cfg, and the log names the file as it is.
+TEST_F(Config, AWorkingFolderWithCapitalsBesideItsLowerCaseTwinKeepsItsOwnFile)
+{
+    TempDir root;
+    const std::string folders[] = {root.path() + "/Games", root.path() + "/games"};
+    const int32_t widths[] = {800, 1024};
+    char previous[512];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    for (const std::string& folder : folders)
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    int written[2] = {}, read[2] = {};
+    int32_t read_widths[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(chdir(folders[i].c_str()), 0);
+        d3dx_globals.windowed_width = widths[i];
+        written[i] = write_edit_session_file("varnock");
+    }
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(chdir(folders[i].c_str()), 0);
+        d3dxframe_set_defaults();
+        read[i] = config_read_engine_config_file("varnock");
+        read_widths[i] = d3dx_globals.windowed_width;
+    }
+    ASSERT_EQ(chdir(previous), 0);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(folders[i]);
+        EXPECT_EQ(written[i], 1);
+        EXPECT_EQ(read[i], 1);
+        EXPECT_EQ(read_widths[i], widths[i]);
+        EXPECT_NE(read_host_file(folders[i] + "/varnock.cfg")
+                      .find("//  " + folders[i] + "\\varnock.cfg written at"),
+                  std::string::npos);
+        EXPECT_TRUE(log.contains("Reading SES '" + folders[i] + "\\varnock.cfg'"));
+    }
+    EXPECT_TRUE(log.errors().empty()) << log.errors().front();
 }
 
 TEST_F(Config, NullArgumentsAreRefusedWithTheirLines)

@@ -387,11 +387,10 @@ TEST_F(ConfigLines, ALineInsertedDeletedOrMovedMovesNoOtherSetting)
     std::string no_sound, sound = section_of(good, "[sound]", &no_sound);
     std::string nul_marker = good;
     nul_marker.replace(nul_marker.find("[sound]"), 7, std::string("[so\0und]", 8));
-    std::string nul_value = replace_line(good, "Windowed Width",
-                                         std::string("8\0"
-                                                     "00",
-                                                     4));
     const std::string junk(400, 'x');
+    std::string crlf;
+    for (char c : good)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     expect_read_and_written_back({
         {"a junk line before the gravity",
          inserted(good, "game_globals.gravity", "junk"),
@@ -421,6 +420,7 @@ TEST_F(ConfigLines, ALineInsertedDeletedOrMovedMovesNoOtherSetting)
                        "is passed over.")},
          {}},
         {"the file cut inside the last line's name", good.substr(0, good.size() - 7), {}, {}},
+        {"line ends of CR and LF", crlf, {}, {}},
     });
 }
 
@@ -429,10 +429,9 @@ TEST_F(ConfigLines, ALineNoSettingTakesIsPassedOverWithAWarning)
     std::string misnamed = inserted(good, "Windowed Width", "1   //  Windowed Widht");
     std::string other_section = inserted(good, "game_globals.gravity", "0   //  enable_3d");
     std::string twice = inserted(good, "right_key", "UP  //  left_key");
-    std::string nul_value = replace_line(good, "Windowed Width",
-                                         std::string("8\0"
-                                                     "00",
-                                                     4));
+    std::string width = "800";
+    width[1] = '\0';
+    std::string nul_value = replace_line(good, "Windowed Width", width);
     expect_read_and_written_back({
         {"a name of no setting",
          misnamed,

@@ -43,19 +43,28 @@ struct refusal {
 };
 
 // A picture's size as the readers take it: a pixel at least each way, and
-// no more than PLATFORM_IMAGE_MAX_SIZE.
+// no more than the device's largest texture, which nothing could draw. It is
+// checked before anything is allocated for the pixels, so a file of a few
+// bytes cannot ask for a gigabyte.
 HRESULT check_size(const char* format, int64_t width, int64_t height, refusal* why)
 {
-    if (width <= 0 || height <= 0 || width > PLATFORM_IMAGE_MAX_SIZE ||
-        height > PLATFORM_IMAGE_MAX_SIZE)
+    if (width <= 0 || height <= 0)
         return why->set("a %s of %lld x %lld pixels is not taken", format, (long long)width,
                         (long long)height);
+    if (width > D3D_MAX_TEXTURE_SIZE || height > D3D_MAX_TEXTURE_SIZE)
+        return why->set("a %s of %lld x %lld pixels is not taken: the device's textures are at "
+                        "most %d x %d",
+                        format, (long long)width, (long long)height, D3D_MAX_TEXTURE_SIZE,
+                        D3D_MAX_TEXTURE_SIZE);
     return D3D_OK;
 }
 
-// Every decoder writes every pixel of a level it adds.
+// Every decoder writes every pixel of a level it adds, and checked its size
+// (check_size) before.
 bool add_level(platform_image* image, DWORD width, DWORD height)
 {
+    PLATFORM_INVARIANT(width > 0 && height > 0 && width <= D3D_MAX_TEXTURE_SIZE &&
+                       height <= D3D_MAX_TEXTURE_SIZE);
     platform_image_level& level = image->levels[image->level_count];
     level.argb = (DWORD*)malloc((size_t)width * height * sizeof(DWORD));
     if (!level.argb)
@@ -149,6 +158,16 @@ HRESULT read_tga_header(const bytes_view& file, tga_header* header, refusal* why
 size_t tga_pixel_bytes(const tga_header& header)
 {
     return (header.bits + 7) / 8;
+}
+
+// The fewest bytes that can hold the pixels: each pixel stored, or, run-
+// length encoded, a packet of a count and one pixel for every 128 pixels.
+size_t tga_least_pixel_bytes(const tga_header& header)
+{
+    size_t total = (size_t)header.width * header.height;
+    if (header.rle)
+        return (total + 127) / 128 * (1 + tga_pixel_bytes(header));
+    return total * tga_pixel_bytes(header);
 }
 
 // The colours of a TGA's pixels as they are stored: converted from the
@@ -249,6 +268,10 @@ HRESULT decode_tga(const bytes_view& file, platform_image* image, refusal* why)
     HRESULT result = read_tga_header(file, &header, why);
     if (FAILED(result))
         return result;
+    // Pixels the bytes cannot hold are refused before they are allocated.
+    if (!file.has(header.pixel_offset, tga_least_pixel_bytes(header)))
+        return why->set(header.rle ? "the TGA's run-length packets end before its last pixel"
+                                   : "the TGA's pixels are cut short");
     tga_colours colours;
     make_tga_colours(file, header, &colours);
     if (!add_level(image, header.width, header.height))
@@ -294,7 +317,8 @@ struct bmp_palette {
 // row, 1 the bitmap, 2 moves right and up by the next two bytes, more is
 // that many pixels stored as they are, padded to a whole 16-bit word. What
 // the runs skip keeps the colour of index 0, and what lies past a row's end
-// is dropped.
+// is dropped. Since an end or a move of a few bytes covers any number of
+// pixels, the bytes bound nothing: the size the decoder takes does.
 HRESULT decode_bmp_runs(const bytes_view& file, size_t offset, uint32_t bits,
                         const bmp_palette& palette, platform_image_level& level, refusal* why)
 {

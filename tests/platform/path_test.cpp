@@ -159,7 +159,7 @@ TEST(PathResolver, ResultsThatExactlyFitAreWrittenWithNothingPastTheirEnd)
     ::unsetenv("VARNOCK_DRIVE_Q");
 }
 
-// The configuration is replaced by a rename, which is synced with its folder;
+// The configuration is replaced by a rename after its new text is synced;
 // none of it may leave a file open.
 TEST(PathResolver, FilesAreRenamedRemovedAndSyncedThroughResolvedPaths)
 {
@@ -185,12 +185,6 @@ TEST(PathResolver, FilesAreRenamedRemovedAndSyncedThroughResolvedPaths)
     errno = 0;
     EXPECT_EQ(platform_sync_file(nullptr), 0);
     EXPECT_EQ(errno, EINVAL);
-
-    // The folder of a file, the root's and the working directory's.
-    EXPECT_EQ(platform_sync_directory_of(dir.file("cfg/game.cfg").c_str()), 1);
-    EXPECT_EQ(platform_sync_directory_of("/varnock-no-such-file"), 1);
-    EXPECT_EQ(platform_sync_directory_of("varnock-no-such-file"), 1);
-    EXPECT_EQ(platform_sync_directory_of(dir.file("none/game.cfg").c_str()), 0);
     EXPECT_EQ(open_descriptors(), before);
 
     EXPECT_EQ(platform_remove(dir.file("CFG/GAME.CFG").c_str()), 0);
@@ -205,7 +199,6 @@ TEST(PathResolver, FilesAreRenamedRemovedAndSyncedThroughResolvedPaths)
     EXPECT_EQ(errno, ENAMETOOLONG);
     EXPECT_EQ(platform_rename(too_long.c_str(), "b"), -1);
     EXPECT_EQ(platform_rename("b", too_long.c_str()), -1);
-    EXPECT_EQ(platform_sync_directory_of(too_long.c_str()), 0);
     EXPECT_EQ(platform_fopen(too_long.c_str(), "rb"), nullptr);
     EXPECT_EQ(errno, ENAMETOOLONG);
     EXPECT_EQ(platform_fopen(dir.file("x").c_str(), nullptr), nullptr);

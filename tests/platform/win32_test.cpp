@@ -1101,6 +1101,9 @@ TEST(WindowsWithVideo, SignalsToEndAreRequestsOnceAWindowIsMade)
     for (int signal_number : {SIGINT, SIGTERM}) {
         EXPECT_EXIT(
             {
+                // As a program started from a terminal has it (one started in
+                // the background of a script inherits the signal ignored).
+                signal(signal_number, SIG_DFL);
                 win32_set_headless(1);
                 HWND window = test_make_window("Signalled Window", DefWindowProc);
                 raise(signal_number);

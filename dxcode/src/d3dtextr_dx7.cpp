@@ -154,8 +154,8 @@ texture_container* d3dtextr_load_texture(char* texture_name, const char* directo
         return nullptr;
     int32_t errors_before = debug_log.error_count;
     texture_container* container = load_into_cache(texture_name, key, directory, user_value);
-    // Only a failure that was reported is not tried again (none is without
-    // a device, or under the caller's quiet idiom).
+    // Only a failure that was reported is not tried again (none is under the
+    // caller's quiet idiom).
     if (!container && debug_log.error_count > errors_before)
         failing_names.push_back(key);
     return container;

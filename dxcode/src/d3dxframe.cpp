@@ -283,7 +283,6 @@ int d3dxframe_set_defaults(void)
     g.d3d = nullptr;
     g.ddraw = nullptr;
     g.context = nullptr;
-    memset(&g.viewport, 0, sizeof g.viewport);
     memset(g.light_in_use, 0, sizeof g.light_in_use);
     g.light_scale = 1.0f;
     g.gamma = 2.2f;
@@ -466,7 +465,6 @@ int d3dxframe_deactivate(void)
     if (g.m_bIsFullscreen) {
         if (g.ddraw)
             g.ddraw->FlipToGDISurface();
-        RedrawWindow(g.hwnd, nullptr, nullptr, RDW_FRAME);
     }
     ShowCursor(TRUE);
     return 1;
@@ -541,7 +539,6 @@ int d3dxframe_toggle_fullscreen(void)
             rect = window_rect_for_client(rect.left, rect.top, g.windowed_width, g.windowed_height);
         SetWindowPos(g.hwnd, HWND_NOTOPMOST, rect.left, rect.top, rect.right - rect.left,
                      rect.bottom - rect.top, SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOACTIVATE);
-        InvalidateRect(nullptr, nullptr, TRUE);
     }
     if (FAILED(d3dxframe_initialize(g.hwnd))) {
         fail_and_quit("Failed to initialize D3DX.\n");
@@ -656,7 +653,7 @@ int d3dxframe_draw_text(int32_t x, int32_t y, const char* text, const DWORD* col
     return with_font_context([&](HDC dc) {
         SetTextColor(dc, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
         SetBkMode(dc, TRANSPARENT);
-        ExtTextOut(dc, x, y, 0, nullptr, text, (UINT)strlen(text), nullptr);
+        TextOut(dc, x, y, text, (int)strlen(text));
     });
 }
 

@@ -66,12 +66,14 @@ int txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* heig
     do
         c = raw_char(source);
     while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-    if (c == EOF)
-        return 1;  // no pixels: the pixel read fails
-    if (source->file)
-        ungetc(c, source->file);
-    else
-        --source->data;
+    // Back to the first pixel byte (at the end there is none, and the pixel
+    // read fails).
+    if (c != EOF) {
+        if (source->file)
+            ungetc(c, source->file);
+        else
+            --source->data;
+    }
     return 1;
 }
 
@@ -169,12 +171,9 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
         LOG_ERROR("Could not GetObject for bitmap %s.\n", bitmap_name);
         return 0;
     }
-    // Each file pixel takes the first three bytes of its source pixel.
-    LONG colour_bytes = colour.bmPlanes * colour.bmBitsPixel / 8;
-    if (colour_bytes < 3) {
-        LOG_ERROR("Bad bitmap depth = %ld for '%s'\n", (long)colour.bmBitsPixel, bitmap_name);
-        return 0;
-    }
+    // Each file pixel takes the first three bytes of its source pixel (GDI's
+    // bitmaps have 24 or 32 bits a pixel).
+    LONG colour_bytes = colour.bmBitsPixel / 8;
     if (!power_of_two_size(colour.bmWidth)) {
         LOG_ERROR("Bad bitmap width = %ld (not power of 2) for '%s'\n", (long)colour.bmWidth,
                   bitmap_name);
@@ -188,11 +187,11 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
     LONG alpha_bytes = 0;
     if (alpha_bitmap) {
         if (!GetObject(*alpha_bitmap, sizeof alpha, &alpha) || alpha.bmWidth != colour.bmWidth ||
-            alpha.bmHeight != colour.bmHeight ||
-            (alpha_bytes = alpha.bmPlanes * alpha.bmBitsPixel / 8) < 1) {
+            alpha.bmHeight != colour.bmHeight) {
             LOG_ERROR("Bad alpha bitmap width = %ld for '%s'\n", (long)alpha.bmWidth, bitmap_name);
             return 0;
         }
+        alpha_bytes = alpha.bmBitsPixel / 8;
     }
     int32_t width = colour.bmWidth, height = colour.bmHeight;
     int32_t pitch = (alpha_bitmap ? 4 : 3) * width;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "heap.h"
@@ -134,6 +135,34 @@ TEST_F(ImageFiles, VkbFilesAreWrittenAndReadBack)
     DeleteObject(alpha);
 }
 
+// Memory that runs out while a VKB file is saved or read refuses it, and
+// keeps neither a block nor the file open.
+TEST_F(ImageFiles, AFailedAllocationKeepsNothingAndClosesTheFile)
+{
+    auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    HBITMAP colour = numbered_bitmap(2, 2, 24);
+    const auto files = open_files();
+    EXPECT_GT(heap_failure_sweep([&] {
+                  int saved = SaveVKBFile("Rock", &colour, nullptr, dir.path().c_str());
+                  EXPECT_EQ(open_files(), files);
+                  return saved == 1;
+              }),
+              0);
+    EXPECT_GT(heap_failure_sweep([&] {
+                  vk_bitmap* read = LoadVKBFile(dir.file("Rock.vkb").c_str());
+                  EXPECT_EQ(open_files(), files);
+                  if (!read)
+                      return false;
+                  free_vk_bitmap(read);
+                  return true;
+              }),
+              1);
+    DeleteObject(colour);
+}
+
 // The bytes fit the stream's buffer, so only the close finds the disk full.
 TEST_F(ImageFiles, AVkbFileTheDiskCannotTakeIsNotSaved)
 {
@@ -148,6 +177,16 @@ TEST_F(ImageFiles, AVkbFileTheDiskCannotTakeIsNotSaved)
     EXPECT_EQ(SaveVKBFile("full", &colour, nullptr, missing.c_str()), 0);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Unable to open file to save bitmap " +
                                                      missing + "\\full.vkb."});
+    DeleteObject(colour);
+}
+
+TEST_F(ImageFiles, AVkbFileWhosePathDoesNotFitIsNotSaved)
+{
+    HBITMAP colour = numbered_bitmap(2, 2, 24);
+    const std::string deep = dir.path() + "/" + std::string(1100, 'd');
+    const int64_t live = heap_live_blocks();
+    EXPECT_EQ(SaveVKBFile("b", &colour, nullptr, deep.c_str()), 0);
+    EXPECT_EQ(heap_live_blocks(), live) << "the pixels are not kept";
     DeleteObject(colour);
 }
 
@@ -173,6 +212,11 @@ TEST_F(ImageFiles, VkbSizesMustBePowersOfTwoUpTo4096)
         }
         DeleteObject(bitmap);
     }
+    HBITMAP none = nullptr;
+    log.clear();
+    EXPECT_EQ(SaveVKBFile("b", &none, nullptr, dir.path().c_str()), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Could not GetObject for bitmap b."});
+
     HBITMAP colour = numbered_bitmap(4, 4, 24), small_alpha = numbered_bitmap(2, 4, 24);
     log.clear();
     EXPECT_EQ(SaveVKBFile("b", &colour, &small_alpha, dir.path().c_str()), 0);
@@ -184,20 +228,27 @@ TEST_F(ImageFiles, VkbSizesMustBePowersOfTwoUpTo4096)
 TEST_F(ImageFiles, VkbFilesWithBadHeadersAreRefused)
 {
     std::string name = std::string(256, 'n');  // no terminator of its own
+    const std::string bad_header = "Bad VKB header in " + dir.file("bad.vkb") + ": ";
     struct Case {
         const char* what;
         std::string bytes;
+        std::string error;  // the first error line
     } cases[] = {
         {"pitch not 3 x width",
-         name + ImageBytes().word(2).word(1).word(8).word(0).bytes() + std::string(8, 'x')},
+         name + ImageBytes().word(2).word(1).word(8).word(0).bytes() + std::string(8, 'x'),
+         bad_header + "width = 2, height = 1, pitch = 8, has alpha = 0"},
         {"has alpha neither 0 nor 1",
-         name + ImageBytes().word(2).word(1).word(6).word(2).bytes() + std::string(6, 'x')},
-        {"negative height", name + ImageBytes().word(2).word(-1).word(6).word(0).bytes()},
+         name + ImageBytes().word(2).word(1).word(6).word(2).bytes() + std::string(6, 'x'),
+         bad_header + "width = 2, height = 1, pitch = 6, has alpha = 2"},
+        {"negative height", name + ImageBytes().word(2).word(-1).word(6).word(0).bytes(),
+         bad_header + "width = 2, height = -1, pitch = 6, has alpha = 0"},
         {"more pixels than the file holds",
-         name + ImageBytes().word(2).word(2).word(6).word(0).bytes() + std::string(6, 'x')},
+         name + ImageBytes().word(2).word(2).word(6).word(0).bytes() + std::string(6, 'x'),
+         bad_header + "width = 2, height = 2, pitch = 6, has alpha = 0"},
         {"huge size",
-         name + ImageBytes().word(0x10000000).word(0x10000000).word(0x30000000).word(0).bytes()},
-        {"header cut short", name.substr(0, 100)},
+         name + ImageBytes().word(0x10000000).word(0x10000000).word(0x30000000).word(0).bytes(),
+         bad_header + "width = 268435456, height = 268435456, pitch = 805306368, has alpha = 0"},
+        {"header cut short", name.substr(0, 100), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,7 +257,10 @@ TEST_F(ImageFiles, VkbFilesWithBadHeadersAreRefused)
         const int64_t live = heap_live_blocks();
         EXPECT_EQ(LoadVKBFile(path.c_str()), nullptr);
         EXPECT_EQ(heap_live_blocks(), live) << "nothing of the refused file is kept";
-        EXPECT_FALSE(log.errors().empty());
+        ASSERT_FALSE(log.errors().empty());
+        if (!c.error.empty()) {
+            EXPECT_EQ(log.errors()[0], c.error);
+        }
     }
     std::string good = name + ImageBytes().word(2).word(1).word(6).word(0).bytes() +
                        std::string(6, 'x');

@@ -439,13 +439,40 @@ TEST(MatrixHelpers, ARotationAboutAnyAxisKeepsTheAxisAndIsOrthonormal)
 TEST(RecordHelpers, InitialisersAndQueries)
 {
     D3DVIEWPORT2 viewport;
+    memset(&viewport, 0xAB, sizeof viewport);
     d3dutil_init_viewport(&viewport, 640, 480);
     EXPECT_EQ(viewport.dwSize, 44u);
-    EXPECT_EQ(viewport.dvClipY, 1.0f);
+    EXPECT_EQ(viewport.dwX, 0u);
+    EXPECT_EQ(viewport.dwWidth, 640u);
+    EXPECT_EQ(viewport.dwHeight, 480u);
+    const float clip[6] = {viewport.dvClipX,      viewport.dvClipY, viewport.dvClipWidth,
+                           viewport.dvClipHeight, viewport.dvMinZ,  viewport.dvMaxZ};
+    const float full_clip[6] = {-1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(clip[i], full_clip[i]) << i;
     D3DLIGHT light;
-    d3dutil_init_light(&light, D3DLIGHT_POINT, 1, 2, 3);
+    memset(&light, 0xAB, sizeof light);
+    d3dutil_init_light(&light, D3DLIGHT_SPOT, 1, 2, 3);
     EXPECT_EQ(light.dwSize, 80u);
+    EXPECT_EQ(light.dltType, (DWORD)D3DLIGHT_SPOT);
+    EXPECT_EQ(light.dvPosition.x, 1.0f);
+    EXPECT_EQ(light.dvPosition.y, 2.0f);
+    EXPECT_EQ(light.dvPosition.z, 3.0f);
+    EXPECT_EQ(light.dvDirection.x, 1.0f);
+    EXPECT_EQ(light.dvDirection.y, 2.0f);
     EXPECT_EQ(light.dvDirection.z, 3.0f);
+    EXPECT_EQ(light.dcvColor.b, 1.0f);
+    EXPECT_EQ(light.dcvColor.a, 0.0f);
+    EXPECT_EQ(light.dvRange, 0.0f);
+    D3DMATERIAL material;
+    memset(&material, 0xAB, sizeof material);
+    d3dutil_init_material(&material, 0.25f, 0.5f, 0.75f);
+    EXPECT_EQ(material.dwSize, 80u);
+    EXPECT_EQ(material.dwRampSize, 16u);
+    EXPECT_EQ(material.diffuse.g, 0.5f);
+    EXPECT_EQ(material.ambient.b, 0.75f);
+    EXPECT_EQ(material.ambient.a, 0.0f);
+    EXPECT_EQ(material.specular.r, 0.0f);
     EXPECT_EQ(d3dutil_count_bits(0xF0F0), 8);
     EXPECT_EQ(d3dutil_count_bits(0xFFFFFFFF), 32);
     // Descriptions handed to the device: sized, and empty but for what is
@@ -453,8 +480,13 @@ TEST(RecordHelpers, InitialisersAndQueries)
     D3DDEVICEDESC device_desc;
     memset(&device_desc, 0xAB, sizeof device_desc);
     d3dutil_init_device_desc(&device_desc);
+    // Each record inside holds its own size, as a device that checks it
+    // expects.
     EXPECT_EQ(device_desc.dwSize, 252u);
-    EXPECT_EQ(device_desc.dpcTriCaps.dwSize, 56u);
+    EXPECT_EQ(device_desc.dtcTransformCaps.dwSize, sizeof device_desc.dtcTransformCaps);
+    EXPECT_EQ(device_desc.dlcLightingCaps.dwSize, sizeof device_desc.dlcLightingCaps);
+    EXPECT_EQ(device_desc.dpcLineCaps.dwSize, sizeof device_desc.dpcLineCaps);
+    EXPECT_EQ(device_desc.dpcTriCaps.dwSize, sizeof device_desc.dpcTriCaps);
     EXPECT_EQ(device_desc.dwFlags, 0u);
     EXPECT_EQ(device_desc.dwMaxTextureWidth, 0u);
     DDSURFACEDESC2 surface_desc;
@@ -484,6 +516,65 @@ TEST(RecordHelpers, TheFramesDeviceTakesTexturesInVideoMemory)
     EXPECT_EQ(ddraw, d3dx_globals.ddraw);
     if (ddraw)
         ddraw->Release();
+    d3dxframe_unitialize();
+    win32_reset();
+    EXPECT_EQ(d3d_live_objects(), 0);
+}
+
+// A query whose DirectDraw or device call fails answers "none" (0, or no
+// object) and keeps no reference.
+TEST(RecordHelpers, FailedQueriesAnswerNone)
+{
+    test_reset_state();
+    ASSERT_NE(test_open_game_window("Util Test Window", DefWindowProc), nullptr);
+    IDirect3DDevice7* device = d3dx_globals.device;
+    const struct {
+        const char* call;
+        uintptr_t (*query)(IDirect3DDevice7*);
+        const char* error;
+    } cases[] = {
+        {"DirectDrawCreateEx",
+         [](IDirect3DDevice7*) -> uintptr_t { return d3dutil_get_display_depth(nullptr); },
+         nullptr},
+        {"DirectDrawCreateEx",
+         [](IDirect3DDevice7*) -> uintptr_t {
+             return (uintptr_t)d3dutil_detect_gamma_ramp_support(nullptr);
+         },
+         nullptr},
+        {"DirectDraw.GetDisplayMode",
+         [](IDirect3DDevice7*) -> uintptr_t {
+             return d3dutil_get_display_depth(d3dx_globals.ddraw);
+         },
+         nullptr},
+        {"DirectDraw.GetCaps",
+         [](IDirect3DDevice7*) -> uintptr_t {
+             return (uintptr_t)d3dutil_detect_gamma_ramp_support(d3dx_globals.ddraw);
+         },
+         nullptr},
+        {"Device.GetCaps",
+         [](IDirect3DDevice7* d) -> uintptr_t { return d3dutil_get_device_memory_type(d); },
+         "Unable to get d3d device caps."},
+        {"Device.GetRenderTarget",
+         [](IDirect3DDevice7* d) -> uintptr_t {
+             return (uintptr_t)d3dutil_get_direct_draw_from_device(d);
+         },
+         "Failed to GetRenderTarget for pd3dDevice."},
+        {"Surface.GetDDInterface",
+         [](IDirect3DDevice7* d) -> uintptr_t {
+             return (uintptr_t)d3dutil_get_direct_draw_from_device(d);
+         },
+         nullptr},
+    };
+    const int live = d3d_live_objects();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        LogCapture log;
+        d3d_inject(c.call, DDERR_GENERIC, 0, 1);
+        EXPECT_EQ(c.query(device), 0u);
+        EXPECT_EQ(log.errors(),
+                  c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+        EXPECT_EQ(d3d_live_objects(), live);
+    }
     d3dxframe_unitialize();
     win32_reset();
     EXPECT_EQ(d3d_live_objects(), 0);

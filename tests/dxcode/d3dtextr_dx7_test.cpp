@@ -154,6 +154,18 @@ TEST_F(Cache, WithoutADeviceNothingLoadsAndNothingIsCached)
     EXPECT_EQ(d3dtexr_texture_container_list, nullptr);
 }
 
+// A caller that expects a texture to be missing asks quietly: the failure is
+// not remembered, and the texture loads as soon as its file is there.
+TEST_F(Cache, AQuietFailureIsTriedAgain)
+{
+    debug_quiet_begin();
+    EXPECT_EQ(load("late"), nullptr);
+    debug_quiet_end();
+    write_tga("late.tga");
+    EXPECT_NE(load("late"), nullptr);
+    EXPECT_TRUE(log->errors().empty());
+}
+
 // The folder, a backslash, the name and an extension fit in 259 characters.
 TEST_F(Cache, APathOfTheLongestLengthLoadsAndALongerOneIsRefused)
 {

@@ -58,6 +58,7 @@ TEST_F(Enumeration, ModesOfOneSizeAndDepthBecomeOneWithTheHighestRefreshRate)
                                       {640, 480, 32, 60}, {800, 600, 32, 60}, {800, 600, 32, 75}};
     const D3DX_VIDMODEDESC current = {800, 600, 32, 60};
     d3dx_set_display_modes(modes, 6, &current);
+    EXPECT_EQ(device_list_count, 0u) << "none before the enumeration";
     ASSERT_EQ(d3dxenum_enum_devices(), 1);
     EXPECT_EQ(device_list_count, 1u);
     EXPECT_EQ(stored_modes(),

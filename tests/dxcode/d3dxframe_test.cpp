@@ -275,6 +275,16 @@ TEST_F(Frame, AFailedRecreationEndsTheProgram)
     EXPECT_EQ(d3dx_globals.bInitialized, 0);
     EXPECT_TRUE(quit_posted());
     EXPECT_EQ(d3dxframe_update_frame(0), 0);  // nothing to present
+
+    // The same for a switch to full screen whose device cannot be made.
+    ASSERT_EQ(d3dxframe_initialize(window), S_OK);
+    log->clear();
+    d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
+    EXPECT_EQ(d3dxframe_toggle_fullscreen(), 0);
+    EXPECT_EQ(log->errors().back(), "Failed to initialize D3DX.");
+    EXPECT_EQ(d3dx_globals.bInitialized, 0);
+    EXPECT_FALSE(d3dxframe_is_ready());
+    EXPECT_TRUE(quit_posted());
 }
 
 TEST_F(Frame, ToggleFullScreenRecreatesTheDeviceAndPlacesTheWindow)
@@ -346,6 +356,7 @@ TEST_F(Frame, SizeMessagesKeepTheBuffersAndMinimisingStopsFrames)
 
     feed({PLATFORM_EVENT_MINIMIZED, 0, 0, nullptr, 0, 0, 0, 0});
     EXPECT_FALSE(d3dxframe_is_ready());
+    EXPECT_EQ(d3dxframe_on_size(SIZE_MINIMIZED, 0), 1);
     EXPECT_EQ(d3d_record_count_of("Font.Create"), fonts_made + 1);  // not made again
 
     feed({PLATFORM_EVENT_RESTORED, 0, 0, nullptr, 0, 0, 0, 0});
@@ -540,13 +551,39 @@ TEST_F(Frame, WrappersRefuseWithoutADeviceAndLogDeviceFailures)
 {
     win_matrix44 matrix = {};
     DWORD value = 0;
-    EXPECT_EQ(d3dxframe_set_render_state(D3DRENDERSTATE_ZENABLE, 1), 0);
-    EXPECT_EQ(d3dxframe_set_world_transform(&matrix), 0);
-    EXPECT_EQ(d3dxframe_set_view_transform(&matrix), 0);
-    EXPECT_EQ(d3dxframe_begin_scene(0), 0);
-    EXPECT_EQ(d3dxframe_end_scene(), 0);
-    EXPECT_EQ(d3dxframe_set_texture(0, nullptr), 0);
-    EXPECT_EQ(d3dxframe_set_dynamic_light_color(D3DLIGHT7{}, -1), -1);
+    WORD index = 0;
+    const struct {
+        const char* what;
+        std::function<int()> call;
+    } without_device[] = {
+        {"set render state", [] { return d3dxframe_set_render_state(D3DRENDERSTATE_ZENABLE, 1); }},
+        {"get render state",
+         [&] { return d3dxframe_get_render_state(D3DRENDERSTATE_ZENABLE, &value); }},
+        {"set stage state",
+         [] { return d3dxframe_set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_MODULATE); }},
+        {"get stage state",
+         [&] { return d3dxframe_get_texture_stage_state(0, D3DTSS_COLOROP, &value); }},
+        {"set world", [&] { return d3dxframe_set_world_transform(&matrix); }},
+        {"get world", [&] { return d3dxframe_get_world_transform(&matrix); }},
+        {"set view", [&] { return d3dxframe_set_view_transform(&matrix); }},
+        {"set projection", [&] { return d3dxframe_set_projection_transform(&matrix); }},
+        {"begin scene", [] { return d3dxframe_begin_scene(0); }},
+        {"end scene", [] { return d3dxframe_end_scene(); }},
+        {"set texture", [] { return d3dxframe_set_texture(0, nullptr); }},
+        {"set viewport", [] { return d3dxframe_set_viewport(640, 480); }},
+        {"draw",
+         [&] { return d3dxframe_draw_primitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ, &matrix, 3, 0); }},
+        {"draw indexed",
+         [&] {
+             return d3dxframe_draw_indexed_primitive_strided(D3DPT_TRIANGLELIST, D3DFVF_XYZ,
+                                                             nullptr, 3, &index, 1, 0);
+         }},
+        {"ambient light", [] { return d3dxframe_set_ambient_light(1, 2, 3); }},
+        {"disable light", [] { return d3dxframe_disable_dynamic_light(0); }},
+        {"light", [] { return d3dxframe_set_dynamic_light_color(D3DLIGHT7{}, -1) + 1; }},
+    };
+    for (const auto& c : without_device)
+        EXPECT_EQ(c.call(), 0) << c.what;
     EXPECT_TRUE(log->errors().empty());
     EXPECT_FALSE(quit_posted());
 
@@ -604,6 +641,19 @@ TEST_F(Frame, WrappersRefuseWithoutADeviceAndLogDeviceFailures)
     EXPECT_EQ(read_back.m[3][0], 5.0f);
     ASSERT_EQ(d3dxframe_get_render_state(D3DRENDERSTATE_ZENABLE, &value), 1);
     EXPECT_EQ(value, 1u);
+    ASSERT_EQ(d3dxframe_get_texture_stage_state(0, D3DTSS_COLOROP, &value), 1);
+    EXPECT_EQ(value, (DWORD)D3DTOP_MODULATE);
+
+    // The viewport starts at the origin and ends at the last pixel.
+    ASSERT_EQ(d3dxframe_set_viewport(320, 200), 1);
+    D3DVIEWPORT7 viewport = {9, 9, 9, 9, 9.0f, 9.0f};
+    d3dx_globals.device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.dwX, 0u);
+    EXPECT_EQ(viewport.dwY, 0u);
+    EXPECT_EQ(viewport.dwWidth, 319u);
+    EXPECT_EQ(viewport.dwHeight, 199u);
+    EXPECT_EQ(viewport.dvMinZ, 0.0f);
+    EXPECT_EQ(viewport.dvMaxZ, 1.0f);
 }
 
 TEST_F(Frame, LinearFilteringIsRefusedSilentlyWhileBilinearFilteringIsOff)
@@ -681,6 +731,24 @@ TEST_F(Frame, ScreenQuadsAreScaledFromTheVirtualScreen)
     d3dxframe_end_scene();
 }
 
+TEST_F(Frame, TheRenderTargetIsTheDevicesWithItsReference)
+{
+    EXPECT_EQ(d3dxframe_get_render_target(), nullptr);
+    start();
+    const int live = d3d_live_objects();
+    IDirectDrawSurface7* target = d3dxframe_get_render_target();
+    ASSERT_NE(target, nullptr);
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = 124;
+    ASSERT_EQ(target->GetSurfaceDesc(&desc), S_OK);
+    EXPECT_EQ(desc.dwWidth, 640u);
+    EXPECT_EQ(desc.dwHeight, 480u);
+    target->Release();
+    EXPECT_EQ(d3d_live_objects(), live);
+    d3d_inject("Device.GetRenderTarget", DDERR_GENERIC, 0, 1);
+    EXPECT_EQ(d3dxframe_get_render_target(), nullptr);
+}
+
 TEST_F(Frame, TextGoesToTheRenderTargetInTheGameFont)
 {
     start();
@@ -733,6 +801,33 @@ TEST_F(Frame, ConfigurationRoundTripsAndOnlyExactlyOneTurnsAFlagOn)
     EXPECT_EQ(log->errors(), expected);
 }
 
+// A first start writes the defaults into a new configuration: a window of
+// 640 x 480 on D3DX's own choice of device, bilinear filtering and dynamic
+// lights on, the other switches off.
+TEST_F(Frame, TheDefaultsAreWhatANewConfigurationHolds)
+{
+    TempDir dir;
+    d3dx_globals.bTripleBuffer = d3dx_globals.bAntiAlias = d3dx_globals.m_bIsFullscreen = 1;
+    d3dx_globals.bBilinearFiltering = d3dx_globals.bDynamicLighting = 0;
+    d3dxframe_set_defaults();
+    FILE* file = fopen(dir.file("frame.cfg").c_str(), "w");
+    ASSERT_EQ(d3dxframe_write_config(file), 1);
+    fclose(file);
+    std::string text = dir.read("frame.cfg");
+    const char* lines[] = {"-1",  "0",   "0",  "0",   "1",   "1",
+                           "640", "480", "16", "640", "480", "2.200000"};
+    size_t at = text.find("[d3dxframe]\n");
+    ASSERT_NE(at, std::string::npos);
+    at += 12;
+    for (const char* line : lines) {
+        size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << line;
+        EXPECT_EQ(text.substr(at, text.find(' ', at) - at), line) << text.substr(at, end - at);
+        at = end + 1;
+    }
+    EXPECT_EQ(at, text.size()) << "one line a setting";
+}
+
 TEST_F(Frame, ProjectionAndLookAtMatrices)
 {
     start();
@@ -754,6 +849,10 @@ TEST_F(Frame, ProjectionAndLookAtMatrices)
     D3DMATRIX device_view;
     d3dx_globals.device->GetTransform(D3DTRANSFORMSTATE_VIEW, &device_view);
     EXPECT_FLOAT_EQ(device_view.m[3][2], -10.0f);
+
+    EXPECT_EQ(d3dxframe_matrix_look_at(&view, &eye, nullptr, &up), 0);
+    EXPECT_EQ(log->errors(),
+              std::vector<std::string>{"Cannot d3dxframe_matrix_look_at with NULL argument."});
 }
 
 }  // namespace

@@ -220,6 +220,14 @@ TEST_F(Devices, TheActionMaskOfEachDevice)
     dinput_test_move_mouse(-1, 0);
     EXPECT_EQ(dxinput_read_current_device(), ACTION_LEFT);
     EXPECT_EQ(dxinput_read_current_device(), 0);
+
+    // A joystick reports what it was polled for: every read polls it first.
+    dxinput_pick_device(2);
+    d3d_record_start();
+    dxinput_read_current_device();
+    int poll = d3d_record_find("InputDevice.Poll joystick", 0);
+    EXPECT_GE(poll, 0);
+    EXPECT_GT(d3d_record_find("InputDevice.GetDeviceState joystick", 0), poll);
 }
 
 TEST_F(Devices, TheKeyboardKeepsItsMaskAndNeverReadsAnUnboundKey)

@@ -14,10 +14,10 @@
 #include "text_io.h"
 
 texture_container* d3dtexr_texture_container_list = nullptr;
-int32_t d3dtexr_texture_container_list_size = 0;
+int32_t d3dtexr_texture_container_list_size;
 transparent_texture* d3dtextr_transparent_texture_list = nullptr;
-int32_t d3dtextr_transparent_texture_list_size = 0;
-int32_t d3dtextr_texture_id_counter = 0;
+int32_t d3dtextr_transparent_texture_list_size;
+int32_t d3dtextr_texture_id_counter;
 texture_container* d3dtextr_current_texture = nullptr;
 
 namespace {
@@ -85,10 +85,10 @@ HRESULT lock_surface(IDirectDrawSurface7* surface, DDSURFACEDESC2* desc)
     return result;
 }
 
+// Surfaces have at most 32 bits a pixel.
 DWORD pixel_bytes(const DDSURFACEDESC2& desc)
 {
-    DWORD bytes = desc.ddpfPixelFormat.dwRGBBitCount / 8;
-    return bytes > 4 ? 4 : bytes;
+    return desc.ddpfPixelFormat.dwRGBBitCount / 8;
 }
 
 // Keeps the new texture of a successful load: the container's old surface

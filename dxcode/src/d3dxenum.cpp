@@ -8,12 +8,12 @@
 #include "heap.h"
 
 d3dxenum_device_entry device_list[D3DXENUM_MAX_DEVICES];
-uint32_t device_list_count = 0;
-D3DX_VIDMODEDESC current_video_mode = {};
-int32_t current_mode_index = 0;
-int32_t selected_device = 0;
-int32_t selected_mode = 0;
-int32_t selected_windowed = 0;
+uint32_t device_list_count;
+D3DX_VIDMODEDESC current_video_mode;
+int32_t current_mode_index;
+int32_t selected_device;
+int32_t selected_mode;
+int32_t selected_windowed;
 
 namespace {
 

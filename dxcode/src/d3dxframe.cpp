@@ -26,7 +26,7 @@ d3dxframe_texture_funct restore_textures = nullptr;
 // screen, and the pointer maps through the same rectangle. The windowed
 // size is never taken from the window, so the configuration keeps the mode
 // for the next start.
-int32_t buffer_width = 0, buffer_height = 0;
+int32_t buffer_width, buffer_height;
 
 // The projection last given to the device, set again after every
 // re-creation of the device.
@@ -65,9 +65,9 @@ enum { D3DXFRAME_MIN_WIDTH = 320, D3DXFRAME_MIN_HEIGHT = 200 };
 // size would otherwise leave the game without a window at all.
 enum { D3DXFRAME_MAX_SIZE = 8192 };
 
-bool size_too_large(int32_t width, int32_t height)
+bool too_large(int32_t side)
 {
-    return width > D3DXFRAME_MAX_SIZE || height > D3DXFRAME_MAX_SIZE;
+    return side > D3DXFRAME_MAX_SIZE;
 }
 
 HRESULT create_context(void)
@@ -83,7 +83,7 @@ HRESULT create_context(void)
                   (int)D3DXFRAME_MIN_HEIGHT);
         return D3DXERR_INVALIDPARAMETER;
     }
-    if (size_too_large(wanted_width, wanted_height)) {
+    if (too_large(wanted_width) || too_large(wanted_height)) {
         LOG_ERROR("Buffers of %ld x %ld are too large to make (at most %d x %d).\n",
                   (long)wanted_width, (long)wanted_height, (int)D3DXFRAME_MAX_SIZE,
                   (int)D3DXFRAME_MAX_SIZE);
@@ -283,7 +283,6 @@ int d3dxframe_set_defaults(void)
     g.d3d = nullptr;
     g.ddraw = nullptr;
     g.context = nullptr;
-    memset(g.light_in_use, 0, sizeof g.light_in_use);
     g.light_scale = 1.0f;
     g.gamma = 2.2f;
     g.font_height = 24;  // the font itself stays until it is made again
@@ -401,9 +400,9 @@ HRESULT d3dxframe_init_render_states(void)
     DWORD filter = g.bBilinearFiltering == 1 ? D3DTFG_LINEAR : D3DTFG_POINT;
     d3dxframe_set_texture_stage_state(0, D3DTSS_MAGFILTER, filter);
     d3dxframe_set_texture_stage_state(0, D3DTSS_MINFILTER, filter);
-    d3dxframe_set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    // Stage 0 keeps a new device's colour operation and first argument: the
+    // texture modulated by the diffuse colour.
     d3dxframe_set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    d3dxframe_set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
 
     memset(&g.material, 0, sizeof g.material);
     g.material.diffuse = g.material.ambient = g.material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -566,8 +565,8 @@ void d3dxframe_get_window_size(int32_t* width, int32_t* height)
 {
     d3dx_globals_record& g = d3dx_globals;
     bool fits = !g.m_bIsFullscreen && g.windowed_width >= D3DXFRAME_MIN_WIDTH &&
-                g.windowed_height >= D3DXFRAME_MIN_HEIGHT &&
-                !size_too_large(g.windowed_width, g.windowed_height);
+                g.windowed_height >= D3DXFRAME_MIN_HEIGHT && !too_large(g.windowed_width) &&
+                !too_large(g.windowed_height);
     *width = fits ? g.windowed_width : 640;
     *height = fits ? g.windowed_height : 480;
 }

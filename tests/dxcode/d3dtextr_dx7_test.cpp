@@ -8,6 +8,7 @@
 #include "d3dtextr_dx7.h"
 #include "d3dxframe.h"
 #include "debug.h"
+#include "heap.h"
 #include "platform/d3d_record.h"
 #include "test_support.h"
 #include "texture_support.h"
@@ -323,6 +324,7 @@ TEST_F(Cache, TransparentListFilesThatEndEarlyOrDoNotFit)
 
 TEST_F(Cache, CleanupEmptiesTheCacheWhileHoldersKeepTheirContainers)
 {
+    const int64_t blocks = heap_live_blocks();
     write_tga("a.tga");
     write_tga("b.tga");
     std::string list = dir.write("t.ttw", std::string(transtex_header) + "a\nend_of_entries\n");
@@ -340,6 +342,7 @@ TEST_F(Cache, CleanupEmptiesTheCacheWhileHoldersKeepTheirContainers)
     EXPECT_EQ((*holder)->texture_container_surface, nullptr);
     EXPECT_EQ(free_texture_container_ptr(holder), 1);  // the holder's release frees it
     EXPECT_EQ(d3d_live_objects(), live_at_start);
+    EXPECT_EQ(heap_live_blocks(), blocks) << "the list of transparent textures is released";
     EXPECT_TRUE(log->errors().empty());
 }
 

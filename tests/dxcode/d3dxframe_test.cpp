@@ -119,7 +119,13 @@ TEST_F(Frame, InitializeMakesTheDeviceWithTheDefaultStates)
     EXPECT_EQ(render_state(D3DRENDERSTATE_ANTIALIAS), (DWORD)D3DANTIALIAS_NONE);
     EXPECT_EQ(stage_state(D3DTSS_MAGFILTER), (DWORD)D3DTFG_LINEAR);
     EXPECT_EQ(stage_state(D3DTSS_MINFILTER), (DWORD)D3DTFN_LINEAR);
+    // One texture stage, the texture modulated by the diffuse colour.
+    EXPECT_EQ(stage_state(D3DTSS_COLOROP), (DWORD)D3DTOP_MODULATE);
+    EXPECT_EQ(stage_state(D3DTSS_COLORARG1), (DWORD)D3DTA_TEXTURE);
     EXPECT_EQ(stage_state(D3DTSS_COLORARG2), (DWORD)D3DTA_DIFFUSE);
+    DWORD second = 0;
+    d3dx_globals.device->GetTextureStageState(1, D3DTSS_COLOROP, &second);
+    EXPECT_EQ(second, (DWORD)D3DTOP_DISABLE);
     D3DMATERIAL7 material;
     d3dx_globals.device->GetMaterial(&material);
     EXPECT_EQ(material.power, 50.0f);
@@ -167,6 +173,7 @@ TEST_F(Frame, BuffersTooSmallToShowTheGameAreRefused)
         {0, 0, "Buffers of 0 x 0 are too small to show the game (at least 320 x 200)."},
         {-5, 480, "Buffers of -5 x 480 are too small to show the game (at least 320 x 200)."},
         {100000, 600, "Buffers of 100000 x 600 are too large to make (at most 8192 x 8192)."},
+        {800, 8193, "Buffers of 800 x 8193 are too large to make (at most 8192 x 8192)."},
     };
     for (const auto& c : cases) {
         log->clear();
@@ -217,8 +224,11 @@ TEST_F(Frame, LostSurfacesRecreateTheDeviceWithTexturesProjectionAndFont)
     EXPECT_EQ(d3dxframe_update_frame(1), 0);
     EXPECT_EQ(d3d_recorded_present_count(), 1);
 
+    const int cursor = ShowCursor(FALSE) + 1;
+    ShowCursor(TRUE);
     d3d_inject("Context.UpdateFrame", DDERR_SURFACELOST, 0, 1);
     EXPECT_EQ(d3dxframe_update_frame(0), DDERR_SURFACELOST);
+    EXPECT_EQ(ShowCursor(TRUE), cursor + 2) << "the window shows the pointer again";
     EXPECT_EQ(d3d_record_count_of("D3DXCreateContextEx"), 2);
     EXPECT_NE(d3dx_globals.device, nullptr);
     EXPECT_EQ(invalidated, 1);
@@ -353,6 +363,7 @@ TEST_F(Frame, SizeMessagesKeepTheBuffersAndMinimisingStopsFrames)
         EXPECT_EQ(x, p.render_x) << p.x << "," << p.y;
         EXPECT_EQ(y, p.render_y) << p.x << "," << p.y;
     }
+    EXPECT_EQ(d3dxframe_on_move(30, 40), 1);
 
     feed({PLATFORM_EVENT_MINIMIZED, 0, 0, nullptr, 0, 0, 0, 0});
     EXPECT_FALSE(d3dxframe_is_ready());
@@ -376,13 +387,36 @@ TEST_F(Frame, SizeMessagesKeepTheBuffersAndMinimisingStopsFrames)
     EXPECT_TRUE(quit_posted());
 }
 
+// Before the device, in full screen, the render size is the configured mode:
+// a pointer cannot be mapped onto a mode of no size.
+TEST_F(Frame, APointerIsNotMappedOntoNoPicture)
+{
+    ShowWindow(window, SW_SHOW);
+    d3dx_globals.m_bIsFullscreen = 1;
+    const struct {
+        int32_t width, height;
+    } modes[] = {{0, 480}, {640, 0}};
+    for (const auto& mode : modes) {
+        d3dx_globals.fullscreen_width = mode.width;
+        d3dx_globals.fullscreen_height = mode.height;
+        int32_t x = 100, y = 50;
+        EXPECT_EQ(d3dxframe_client_to_render(&x, &y), 0) << mode.width << " x " << mode.height;
+        EXPECT_EQ(x, 100);
+        EXPECT_EQ(y, 50);
+    }
+    d3dx_globals.fullscreen_width = 640;
+    d3dx_globals.fullscreen_height = 480;
+    int32_t x = 100, y = 50;
+    EXPECT_EQ(d3dxframe_client_to_render(&x, &y), 1);
+}
+
 TEST_F(Frame, TheWindowOpensAtTheWindowedSizeWhereThatCanBeShown)
 {
     const struct {
         int32_t fullscreen, width, height, opens_width, opens_height;
-    } cases[] = {{0, 800, 600, 800, 600}, {0, 1000, 500, 1000, 500}, {1, 800, 600, 640, 480},
-                 {0, 100, 600, 640, 480}, {0, 800, 100, 640, 480},   {0, 100000, 600, 640, 480},
-                 {0, 800, -600, 640, 480}};
+    } cases[] = {{0, 800, 600, 800, 600},  {0, 1000, 500, 1000, 500}, {1, 800, 600, 640, 480},
+                 {0, 100, 600, 640, 480},  {0, 800, 100, 640, 480},   {0, 100000, 600, 640, 480},
+                 {0, 800, -600, 640, 480}, {0, 800, 100000, 640, 480}};
     for (const auto& c : cases) {
         d3dx_globals.m_bIsFullscreen = c.fullscreen;
         d3dx_globals.windowed_width = c.width;
@@ -700,7 +734,9 @@ TEST_F(Frame, ScreenQuadsAreScaledFromTheVirtualScreen)
     EXPECT_EQ(draw->texture0, nullptr);
     EXPECT_EQ(draw->render_states[D3DRENDERSTATE_ALPHABLENDENABLE], 0u);  // opaque: as it was
 
+    // A quad that leaves the virtual screen is not drawn.
     EXPECT_EQ(d3dxframe_draw_screen_quad(nullptr, 0, 0, 0, 0, 1.0f, 0.0f, 639.0f, 479.0f), 0);
+    EXPECT_EQ(d3dxframe_draw_screen_quad(nullptr, 0, 0, 0, 0, 0.0f, 1.0f, 639.0f, 479.0f), 0);
     EXPECT_EQ(d3d_recorded_draw_count(), 1);
 
     // Translucent colours blend for this quad only; a container binds its

@@ -59,7 +59,7 @@ TEST_F(ImageFiles, PpmImagesReadTheSameFromFilesAndMemory)
     const std::string expected = bytes_of({3, 2, 1, 0, 6, 5, 4, 0, 9, 8, 7, 0, 12, 11, 10, 0});
     for (const std::string& header :
          {std::string("P6\n2 2\n255\n"), std::string("P6\n# made by hand\n2 # two\n2\r\n255\r\n"),
-          std::string("P6 65538 2 255 ")}) {  // 65538 is 2 modulo 65536
+          std::string("P6 589826 2 255 ")}) {  // 589826 is 2 modulo 65536
         SCOPED_TRACE(header);
         std::string path = dir.write("image.ppm", header + pixels);
         HBITMAP from_file = nullptr, from_memory = nullptr;

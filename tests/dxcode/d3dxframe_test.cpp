@@ -510,6 +510,12 @@ TEST_F(Frame, DynamicLightsTakeTheLowestFreeIndex)
     EXPECT_EQ(d3dx_globals.bAllocateLights, 0);
     EXPECT_EQ(d3dxframe_set_dynamic_light_color(light, 7), 7);
     EXPECT_EQ(d3dx_globals.light_in_use[3], 0);
+
+    // A device made from nothing has every light free.
+    d3dxframe_unitialize();
+    ASSERT_EQ(d3dxframe_initialize(window), S_OK);
+    EXPECT_EQ(d3dxframe_set_dynamic_light_color(light, -1), 0);
+    EXPECT_EQ(d3dxframe_set_dynamic_light_color(light, -1), 1);
 }
 
 // A device made anew (Alt+Enter, F2, lost surfaces) has everything the scene

@@ -197,6 +197,11 @@ TEST_F(Devices, TheActionMaskOfEachDevice)
         {2, [] { dinput_test_set_joystick_axes(0, -32768, 0); }, ACTION_LEFT},
         {2, [] { dinput_test_set_joystick_axes(0, 0, 32767); }, ACTION_DOWN},
         {2, [] { dinput_test_set_joystick_axes(0, 12000, -12000); }, 0},  // inside the dead zone
+        // The dead zone is half the travel: at half the stick is still in
+        // the middle, just past it it counts.
+        {2, [] { dinput_test_set_joystick_axes(0, 16384, 0); }, 0},
+        {2, [] { dinput_test_set_joystick_axes(0, 16393, 0); }, ACTION_RIGHT},
+        {2, [] { dinput_test_set_joystick_axes(0, 0, -16393); }, ACTION_UP},
         {2, [] { dinput_test_set_joystick_button(0, 8, 1); }, ACTION_START_BUTTON},
         {2, [] { dinput_test_set_joystick_button(0, 9, 1); }, ACTION_M_BUTTON},
         {2,
@@ -355,6 +360,36 @@ TEST_F(Devices, PickingADeviceMovesTheAcquisition)
     EXPECT_EQ(log.notices()[0], "dxinput_pick_device - failed input device pick 2.(>2)");
     EXPECT_EQ(dxinput_pick_device(-1), 0);
     EXPECT_EQ(dxinput_is_current_device(0), 1);
+}
+
+// A device index kept from before (the F4 choice) that no device has any more
+// falls back to the keyboard, even when it is the only device.
+TEST_F(Devices, AStaleDeviceIndexFallsBackToTheKeyboard)
+{
+    dxinput_globals.current_device_index = 3;
+    d3d_inject("DirectInputCreate", E_FAIL, 1, 1);  // no mouse, no joysticks
+    ASSERT_EQ(dxinput_init(nullptr, window), 1);
+    EXPECT_EQ(kinds(), std::vector<DWORD>{DIDEVTYPE_KEYBOARD});
+    EXPECT_EQ(dxinput_globals.current_device_index, 0);
+    EXPECT_EQ(dxinput_is_current_device(0), 1);
+    dinput_test_set_key(DIK_LEFT, 1);
+    EXPECT_EQ(dxinput_read_current_device(), ACTION_LEFT);
+}
+
+// A device is listed by its second interface; one without it is not.
+TEST_F(Devices, ADeviceWithoutItsSecondInterfaceIsNotListed)
+{
+    LPDIRECTINPUT direct_input = nullptr;
+    ASSERT_EQ(DirectInputCreate(nullptr, 0x0700, &direct_input, nullptr), DI_OK);
+    LPDIRECTINPUTDEVICE keyboard = nullptr;
+    ASSERT_EQ(direct_input->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr), DI_OK);
+    d3d_inject("InputDevice.QueryInterface", DIERR_NOINTERFACE, 0, 1);
+    EXPECT_EQ(dxinput_add_device(keyboard, DIDEVTYPE_KEYBOARD), 0);
+    EXPECT_EQ(dxinput_globals.device_count, 0);
+    EXPECT_EQ(dxinput_add_device(keyboard, DIDEVTYPE_KEYBOARD | 0x100), 1);
+    EXPECT_EQ(kinds(), std::vector<DWORD>{DIDEVTYPE_KEYBOARD}) << "the type without its sub-type";
+    keyboard->Release();
+    direct_input->Release();
 }
 
 TEST_F(Devices, TheListHoldsTenDevices)

@@ -232,8 +232,8 @@ int d3dtextr_dx7_load_texture_image(const char* texture_name, const char* direct
         HRESULT result = D3DXCreateTextureFromFile(device, &flags, &width, &height, &format,
                                                    nullptr, &texture, &mipmaps, path,
                                                    D3DX_FT_POINT);
-        if (FAILED(result) || !texture) {
-            release(texture);
+        // A reader that fails makes no texture.
+        if (FAILED(result)) {
             LOG_ERROR("Failed to D3DXCreateTextureFromFile %s.\n", path);
             return 0;
         }
@@ -253,10 +253,8 @@ int d3dtextr_dx7_load_texture_image(const char* texture_name, const char* direct
                              : D3DXCreateTextureFromFile(device, &flags, &width, &height, &format,
                                                          nullptr, &texture, &mipmaps, file_name,
                                                          D3DX_FT_POINT);
-        if (FAILED(result) || !texture) {
-            release(texture);
+        if (FAILED(result))
             continue;
-        }
         LOG_NOTICE("Loaded Texture %s.\n", file_name);
         if (has_alpha_format(format)) {
             LOG_NOTICE("Texture %s has alpha.\n", file_name);

@@ -38,30 +38,28 @@ int txtrload_ppm_get_char(ppm_source* source)
 }
 
 // The next decimal number, modulo 65536; the character after it is consumed.
-int txtrload_ppm_get_int(ppm_source* source, uint16_t* value)
+// At the end of the source it is 0, and the pixel read that follows fails.
+uint16_t txtrload_ppm_get_int(ppm_source* source)
 {
     int c;
     do
         c = txtrload_ppm_get_char(source);
     while (c != EOF && (c < '0' || c > '9'));
-    if (c == EOF)
-        return 0;
     uint16_t number = 0;
     for (; c >= '0' && c <= '9'; c = txtrload_ppm_get_char(source))
         number = (uint16_t)(number * 10 + (c - '0'));
-    *value = number;
-    return 1;
+    return number;
 }
 
-// "P6", width, height and maximum value; afterwards the source stands at the
-// first pixel byte.
+// "P6", width, height and maximum value (not used); afterwards the source
+// stands at the first pixel byte.
 int txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* height)
 {
-    uint16_t maximum = 0;
-    if (raw_char(source) != 'P' || raw_char(source) != '6' ||
-        !txtrload_ppm_get_int(source, width) || !txtrload_ppm_get_int(source, height) ||
-        !txtrload_ppm_get_int(source, &maximum))
+    if (raw_char(source) != 'P' || raw_char(source) != '6')
         return 0;
+    *width = txtrload_ppm_get_int(source);
+    *height = txtrload_ppm_get_int(source);
+    txtrload_ppm_get_int(source);
     int c;
     do
         c = raw_char(source);

@@ -428,8 +428,13 @@ TEST_F(Cache, StaleBindingsAreForgotten)
     // Restored surfaces are new: nothing is bound to them yet.
     d3dxframe_set_texture(0, b->texture_container_surface);
     d3dtextr_current_texture = b;
-    d3dtextr_restore_all_textures(dir.path().c_str());
+    EXPECT_EQ(d3dtextr_restore_all_textures(dir.path().c_str()), 0);
     EXPECT_EQ(d3dtextr_current_texture, nullptr);
+
+    d3dtextr_current_texture = b;
+    EXPECT_EQ(d3dtextr_invalidate_all_textures(), 0);
+    EXPECT_EQ(d3dtextr_current_texture, nullptr);
+    EXPECT_EQ(b->texture_container_surface, nullptr);
 
     d3dtextr_current_texture = b;
     d3dtextr_clean_texture_container_list();

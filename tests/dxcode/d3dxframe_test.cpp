@@ -334,7 +334,29 @@ TEST_F(Frame, AFailedClearBeforeTheSwitchEndsTheProgram)
     EXPECT_EQ(d3dxframe_toggle_fullscreen(), 0);
     EXPECT_EQ(log->errors(), std::vector<std::string>{"Failed Clear call."});
     EXPECT_EQ(d3dx_globals.bActive, 0);
+    EXPECT_EQ(d3dx_globals.bInitialized, 0);
     EXPECT_TRUE(quit_posted());
+}
+
+// A D3DX error is shown in a box over the desktop; the game goes on after it.
+TEST_F(Frame, ADirectXErrorIsShownInABoxAndTheGameGoesOn)
+{
+    start();
+    win32_message_box_script(1, IDOK);
+    ASSERT_EQ(d3dxframe_toggle_fullscreen(), 1);
+    int cursor = ShowCursor(FALSE) + 1;
+    ShowCursor(TRUE);
+    EXPECT_EQ(d3dxframe_display_error(DDERR_OUTOFMEMORY), 1);
+    ASSERT_EQ(win32_message_box_count(), 1);
+    const char* text = nullptr;
+    const char* caption = nullptr;
+    ASSERT_NE(win32_message_box_get(0, nullptr, &text, &caption, nullptr), 0);
+    EXPECT_STREQ(caption, "D3DX Error");
+    EXPECT_STREQ(text, "DirectX result 0x8007000E");
+    EXPECT_EQ(d3d_record_count_of("DirectDraw.FlipToGDISurface"), 1) << "the box over the desktop";
+    EXPECT_TRUE(d3dxframe_is_ready());
+    EXPECT_EQ(ShowCursor(TRUE), cursor + 1) << "shown for the box, hidden again after it";
+    win32_message_box_script(0, 0);
 }
 
 // A resized window keeps the buffers' size and shape: the picture shows
@@ -408,15 +430,27 @@ TEST_F(Frame, APointerIsNotMappedOntoNoPicture)
     d3dx_globals.fullscreen_height = 480;
     int32_t x = 100, y = 50;
     EXPECT_EQ(d3dxframe_client_to_render(&x, &y), 1);
+
+    // Nor onto a window of no width or no height.
+    start();
+    for (int side : {0, 1}) {
+        SetWindowPos(window, nullptr, 0, 0, side ? 640 : 0, side ? 0 : 480, SWP_NOMOVE);
+        RECT client = {};
+        GetClientRect(window, &client);
+        ASSERT_EQ(side ? client.bottom : client.right, 0);
+        x = 100, y = 50;
+        EXPECT_EQ(d3dxframe_client_to_render(&x, &y), 0) << side;
+    }
 }
 
 TEST_F(Frame, TheWindowOpensAtTheWindowedSizeWhereThatCanBeShown)
 {
     const struct {
         int32_t fullscreen, width, height, opens_width, opens_height;
-    } cases[] = {{0, 800, 600, 800, 600},  {0, 1000, 500, 1000, 500}, {1, 800, 600, 640, 480},
-                 {0, 100, 600, 640, 480},  {0, 800, 100, 640, 480},   {0, 100000, 600, 640, 480},
-                 {0, 800, -600, 640, 480}, {0, 800, 100000, 640, 480}};
+    } cases[] = {{0, 800, 600, 800, 600},  {0, 1000, 500, 1000, 500},  {1, 800, 600, 640, 480},
+                 {0, 100, 600, 640, 480},  {0, 800, 100, 640, 480},    {0, 100000, 600, 640, 480},
+                 {0, 800, -600, 640, 480}, {0, 800, 100000, 640, 480}, {0, 8192, 8192, 8192, 8192},
+                 {0, 8193, 600, 640, 480}};
     for (const auto& c : cases) {
         d3dx_globals.m_bIsFullscreen = c.fullscreen;
         d3dx_globals.windowed_width = c.width;
@@ -499,6 +533,8 @@ TEST_F(Frame, DynamicLightsTakeTheLowestFreeIndex)
     d3dxframe_set_light_allocation(0);
     d3dxframe_set_light_scale(0.5f);
     EXPECT_EQ(d3dxframe_set_dynamic_light_color(light, 5), 5);  // an update keeps its index
+    EXPECT_EQ(d3dxframe_set_dynamic_light_color(light, -1), 3) << "a new light, the free index";
+    d3dxframe_disable_dynamic_light(3);
     d3dx_globals.device->GetLight(5, &set);
     EXPECT_FLOAT_EQ(set.dcvDiffuse.r, 0.4f);
 
@@ -541,6 +577,9 @@ TEST_F(Frame, TheScenesStatesAndLightsOutliveTheDevice)
         d3dxframe_set_ambient_light(40, 50, 60);
         d3dxframe_set_render_state(D3DRENDERSTATE_FOGENABLE, 1);
         d3dxframe_set_render_state(D3DRENDERSTATE_FOGCOLOR, 0x123456);
+        // The first and the last state the device has are kept too.
+        d3dxframe_set_render_state(1, 0x11);
+        d3dxframe_set_render_state(D3D_RENDER_STATE_COUNT - 1, 0x22);
         D3DLIGHT7 light = {};
         light.dltType = D3DLIGHT_DIRECTIONAL;
         light.dcvDiffuse = {0.5f, 0.25f, 1.0f, 1.0f};
@@ -555,6 +594,8 @@ TEST_F(Frame, TheScenesStatesAndLightsOutliveTheDevice)
         EXPECT_EQ(render_state(D3DRENDERSTATE_AMBIENT), 0xFF28323Cu);
         EXPECT_EQ(render_state(D3DRENDERSTATE_FOGENABLE), 1u);
         EXPECT_EQ(render_state(D3DRENDERSTATE_FOGCOLOR), 0x123456u);
+        EXPECT_EQ(render_state(1), 0x11u);
+        EXPECT_EQ(render_state(D3D_RENDER_STATE_COUNT - 1), 0x22u);
         EXPECT_EQ(render_state(D3DRENDERSTATE_LIGHTING), 1u) << "as the settings say";
         D3DLIGHT7 kept = {};
         BOOL enabled[2] = {TRUE, FALSE};
@@ -703,6 +744,7 @@ TEST_F(Frame, LinearFilteringIsRefusedSilentlyWhileBilinearFilteringIsOff)
     EXPECT_EQ(stage_state(D3DTSS_MAGFILTER), (DWORD)D3DTFG_POINT);
     int sets = d3d_record_count_of("Device.SetTextureStageState");
     EXPECT_EQ(d3dxframe_set_texture_filter(1), 1);
+    EXPECT_EQ(d3dxframe_set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR), 1);
     EXPECT_EQ(d3d_record_count_of("Device.SetTextureStageState"), sets);
     EXPECT_EQ(stage_state(D3DTSS_MINFILTER), (DWORD)D3DTFN_POINT);
 }
@@ -800,6 +842,13 @@ TEST_F(Frame, TextGoesToTheRenderTargetInTheGameFont)
     EXPECT_GE(d3d_record_find("Font.Draw 24 3 4 0x00ffff 12.00 fps", 0), 0);
     EXPECT_EQ(d3dxframe_get_char_width(), 12);
 
+    // Without the target's device context nothing is drawn or measured.
+    d3d_inject("Surface.GetDC", DDERR_GENERIC, 0, 2);
+    EXPECT_EQ(d3dxframe_draw_text(3, 4, "lost", &yellow), 0);
+    EXPECT_EQ(d3dxframe_get_text_width("lost"), 0);
+    EXPECT_EQ(d3d_record_count_of("Font.Draw 24 3 4 0x00ffff lost"), 0);
+    EXPECT_GT(d3dxframe_get_text_width("lost"), 0);
+
     DeleteObject(d3dx_globals.hFont);
     d3dx_globals.hFont = nullptr;
     d3dxframe_draw_text(0, 0, "x", &yellow);
@@ -879,6 +928,14 @@ TEST_F(Frame, ProjectionAndLookAtMatrices)
     EXPECT_NEAR(projection.m[1][1], 1.0f, 1e-6);
     EXPECT_FLOAT_EQ(projection.m[2][2], 4000.0f / (1.0f - 4000.0f));
     EXPECT_EQ(projection.m[2][3], -1.0f);
+    EXPECT_FLOAT_EQ(projection.m[3][2], 4000.0f / (1.0f - 4000.0f));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            if (row != column && !(row == 2 && column == 3) && !(row == 3 && column == 2)) {
+                EXPECT_EQ(projection.m[row][column], 0.0f) << row << "," << column;
+            }
+    EXPECT_EQ(projection.m[3][3], 0.0f);
+    EXPECT_EQ(d3dxframe_build_projection_matrix(nullptr, 1.0f, 1.0f, 1.0f, 2.0f), 1);
     EXPECT_FLOAT_EQ(d3dxframe_get_aspect_ratio(), 0.75f);
 
     win_matrix44 view;

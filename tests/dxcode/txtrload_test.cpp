@@ -80,8 +80,9 @@ TEST_F(ImageFiles, BrokenPpmImagesAreRefused)
 {
     HBITMAP bitmap = nullptr;
     for (const std::string& image :
-         {std::string("P3\n2 2\n255\n"), std::string("P6\n2 # no height"),
-          std::string("P6\n2 2\n255\n\x01\x02\x03"), std::string("P6 0 1 255 ")}) {
+         {std::string("P3\n1 1\n255\nabc"), std::string("Q6\n1 1\n255\nabc"),
+          std::string("P6\n2 # no height"), std::string("P6\n2 2\n255\n\x01\x02\x03"),
+          std::string("P6 0 1 255 ")}) {
         SCOPED_TRACE(image);
         EXPECT_EQ(
             txtrload_load_ppm_from_memory((const uint8_t*)image.data(), image.size(), &bitmap),

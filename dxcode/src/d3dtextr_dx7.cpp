@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "d3dutil.h"
 #include "d3dxframe.h"
 #include "debug.h"
 #include "file_io.h"
@@ -72,16 +73,15 @@ void set_black_colour_key(texture_container* container, bool with_notices)
         LOG_ERROR("%s\n", "Failed to set colorkey.");
 }
 
-// Locks the whole surface, asking again while the device is still drawing.
+// Locks the whole surface, asking again while the device is still drawing;
+// the lock fills in the description.
 HRESULT lock_surface(IDirectDrawSurface7* surface, DDSURFACEDESC2* desc)
 {
     HRESULT result;
     int tries = 0;
-    do {
-        memset(desc, 0, sizeof *desc);
-        desc->dwSize = 124;
-        result = surface->Lock(nullptr, desc, 0, nullptr);
-    } while (result == DDERR_WASSTILLDRAWING && ++tries < 1000);
+    do
+        result = surface->Lock(nullptr, desc, {}, nullptr);
+    while (result == DDERR_WASSTILLDRAWING && ++tries < 1000);
     return result;
 }
 
@@ -108,11 +108,11 @@ const char* name_of(const texture_container* container)
 // reference goes: the container is released unless a holder still counts it.
 int drop_from_cache(texture_container* container)
 {
-    int ok = remove_from_texture_container_list(&d3dtexr_texture_container_list,
-                                                &d3dtexr_texture_container_list_size, container);
+    remove_from_texture_container_list(&d3dtexr_texture_container_list,
+                                       &d3dtexr_texture_container_list_size, container);
     ++container->texture_container_ref_cnt;  // back for free_texture_container to drop
     release(container->texture_container_surface);
-    return free_texture_container(container) && ok;
+    return free_texture_container(container);
 }
 
 // Names whose load failed and was reported. A frame that asks for a missing
@@ -175,8 +175,7 @@ texture_container* load_into_cache(const char* texture_name, const char* key, co
     }
     if (!d3dtextr_dx7_load_texture_image(texture_name, directory, container)) {
         LOG_ERROR("Failed d3dtextr_load_texture_image for '%s'.\n", texture_name);
-        release(container->texture_container_surface);
-        free_texture_container(container);
+        free_texture_container(container);  // a failed load gave it no surface
         return nullptr;
     }
     container->texture_container_user_value = (intptr_t)user_value;
@@ -221,7 +220,7 @@ int d3dtextr_dx7_load_texture_image(const char* texture_name, const char* direct
     STR_CAT(path, sizeof path, texture_name);
 
     // Shared by every attempt: each may write back into them.
-    DWORD flags = 0, width = D3DX_DEFAULT, height = D3DX_DEFAULT, mipmaps = 0;
+    DWORD mipmaps = 0, flags = 0, width = D3DX_DEFAULT, height = D3DX_DEFAULT;
     D3DX_SURFACEFORMAT format = D3DX_SF_UNKNOWN;
     IDirectDrawSurface7* texture = nullptr;
     IDirect3DDevice7* device = d3dx_globals.device;
@@ -418,7 +417,7 @@ DWORD d3dtextr_get_surface_pixel(IDirectDrawSurface7* surface, COLORREF colour)
     }
 
     if (SUCCEEDED(lock_surface(surface, &desc))) {
-        DWORD value = 0;
+        DWORD value = {};
         memcpy(&value, desc.lpSurface, bytes);
         DWORD bits = desc.ddpfPixelFormat.dwRGBBitCount;
         result = bits < 32 ? value & ((1u << bits) - 1u) : value;
@@ -441,15 +440,14 @@ IDirectDrawSurface7* d3dtextr_create_surface_from_memory(int32_t height, int32_t
         return nullptr;
     }
     // DirectDraw keeps the zeroed memory, so releasing the surface frees it.
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = 124;
-    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_OFFSCREENPLAIN;
+    DDSURFACEDESC2 desc;
+    d3dutil_init_surface_desc(&desc,
+                              DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT,
+                              DDSCAPS_SYSTEMMEMORY | DDSCAPS_OFFSCREENPLAIN);
     desc.dwHeight = (DWORD)height;
     desc.dwWidth = (DWORD)width;
     desc.lPitch = width * bytes_per_pixel;
     DDPIXELFORMAT& format = desc.ddpfPixelFormat;
-    format.dwSize = 32;
     format.dwFlags = bytes_per_pixel == 4 ? DDPF_RGB | DDPF_ALPHAPIXELS : (DWORD)DDPF_RGB;
     format.dwRGBBitCount = (DWORD)bytes_per_pixel * 8;
     format.dwRBitMask = 0xFF0000;
@@ -460,7 +458,7 @@ IDirectDrawSurface7* d3dtextr_create_surface_from_memory(int32_t height, int32_t
     HRESULT result = d3dx_globals.ddraw
                          ? d3dx_globals.ddraw->CreateSurface(&desc, &surface, nullptr)
                          : DDERR_NOTINITIALIZED;
-    if (FAILED(result) || !surface) {
+    if (FAILED(result)) {
         LOG_ERROR("%s\n", "Failed to CreateSurface.");
         d3dxframe_display_error(result);
         return nullptr;

@@ -274,8 +274,8 @@ int d3dtextr_load_transparent_texture_list(const char* filename)
         return 0;
     }
     LOG_NOTICE("Reading TTW '%s'\n", filename);
-    int16_t line_cnt = 0;
-    int found = 0;
+    int16_t line_cnt;  // both set by the opening
+    int found;
     FILE* file = file_open_search_verify_version_text(
         filename, &line_cnt, nullptr, FILE_TYPE_TRANSTEX, FILE_VERSION_TRANSTEX, &found);
     if (!file) {

@@ -116,6 +116,10 @@ TEST_F(Frame, InitializeMakesTheDeviceWithTheDefaultStates)
     ASSERT_NE(d3dx_globals.device, nullptr);
     EXPECT_EQ(render_state(D3DRENDERSTATE_LIGHTING), 1u);
     EXPECT_EQ(render_state(D3DRENDERSTATE_SHADEMODE), (DWORD)D3DSHADE_GOURAUD);
+    EXPECT_EQ(render_state(D3DRENDERSTATE_SPECULARENABLE), 0u);
+    EXPECT_EQ(render_state(D3DRENDERSTATE_ZENABLE), 1u);
+    EXPECT_EQ(render_state(D3DRENDERSTATE_TEXTUREPERSPECTIVE), 1u);
+    EXPECT_EQ(render_state(D3DRENDERSTATE_CULLMODE), (DWORD)D3DCULL_CCW);
     EXPECT_EQ(render_state(D3DRENDERSTATE_ANTIALIAS), (DWORD)D3DANTIALIAS_NONE);
     EXPECT_EQ(stage_state(D3DTSS_MAGFILTER), (DWORD)D3DTFG_LINEAR);
     EXPECT_EQ(stage_state(D3DTSS_MINFILTER), (DWORD)D3DTFN_LINEAR);
@@ -900,7 +904,9 @@ TEST_F(Frame, TheDefaultsAreWhatANewConfigurationHolds)
     TempDir dir;
     d3dx_globals.bTripleBuffer = d3dx_globals.bAntiAlias = d3dx_globals.m_bIsFullscreen = 1;
     d3dx_globals.bBilinearFiltering = d3dx_globals.bDynamicLighting = 0;
+    d3dx_globals.bActive = 0;
     d3dxframe_set_defaults();
+    EXPECT_EQ(d3dx_globals.bActive, 1) << "windowed, which is never inactive";
     FILE* file = fopen(dir.file("frame.cfg").c_str(), "w");
     ASSERT_EQ(d3dxframe_write_config(file), 1);
     fclose(file);

@@ -187,6 +187,8 @@ TEST_F(Devices, TheActionMaskOfEachDevice)
          0x1FF0},
         {1, [] { dinput_test_move_mouse(-1, 0); }, ACTION_LEFT},
         {1, [] { dinput_test_move_mouse(0, 2); }, ACTION_DOWN},
+        {1, [] { dinput_test_move_mouse(0, 1); }, ACTION_DOWN},
+        {1, [] { dinput_test_move_mouse(1, 0); }, ACTION_RIGHT},
         {1, [] { dinput_test_move_mouse(5, -1); }, ACTION_RIGHT | ACTION_UP},
         {1,
          [] {
@@ -225,6 +227,17 @@ TEST_F(Devices, TheActionMaskOfEachDevice)
     dinput_test_move_mouse(-1, 0);
     EXPECT_EQ(dxinput_read_current_device(), ACTION_LEFT);
     EXPECT_EQ(dxinput_read_current_device(), 0);
+
+    // A device that cannot be read gives no action.
+    dinput_test_set_key(DIK_UP, 1);
+    dinput_test_set_mouse_button(0, 1);
+    dinput_test_set_joystick_button(0, 0, 1);
+    for (int device : {0, 1, 2}) {
+        dxinput_pick_device(device);
+        d3d_inject("InputDevice.GetDeviceState", DIERR_NOTACQUIRED, 0, 1);
+        EXPECT_EQ(dxinput_read_current_device(), 0) << device;
+        EXPECT_NE(dxinput_read_current_device(), 0) << device;
+    }
 
     // A joystick reports what it was polled for: every read polls it first.
     dxinput_pick_device(2);

@@ -107,12 +107,12 @@ HRESULT create_context(void)
 // gives it now.
 RECT window_rect_for_client(LONG left, LONG top, int32_t width, int32_t height)
 {
+    // Without a window both stay empty: no frame.
     RECT outer = {}, client = {};
-    LONG frame_width = 0, frame_height = 0;
-    if (GetWindowRect(d3dx_globals.hwnd, &outer) && GetClientRect(d3dx_globals.hwnd, &client)) {
-        frame_width = (outer.right - outer.left) - (client.right - client.left);
-        frame_height = (outer.bottom - outer.top) - (client.bottom - client.top);
-    }
+    GetWindowRect(d3dx_globals.hwnd, &outer);
+    GetClientRect(d3dx_globals.hwnd, &client);
+    LONG frame_width = (outer.right - outer.left) - (client.right - client.left);
+    LONG frame_height = (outer.bottom - outer.top) - (client.bottom - client.top);
     return {left, top, left + width + frame_width, top + height + frame_height};
 }
 
@@ -159,11 +159,12 @@ void keep_scene_state(void)
 void give_back_scene_state(void)
 {
     d3dx_globals_record& g = d3dx_globals;
-    if (!scene_state.kept || !g.device)
+    // Kept from the old device, given to the new one that replaced it.
+    if (!scene_state.kept)
         return;
     scene_state.kept = false;
     for (DWORD type = 1; type < D3D_RENDER_STATE_COUNT; ++type) {
-        DWORD now = 0;
+        DWORD now;
         D3DRENDERSTATETYPE state = (D3DRENDERSTATETYPE)type;
         if (scene_state.render_state_kept[type] && (FAILED(g.device->GetRenderState(state, &now)) ||
                                                     now != scene_state.render_states[type]))
@@ -228,7 +229,7 @@ int with_font_context(F use)
     if (!d3dx_globals.device || FAILED(d3dx_globals.device->GetRenderTarget(&target)) || !target)
         return 0;
     HDC dc = nullptr;
-    if (FAILED(target->GetDC(&dc)) || !dc) {
+    if (FAILED(target->GetDC(&dc))) {
         target->Release();
         return 0;
     }
@@ -295,7 +296,6 @@ int d3dxframe_set_defaults(void)
     g.fullscreen_bitdepth = 16;
     g.windowed_height = 480;
     g.windowed_width = 640;
-    g.bAllocateLights = 0;
     g.bActive = 1;  // windowed, which is never left inactive
     return 1;
 }
@@ -534,7 +534,7 @@ int d3dxframe_toggle_fullscreen(void)
         // A window that started full screen has no remembered rectangle yet:
         // it gets the windowed size at its place.
         RECT& rect = g.window_rect;
-        if (rect.right <= rect.left || rect.bottom <= rect.top)
+        if (rect.right <= rect.left)
             rect = window_rect_for_client(rect.left, rect.top, g.windowed_width, g.windowed_height);
         SetWindowPos(g.hwnd, HWND_NOTOPMOST, rect.left, rect.top, rect.right - rect.left,
                      rect.bottom - rect.top, SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOACTIVATE);
@@ -583,7 +583,7 @@ int d3dxframe_display_error(HRESULT hresult)
 
 int32_t d3dxframe_get_render_width(void)
 {
-    if (d3dx_globals.bInitialized && buffer_width > 0)
+    if (d3dx_globals.bInitialized)
         return buffer_width;
     if (d3dx_globals.m_bIsFullscreen)
         return d3dx_globals.fullscreen_width;
@@ -595,7 +595,7 @@ int32_t d3dxframe_get_render_width(void)
 
 int32_t d3dxframe_get_render_height(void)
 {
-    if (d3dx_globals.bInitialized && buffer_height > 0)
+    if (d3dx_globals.bInitialized)
         return buffer_height;
     if (d3dx_globals.m_bIsFullscreen)
         return d3dx_globals.fullscreen_height;

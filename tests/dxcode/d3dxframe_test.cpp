@@ -66,8 +66,8 @@ protected:
         log = std::make_unique<LogCapture>();
         window = test_make_window("Frame Test Window", frame_proc, 20, 10);
         ASSERT_NE(window, nullptr);
-        d3dxframe_set_defaults();
-        d3dxframe_set_hwnd(window);
+        EXPECT_EQ(d3dxframe_set_defaults(), 1);
+        EXPECT_EQ(d3dxframe_set_hwnd(window), 1);
         invalidated = restored = 0;
         d3dxframe_set_texture_functs(count_invalidate, count_restore);
         d3d_record_start();
@@ -112,7 +112,7 @@ TEST_F(Frame, InitializeMakesTheDeviceWithTheDefaultStates)
 {
     start();
     EXPECT_EQ(d3dx_globals.bInitialized, 1);
-    EXPECT_TRUE(d3dxframe_is_ready());
+    EXPECT_EQ(d3dxframe_is_ready(), 1);
     ASSERT_NE(d3dx_globals.device, nullptr);
     EXPECT_EQ(render_state(D3DRENDERSTATE_LIGHTING), 1u);
     EXPECT_EQ(render_state(D3DRENDERSTATE_SHADEMODE), (DWORD)D3DSHADE_GOURAUD);
@@ -227,6 +227,8 @@ TEST_F(Frame, LostSurfacesRecreateTheDeviceWithTexturesProjectionAndFont)
 
     EXPECT_EQ(d3dxframe_update_frame(1), 0);
     EXPECT_EQ(d3d_recorded_present_count(), 1);
+    EXPECT_EQ(d3d_record_count_of("Context.UpdateFrame 0x0"), 1)
+        << "presented as D3DX does by default";
 
     const int cursor = ShowCursor(FALSE) + 1;
     ShowCursor(TRUE);
@@ -324,11 +326,32 @@ TEST_F(Frame, ToggleFullScreenRecreatesTheDeviceAndPlacesTheWindow)
 
     ASSERT_EQ(d3dxframe_toggle_fullscreen(), 1);
     EXPECT_EQ(d3dx_globals.m_bIsFullscreen, 0);
+    EXPECT_EQ(GetWindowLong(window, GWL_STYLE) & ~(LONG_PTR)WS_VISIBLE,
+              (LONG_PTR)WS_OVERLAPPEDWINDOW);
     GetWindowRect(window, &rect);
     EXPECT_EQ(rect.left, 20);
     EXPECT_EQ(rect.right, 660);
     EXPECT_EQ(d3dxframe_get_render_width(), 640);
     EXPECT_TRUE(log->errors().empty());
+}
+
+// A game that started full screen has no window place yet: back in a window,
+// the window takes the windowed size where it stands, its frame around it.
+TEST_F(Frame, AGameStartedFullScreenOpensItsWindowAtTheWindowedSize)
+{
+    ShowWindow(window, SW_SHOW);
+    win32_set_window_frame(window, 4, 24, 4, 4);
+    d3dx_globals.m_bIsFullscreen = 1;
+    d3dx_globals.window_rect = {};
+    d3dx_globals.windowed_width = 700;
+    d3dx_globals.windowed_height = 500;
+    ASSERT_EQ(d3dxframe_initialize(window), S_OK);
+    ASSERT_EQ(d3dxframe_toggle_fullscreen(), 1);
+    RECT client = {};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 700);
+    EXPECT_EQ(client.bottom, 500);
+    EXPECT_EQ(d3dxframe_get_render_width(), 700);
 }
 
 TEST_F(Frame, AFailedClearBeforeTheSwitchEndsTheProgram)
@@ -454,7 +477,7 @@ TEST_F(Frame, TheWindowOpensAtTheWindowedSizeWhereThatCanBeShown)
     } cases[] = {{0, 800, 600, 800, 600},  {0, 1000, 500, 1000, 500},  {1, 800, 600, 640, 480},
                  {0, 100, 600, 640, 480},  {0, 800, 100, 640, 480},    {0, 100000, 600, 640, 480},
                  {0, 800, -600, 640, 480}, {0, 800, 100000, 640, 480}, {0, 8192, 8192, 8192, 8192},
-                 {0, 8193, 600, 640, 480}};
+                 {0, 8193, 600, 640, 480}, {0, 320, 200, 320, 200}};
     for (const auto& c : cases) {
         d3dx_globals.m_bIsFullscreen = c.fullscreen;
         d3dx_globals.windowed_width = c.width;
@@ -476,8 +499,10 @@ TEST_F(Frame, ActivationMattersOnlyInFullScreen)
         return count;
     };
     const int shown = cursor();
-    d3dxframe_activate();
+    EXPECT_EQ(d3dxframe_activate(), 1);
     EXPECT_EQ(cursor(), shown + 1);
+    EXPECT_EQ(d3dxframe_on_activate(0), 1);
+    EXPECT_EQ(cursor(), shown + 1) << "windowed: activation changes nothing";
     feed({PLATFORM_EVENT_FOCUS_LOST, 0, 0, nullptr, 0, 0, 0, 0});
     EXPECT_TRUE(d3dxframe_is_ready());  // windowed: frames go on
 
@@ -488,6 +513,16 @@ TEST_F(Frame, ActivationMattersOnlyInFullScreen)
     EXPECT_EQ(d3d_record_count_of("DirectDraw.FlipToGDISurface"), 1);
     feed({PLATFORM_EVENT_FOCUS_GAINED, 0, 0, nullptr, 0, 0, 0, 0});
     EXPECT_TRUE(d3dxframe_is_ready());
+
+    // In full screen a size message (a minimised window) stops no frames
+    // and resizes nothing.
+    int resizes = d3d_record_count_of("Context.Resize");
+    EXPECT_EQ(d3dxframe_on_size(SIZE_MINIMIZED, 0), 1);
+    EXPECT_TRUE(d3dxframe_is_ready());
+    EXPECT_EQ(d3dxframe_on_size(SIZE_RESTORED, MAKELPARAM(800, 600)), 1);
+    EXPECT_EQ(d3d_record_count_of("Context.Resize"), resizes);
+    EXPECT_EQ(d3dxframe_deactivate(), 1);
+    EXPECT_FALSE(d3dxframe_is_ready());
 }
 
 TEST_F(Frame, FontHeightFollowsTheRenderSize)
@@ -503,8 +538,12 @@ TEST_F(Frame, FontHeightFollowsTheRenderSize)
         d3dxframe_create_game_font();
         EXPECT_EQ(d3dx_globals.font_height, c.font_height) << c.width;
     }
+    const int removed = d3d_record_count_of("Font.RemoveResource gamefont.ttf");
+    const int ended = d3d_record_count_of("D3DXUninitialize");
     d3dxframe_unitialize();
     EXPECT_EQ(d3dx_globals.hFont, nullptr);
+    EXPECT_EQ(d3d_record_count_of("Font.RemoveResource gamefont.ttf"), removed + 1);
+    EXPECT_EQ(d3d_record_count_of("D3DXUninitialize"), ended + 1);
 }
 
 TEST_F(Frame, DynamicLightsTakeTheLowestFreeIndex)
@@ -589,7 +628,7 @@ TEST_F(Frame, TheScenesStatesAndLightsOutliveTheDevice)
         light.dcvDiffuse = {0.5f, 0.25f, 1.0f, 1.0f};
         ASSERT_EQ(d3dxframe_set_dynamic_light_color(light, -1), 0);
         ASSERT_EQ(d3dxframe_set_dynamic_light_color(light, -1), 1);
-        d3dxframe_disable_dynamic_light(0);
+        d3dxframe_disable_dynamic_light(1);
         d3dxframe_set_light_allocation(0);
         int made = d3d_record_count_of("D3DXCreateContextEx");
 
@@ -603,17 +642,29 @@ TEST_F(Frame, TheScenesStatesAndLightsOutliveTheDevice)
         EXPECT_EQ(render_state(D3DRENDERSTATE_LIGHTING), 1u) << "as the settings say";
         D3DLIGHT7 kept = {};
         BOOL enabled[2] = {TRUE, FALSE};
+        ASSERT_EQ(d3dx_globals.device->GetLight(0, &kept), D3D_OK);
+        EXPECT_FLOAT_EQ(kept.dcvDiffuse.g, 0.25f);
         ASSERT_EQ(d3dx_globals.device->GetLight(1, &kept), D3D_OK);
         EXPECT_FLOAT_EQ(kept.dcvDiffuse.g, 0.25f);
         d3dx_globals.device->GetLightEnable(0, &enabled[0]);
         d3dx_globals.device->GetLightEnable(1, &enabled[1]);
-        EXPECT_FALSE(enabled[0]);
-        EXPECT_TRUE(enabled[1]);
-        EXPECT_EQ(d3dxframe_set_dynamic_light_color(light, 1), 1) << "the light keeps its index";
-        d3dxframe_disable_dynamic_light(1);
+        EXPECT_TRUE(enabled[0]);
+        EXPECT_FALSE(enabled[1]);
+        EXPECT_EQ(d3dxframe_set_dynamic_light_color(light, 0), 0) << "the light keeps its index";
+        d3dxframe_disable_dynamic_light(0);
         d3dxframe_set_light_allocation(1);
     }
     EXPECT_TRUE(log->errors().empty());
+}
+
+// A state the old device would not give is left as the new device has it.
+TEST_F(Frame, AStateThatCouldNotBeReadIsNotGivenBack)
+{
+    start();
+    d3dxframe_set_render_state(D3DRENDERSTATE_ZENABLE, 0);
+    d3d_inject("Device.GetRenderState", DDERR_GENERIC, D3DRENDERSTATE_ZENABLE - 1, 1);
+    ASSERT_EQ(d3dxframe_toggle_fullscreen(), 1);
+    EXPECT_EQ(render_state(D3DRENDERSTATE_ZENABLE), 1u) << "as a new device has it";
 }
 
 TEST_F(Frame, AmbientLightIsScaledAndSetOnlyWhenItChanges)

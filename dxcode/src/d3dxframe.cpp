@@ -877,7 +877,7 @@ int d3dxframe_matrix_look_at(win_matrix44* out, const win_vect3* eye, const win_
     d3dutil_vector_normalize(&x);
     D3DVECTOR y;
     d3dutil_vector_cross(&y, &x, &z);
-    const D3DVECTOR* columns[3] = {&x, &y, &z};
+    const D3DVECTOR* columns[] = {&x, &y, &z};
     memset(out, 0, sizeof *out);
     for (int c = 0; c < 3; ++c) {
         out->m[0][c] = columns[c]->x;

@@ -300,6 +300,39 @@ D3DMATRIX rotation_and_translation()
     return m;
 }
 
+TEST(MatrixHelpers, TheIdentityIsExactlyTheIdentity)
+{
+    D3DMATRIX device_matrix;
+    win_matrix44 game_matrix;
+    memset(&device_matrix, 0x7F, sizeof device_matrix);
+    memset(&game_matrix, 0x7F, sizeof game_matrix);
+    d3dutil_set_identity_matrix(&device_matrix);
+    d3dutil_set_identity_matrix(&game_matrix);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_EQ(device_matrix.m[row][column], row == column ? 1.0f : 0.0f);
+            EXPECT_EQ(game_matrix.m[row][column], row == column ? 1.0f : 0.0f);
+        }
+}
+
+// Every entry of the projection: zero but for the scales, the depth mapping
+// and w taken from z.
+TEST(MatrixHelpers, TheProjectionMapsDepthFromNearToFar)
+{
+    D3DMATRIX projection;
+    memset(&projection, 0x7F, sizeof projection);
+    ASSERT_EQ(d3dutil_set_projection_matrix(&projection, 1.0f, 0.75f, 2.0f, 10.0f), S_OK);
+    const float c = std::cos(0.5f), s = std::sin(0.5f), q = 10.0f * s / 8.0f;
+    const float expected[4][4] = {
+        {c * 0.75f, 0, 0, 0}, {0, c, 0, 0}, {0, 0, q, s}, {0, 0, -q * 2.0f, 0}};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_FLOAT_EQ(projection.m[row][column], expected[row][column])
+                << row << "," << column;
+    // Planes 0.01 apart are far enough.
+    EXPECT_EQ(d3dutil_set_projection_matrix(&projection, 1.0f, 1.0f, 0.0f, 0.01f), S_OK);
+}
+
 TEST(MatrixHelpers, AffineInverseUndoesTheMatrixAndProjectionsAreRefused)
 {
     D3DMATRIX m = rotation_and_translation();
@@ -315,6 +348,15 @@ TEST(MatrixHelpers, AffineInverseUndoesTheMatrixAndProjectionsAreRefused)
     D3DMATRIX untouched = inverse;
     EXPECT_EQ(d3dmath_matrix_invert(&inverse, &projection), E_INVALIDARG);
     EXPECT_EQ(memcmp(&inverse, &untouched, sizeof inverse), 0);
+    // The last column must be (0, 0, 0, 1), each entry within 0.001.
+    D3DMATRIX scaled_w = m;
+    scaled_w.m[3][3] = 2.0f;
+    EXPECT_EQ(d3dmath_matrix_invert(&inverse, &scaled_w), E_INVALIDARG);
+    D3DMATRIX near_affine = m;
+    near_affine.m[2][3] = 0.001f;
+    EXPECT_EQ(d3dmath_matrix_invert(&inverse, &near_affine), S_OK);
+    near_affine.m[2][3] = 0.0011f;
+    EXPECT_EQ(d3dmath_matrix_invert(&inverse, &near_affine), E_INVALIDARG);
 }
 
 TEST(MatrixHelpers, PointsAreDividedByWAndTinyWIsRefused)

@@ -888,6 +888,55 @@ TEST_F(Frame, TheRenderTargetIsTheDevicesWithItsReference)
     EXPECT_EQ(d3dxframe_get_render_target(), nullptr);
 }
 
+// The third surface of a context with three back buffers, asked whether it
+// is lost; none without it.
+TEST_F(Frame, TheThirdBackBufferIsThereUnlessLost)
+{
+    EXPECT_EQ(d3dxframe_query_back_buffer(), 0);
+    start();
+    EXPECT_EQ(d3dxframe_query_back_buffer(), 0) << "D3DX made one back buffer";
+    ID3DXContext* own = d3dx_globals.context;
+    ID3DXContext* three = nullptr;
+    ASSERT_EQ(D3DXCreateContextEx(D3DX_DEFAULT, 0, window, nullptr, 16, D3DX_DEFAULT, D3DX_DEFAULT,
+                                  0, 3, 640, 480, D3DX_DEFAULT, &three),
+              S_OK);
+    d3dx_globals.context = three;
+    const int live = d3d_live_objects();
+    EXPECT_EQ(d3dxframe_query_back_buffer(), 1);
+    d3d_inject("Surface.IsLost", DDERR_SURFACELOST, 0, 1);
+    EXPECT_EQ(d3dxframe_query_back_buffer(), 0);
+    EXPECT_EQ(d3d_live_objects(), live) << "the surface is given back";
+    d3dx_globals.context = own;
+    three->Release();
+}
+
+// The settings of the rendering-options dialog keep what is set; dynamic
+// lighting takes effect on the device at once.
+TEST_F(Frame, RenderingOptionsKeepTheirFlags)
+{
+    start();
+    const struct {
+        const char* name;
+        int (*set)(int32_t);
+        int32_t (*get)(void);
+    } options[] = {
+        {"bilinear filtering", d3dxframe_set_bilinear_filtering, d3dxframe_get_bilinear_filtering},
+        {"anti-alias", d3dxframe_set_anti_alias, d3dxframe_get_anti_alias},
+        {"triple buffer", d3dxframe_set_triple_buffer, d3dxframe_get_triple_buffer},
+        {"dynamic lighting", d3dxframe_set_dynamic_lighting, d3dxframe_get_dynamic_lighting},
+    };
+    for (const auto& option : options) {
+        for (int32_t flag : {0, 1}) {
+            EXPECT_EQ(option.set(flag), 1) << option.name;
+            EXPECT_EQ(option.get(), flag) << option.name;
+        }
+    }
+    d3dxframe_set_dynamic_lighting(0);
+    EXPECT_EQ(render_state(D3DRENDERSTATE_LIGHTING), 0u);
+    EXPECT_EQ(d3dxframe_set_light_allocation(0), 0);
+    EXPECT_EQ(d3dxframe_set_light_scale(0.5f), 0.5f);
+}
+
 TEST_F(Frame, TextGoesToTheRenderTargetInTheGameFont)
 {
     start();

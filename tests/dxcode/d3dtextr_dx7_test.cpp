@@ -410,13 +410,13 @@ TEST_F(Cache, TheWholeDeviceLossSequence)
         std::count(notices.begin(), notices.end(), "d3dtextr_invalidate_all_textures called."), 1);
     EXPECT_EQ(std::count(notices.begin(), notices.end(), "d3dtextr_restore_all_textures called."),
               1);
-    EXPECT_EQ(std::count_if(notices.begin(), notices.end(),
-                            [](const std::string& notice) {
-                                return notice.rfind("d3dtextr_dx7_load_texture_image called", 0) ==
-                                       0;
-                            }),
-              3)
-        << "each texture loaded once again";
+    auto count_of = [&notices](const char* start) {
+        return std::count_if(notices.begin(), notices.end(), [start](const std::string& notice) {
+            return notice.rfind(start, 0) == 0;
+        });
+    };
+    EXPECT_EQ(count_of("d3dtextr_invalidate_texture called for"), 3) << "each texture once";
+    EXPECT_EQ(count_of("d3dtextr_dx7_load_texture_image called"), 3) << "each texture once";
     EXPECT_EQ(log->errors(), std::vector<std::string>{"Failed to D3DXCreateTextureFromFile gone."});
     EXPECT_EQ(d3d_record_count_of("Direct3D.EvictManagedTextures"), 1);
 

@@ -53,10 +53,10 @@ uint16_t txtrload_ppm_get_int(ppm_source* source)
 
 // "P6", width, height and maximum value (not used); afterwards the source
 // stands at the first pixel byte.
-int txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* height)
+bool txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* height)
 {
     if (raw_char(source) != 'P' || raw_char(source) != '6')
-        return 0;
+        return false;
     *width = txtrload_ppm_get_int(source);
     *height = txtrload_ppm_get_int(source);
     txtrload_ppm_get_int(source);
@@ -72,33 +72,24 @@ int txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* heig
         else
             --source->data;
     }
-    return 1;
+    return true;
 }
 
 HRESULT load_ppm(ppm_source* source, HBITMAP* bitmap)
 {
-    uint16_t width = 0, height = 0;
+    uint16_t width, height;
     if (!txtrload_ppm_read_header(source, &width, &height))
         return E_FAIL;
+    // Bottom-up rows of 32 bits, zeroed when made.
     BITMAPINFO info = {};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;  // bottom-up
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = (DWORD)width * height * 4;
-    info.bmiHeader.biXPelsPerMeter = 4000;
-    info.bmiHeader.biYPelsPerMeter = 4000;
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER),  width, height, 1, 32, BI_RGB,
+                      (DWORD)width * height * 4, 4000,  4000,   0, 0};
     HDC dc = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
-    HBITMAP made = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP made = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, {});
     DeleteDC(dc);
-    if (!made || !bits) {
-        if (made)
-            DeleteObject(made);
+    if (!made)  // a bitmap made has its bits
         return E_FAIL;
-    }
     uint8_t* pixel = (uint8_t*)bits;
     for (size_t i = 0; i < (size_t)width * height; ++i, pixel += 4) {
         int red = raw_char(source), green = raw_char(source), blue = raw_char(source);
@@ -109,7 +100,6 @@ HRESULT load_ppm(ppm_source* source, HBITMAP* bitmap)
         pixel[0] = (uint8_t)blue;
         pixel[1] = (uint8_t)green;
         pixel[2] = (uint8_t)red;
-        pixel[3] = 0;
     }
     *bitmap = made;
     return 0;
@@ -182,15 +172,12 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
                   bitmap_name);
         return 0;
     }
-    LONG alpha_bytes = 0;
-    if (alpha_bitmap) {
-        if (!GetObject(*alpha_bitmap, sizeof alpha, &alpha) || alpha.bmWidth != colour.bmWidth ||
-            alpha.bmHeight != colour.bmHeight) {
-            LOG_ERROR("Bad alpha bitmap width = %ld for '%s'\n", (long)alpha.bmWidth, bitmap_name);
-            return 0;
-        }
-        alpha_bytes = alpha.bmBitsPixel / 8;
+    if (alpha_bitmap && (!GetObject(*alpha_bitmap, sizeof alpha, &alpha) ||
+                         alpha.bmWidth != colour.bmWidth || alpha.bmHeight != colour.bmHeight)) {
+        LOG_ERROR("Bad alpha bitmap width = %ld for '%s'\n", (long)alpha.bmWidth, bitmap_name);
+        return 0;
     }
+    LONG alpha_bytes = alpha.bmBitsPixel / 8;  // 0 without an alpha bitmap
     int32_t width = colour.bmWidth, height = colour.bmHeight;
     int32_t pitch = (alpha_bitmap ? 4 : 3) * width;
     uint8_t* pixels = (uint8_t*)MALLOC((size_t)height * (size_t)pitch);
@@ -229,7 +216,7 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
         return 0;
     }
     char name[VKB_NAME_SIZE] = {};  // zero-padded, so files are reproducible
-    memcpy(name, base, strnlen(base, sizeof name - 1));
+    snprintf(name, sizeof name, "%s", base);
     int32_t has_alpha = alpha_bitmap ? 1 : 0;
     ok = file_write(file, name, sizeof name) && file_write(file, &width, 4) &&
          file_write(file, &height, 4) && file_write(file, &pitch, 4) &&

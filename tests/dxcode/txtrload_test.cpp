@@ -42,6 +42,12 @@ HBITMAP numbered_bitmap(LONG width, LONG height, WORD bits)
     return bitmap;
 }
 
+long open_files()
+{
+    return (long)std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                               std::filesystem::directory_iterator());
+}
+
 class ImageFiles : public ::testing::Test {
 protected:
     void SetUp() override { test_reset_state(); }
@@ -55,6 +61,7 @@ protected:
 
 TEST_F(ImageFiles, PpmImagesReadTheSameFromFilesAndMemory)
 {
+    const long files = open_files();
     const std::string pixels = bytes_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     const std::string expected = bytes_of({3, 2, 1, 0, 6, 5, 4, 0, 9, 8, 7, 0, 12, 11, 10, 0});
     for (const std::string& header :
@@ -74,6 +81,7 @@ TEST_F(ImageFiles, PpmImagesReadTheSameFromFilesAndMemory)
         DeleteObject(from_memory);
     }
     EXPECT_EQ(log.notices().back(), "Reading PPM '" + dir.file("image.ppm") + "'");
+    EXPECT_EQ(open_files(), files) << "the file is closed";
 }
 
 TEST_F(ImageFiles, BrokenPpmImagesAreRefused)
@@ -140,10 +148,6 @@ TEST_F(ImageFiles, VkbFilesAreWrittenAndReadBack)
 // keeps neither a block nor the file open.
 TEST_F(ImageFiles, AFailedAllocationKeepsNothingAndClosesTheFile)
 {
-    auto open_files = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator());
-    };
     HBITMAP colour = numbered_bitmap(2, 2, 24);
     const auto files = open_files();
     EXPECT_GT(heap_failure_sweep([&] {
@@ -181,13 +185,17 @@ TEST_F(ImageFiles, AVkbFileTheDiskCannotTakeIsNotSaved)
     DeleteObject(colour);
 }
 
+// The folder, a backslash, the name and ".vkb" fit in 1023 characters; a
+// path with room for the extension but not for the name is not saved.
 TEST_F(ImageFiles, AVkbFileWhosePathDoesNotFitIsNotSaved)
 {
     HBITMAP colour = numbered_bitmap(2, 2, 24);
-    const std::string deep = dir.path() + "/" + std::string(1100, 'd');
+    const std::string folder = dir.path() + "/" + std::string(1014 - dir.path().size(), 'd');
+    ASSERT_EQ(folder.size(), 1015u);
     const int64_t live = heap_live_blocks();
-    EXPECT_EQ(SaveVKBFile("b", &colour, nullptr, deep.c_str()), 0);
+    EXPECT_EQ(SaveVKBFile("longername", &colour, nullptr, folder.c_str()), 0);
     EXPECT_EQ(heap_live_blocks(), live) << "the pixels are not kept";
+    EXPECT_FALSE(log.contains("Saving VKB '")) << "no file is opened";
     DeleteObject(colour);
 }
 
@@ -250,7 +258,9 @@ TEST_F(ImageFiles, VkbFilesWithBadHeadersAreRefused)
          name + ImageBytes().word(0x10000000).word(0x10000000).word(0x30000000).word(0).bytes(),
          bad_header + "width = 268435456, height = 268435456, pitch = 805306368, has alpha = 0"},
         {"header cut short", name.substr(0, 100), ""},
+        {"sizes cut short", name + ImageBytes().word(2).word(1).bytes(), ""},
     };
+    const long files = open_files();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
@@ -258,9 +268,12 @@ TEST_F(ImageFiles, VkbFilesWithBadHeadersAreRefused)
         const int64_t live = heap_live_blocks();
         EXPECT_EQ(LoadVKBFile(path.c_str()), nullptr);
         EXPECT_EQ(heap_live_blocks(), live) << "nothing of the refused file is kept";
+        EXPECT_EQ(open_files(), files) << "the file is closed";
         ASSERT_FALSE(log.errors().empty());
         if (!c.error.empty()) {
             EXPECT_EQ(log.errors()[0], c.error);
+        } else {
+            EXPECT_NE(log.errors()[0].rfind("Bad VKB header", 0), 0u) << "refused as cut short";
         }
     }
     std::string good = name + ImageBytes().word(2).word(1).word(6).word(0).bytes() +

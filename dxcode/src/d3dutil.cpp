@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "d3dmath.h"
 #include "debug.h"
@@ -279,7 +280,7 @@ IDirectDraw7* own_direct_draw(IDirectDraw7* ddraw)
 const char* d3dutil_get_error_string(HRESULT hresult)
 {
     DWORD code = (DWORD)hresult;
-    size_t low = 0, high = sizeof error_names / sizeof error_names[0];
+    size_t low = 0, high = std::size(error_names);
     while (low < high) {
         size_t middle = (low + high) / 2;
         if (error_names[middle].code < code)
@@ -287,7 +288,7 @@ const char* d3dutil_get_error_string(HRESULT hresult)
         else
             high = middle;
     }
-    if (low < sizeof error_names / sizeof error_names[0] && error_names[low].code == code)
+    if (low < std::size(error_names) && error_names[low].code == code)
         return error_names[low].name;
     snprintf(unrecognized_text, sizeof unrecognized_text, "Unrecognized D3D error code = %x", code);
     return unrecognized_text;

@@ -25,10 +25,11 @@ constexpr DWORD DEFAULT_FLAGS = 1;  // D3DX's mode flags for the enumeration
 // The chosen mode, or NULL when no device or mode is chosen.
 const D3DX_VIDMODEDESC* chosen_mode(void)
 {
-    if (selected_device < 0 || (uint32_t)selected_device >= device_list_count)
+    // A negative choice is none: as unsigned it lies past every list.
+    if ((uint32_t)selected_device >= device_list_count)
         return nullptr;
     const d3dxenum_device_entry& entry = device_list[selected_device];
-    if (selected_mode < 0 || (uint32_t)selected_mode >= entry.num_vid_modes)
+    if ((uint32_t)selected_mode >= entry.num_vid_modes)
         return nullptr;
     return &entry.vid_modes[selected_mode];
 }
@@ -247,7 +248,7 @@ int d3dxenum_fill_dialog_lists(HWND dialog)
         if ((int32_t)device == selected_device)
             SendDlgItemMessage(dialog, D3DXENUM_ID_DEVICES, CB_SETCURSEL, (WPARAM)index, {});
     }
-    if (selected_device >= 0 && (uint32_t)selected_device < device_list_count) {
+    if ((uint32_t)selected_device < device_list_count) {
         d3dxenum_device_entry& entry = device_list[selected_device];
         for (uint32_t mode = 0; mode < entry.num_vid_modes; ++mode) {
             const D3DX_VIDMODEDESC& vid_mode = entry.vid_modes[mode];

@@ -175,7 +175,8 @@ int d3dxenum_add_dialog_control(WORD** cursor, DWORD style, short x, short y, sh
 
 int d3dxenum_copy_ansi_to_wide(WORD** cursor, const char* text)
 {
-    int count = MultiByteToWideChar(CP_ACP, {}, text, -1, *cursor, (int)strlen(text) + 1);
+    int length = (int)strlen(text) + 1;  // with the terminator
+    int count = MultiByteToWideChar(CP_ACP, {}, text, length, *cursor, length);
     *cursor += count;
     return count;
 }

@@ -964,8 +964,8 @@ int d3dxframe_draw_screen_quad(texture_container* container, DWORD colour_top_le
     }
     ok &= d3dxframe_draw_primitive(D3DPT_TRIANGLEFAN, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1,
                                    vertices, 4, 0);
-    ok &= d3dxframe_set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, alpha_was ? 1 : 0);
-    ok &= d3dxframe_set_render_state(D3DRENDERSTATE_COLORKEYENABLE, colour_key_was ? 1 : 0);
+    ok &= d3dxframe_set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, alpha_was);
+    ok &= d3dxframe_set_render_state(D3DRENDERSTATE_COLORKEYENABLE, colour_key_was);
     return ok;
 }
 

@@ -777,8 +777,9 @@ TEST_F(Frame, WrappersRefuseWithoutADeviceAndLogDeviceFailures)
     EXPECT_EQ(read_back.m[3][0], 5.0f);
     ASSERT_EQ(d3dxframe_get_render_state(D3DRENDERSTATE_ZENABLE, &value), 1);
     EXPECT_EQ(value, 1u);
+    ASSERT_EQ(d3dxframe_set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), 1);
     ASSERT_EQ(d3dxframe_get_texture_stage_state(0, D3DTSS_COLOROP, &value), 1);
-    EXPECT_EQ(value, (DWORD)D3DTOP_MODULATE);
+    EXPECT_EQ(value, (DWORD)D3DTOP_SELECTARG1);
 
     // The viewport starts at the origin and ends at the last pixel.
     ASSERT_EQ(d3dxframe_set_viewport(320, 200), 1);
@@ -865,6 +866,20 @@ TEST_F(Frame, ScreenQuadsAreScaledFromTheVirtualScreen)
     EXPECT_FLOAT_EQ(draw->vertices[0].x, 100.0f / 639.0f * 800.0f);
     EXPECT_EQ(render_state(D3DRENDERSTATE_ALPHABLENDENABLE), 0u);
     EXPECT_EQ(render_state(D3DRENDERSTATE_COLORKEYENABLE), 0u);
+
+    // States that were on are on again after an opaque quad without colour key.
+    d3dxframe_set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    d3dxframe_set_render_state(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
+    container.texture_container_transparent = 0;
+    container.texture_container_has_alpha = 0;
+    ASSERT_EQ(d3dxframe_draw_screen_quad(&container, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                         10.0f, 10.0f, 50.0f, 50.0f),
+              1);
+    draw = d3d_recorded_last_draw();
+    EXPECT_EQ(draw->render_states[D3DRENDERSTATE_ALPHABLENDENABLE], 0u);
+    EXPECT_EQ(draw->render_states[D3DRENDERSTATE_COLORKEYENABLE], 0u);
+    EXPECT_EQ(render_state(D3DRENDERSTATE_ALPHABLENDENABLE), (DWORD)TRUE);
+    EXPECT_EQ(render_state(D3DRENDERSTATE_COLORKEYENABLE), (DWORD)TRUE);
     d3dxframe_set_texture(0, nullptr);
     surface->Release();
     d3dxframe_end_scene();

@@ -472,6 +472,8 @@ TEST_F(Frame, APointerIsNotMappedOntoNoPicture)
 
 TEST_F(Frame, TheWindowOpensAtTheWindowedSizeWhereThatCanBeShown)
 {
+    EXPECT_EQ(d3dxframe_set_windowed_size(800, 600), 1);
+    EXPECT_EQ(d3dx_globals.windowed_width, 800);
     const struct {
         int32_t fullscreen, width, height, opens_width, opens_height;
     } cases[] = {{0, 800, 600, 800, 600},  {0, 1000, 500, 1000, 500},  {1, 800, 600, 640, 480},
@@ -883,6 +885,16 @@ TEST_F(Frame, ScreenQuadsAreScaledFromTheVirtualScreen)
     d3dxframe_set_texture(0, nullptr);
     surface->Release();
     d3dxframe_end_scene();
+}
+
+// Every sphere counts as seen; the frame culls nothing itself.
+TEST_F(Frame, EverySphereIsVisible)
+{
+    const win_vect3 centre = {1.0f, 2.0f, 3.0f};
+    EXPECT_EQ(d3dxframe_is_visible(&centre, 0.5f), 1);
+    EXPECT_EQ(d3dxframe_is_visible(nullptr, 0.5f), 0);
+    EXPECT_EQ(log->errors(),
+              std::vector<std::string>{"Cannot d3dxframe_is_visible with NULL sphere_center."});
 }
 
 TEST_F(Frame, TheRenderTargetIsTheDevicesWithItsReference)

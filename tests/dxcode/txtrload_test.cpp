@@ -196,6 +196,9 @@ TEST_F(ImageFiles, AVkbFileWhosePathDoesNotFitIsNotSaved)
     EXPECT_EQ(SaveVKBFile("longername", &colour, nullptr, folder.c_str()), 0);
     EXPECT_EQ(heap_live_blocks(), live) << "the pixels are not kept";
     EXPECT_FALSE(log.contains("Saving VKB '")) << "no file is opened";
+    // Nor in a folder that is not there.
+    EXPECT_EQ(SaveVKBFile("b", &colour, nullptr, dir.file("none").c_str()), 0);
+    EXPECT_EQ(heap_live_blocks(), live) << "the pixels are not kept";
     DeleteObject(colour);
 }
 

@@ -193,8 +193,10 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
                                                      (size_t)r * alpha.bmWidthBytes
                                                : nullptr;
         for (int32_t c = 0; c < width; ++c) {
-            memcpy(out, in + (size_t)c * colour_bytes, 3);
-            out += 3;
+            const uint8_t* pixel = in + (size_t)c * colour_bytes;
+            *out++ = pixel[0];
+            *out++ = pixel[1];
+            *out++ = pixel[2];
             if (in_alpha)
                 *out++ = in_alpha[(size_t)c * alpha_bytes];
         }

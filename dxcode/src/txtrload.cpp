@@ -75,10 +75,22 @@ bool txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* hei
     return true;
 }
 
+// The bytes from the source's position to its end.
+size_t bytes_left(const ppm_source* source)
+{
+    if (source->file)
+        return (size_t)file_bytes_left(source->file);
+    return (size_t)(source->end - source->data);
+}
+
 HRESULT load_ppm(ppm_source* source, HBITMAP* bitmap)
 {
     uint16_t width, height;
     if (!txtrload_ppm_read_header(source, &width, &height))
+        return E_FAIL;
+    // Pixels the input cannot hold fail before a bitmap is made for them: a
+    // header of a few bytes may claim 65535 x 65535.
+    if ((size_t)width * height * 3 > bytes_left(source))
         return E_FAIL;
     // Bottom-up rows of 32 bits, zeroed when made.
     BITMAPINFO info = {};
@@ -91,12 +103,9 @@ HRESULT load_ppm(ppm_source* source, HBITMAP* bitmap)
     if (!made)  // a bitmap made has its bits
         return E_FAIL;
     uint8_t* pixel = (uint8_t*)bits;
+    // The input holds every pixel (above).
     for (size_t i = 0; i < (size_t)width * height; ++i, pixel += 4) {
         int red = raw_char(source), green = raw_char(source), blue = raw_char(source);
-        if (blue == EOF) {
-            DeleteObject(made);
-            return E_FAIL;
-        }
         pixel[0] = (uint8_t)blue;
         pixel[1] = (uint8_t)green;
         pixel[2] = (uint8_t)red;

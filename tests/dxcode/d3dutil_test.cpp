@@ -367,6 +367,8 @@ TEST(MatrixHelpers, PointsAreDividedByWAndTinyWIsRefused)
     D3DVECTOR v = {1.0f, 2.0f, 3.0f}, out = {7, 7, 7};
     EXPECT_EQ(d3dmath_vector_matrix_multiply(&out, &v, &m), E_INVALIDARG);
     EXPECT_EQ(out.x, 7.0f);
+    m.m[3][3] = 0.00001f;  // the smallest w taken
+    EXPECT_EQ(d3dmath_vector_matrix_multiply(&out, &v, &m), S_OK);
     m.m[3][3] = -0.5f;
     ASSERT_EQ(d3dmath_vector_matrix_multiply(&v, &v, &m), S_OK);
     EXPECT_FLOAT_EQ(v.x, -2.0f);

@@ -425,6 +425,7 @@ TEST_F(Devices, ALostDeviceReadsEmptyUntilTheFocusBringsItBack)
                                                       "re-acquisition failed or device already "
                                                       "acquired."});
     EXPECT_EQ(dxinput_read_current_device(), 0);
+    EXPECT_EQ(dxinput_reacquire_device_by_index(0), 0) << "not while another window has the focus";
     focus(PLATFORM_EVENT_FOCUS_GAINED);
     EXPECT_EQ(dxinput_reacquire_current_device(), 1);  // what the focus message does
     EXPECT_EQ(dxinput_read_current_device(), ACTION_LEFT);

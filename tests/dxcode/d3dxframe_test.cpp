@@ -574,11 +574,24 @@ TEST_F(Frame, DynamicLightsTakeTheLowestFreeIndex)
     EXPECT_FALSE(enabled);
     EXPECT_EQ(d3dxframe_disable_dynamic_light(10), 0);
     EXPECT_EQ(log->errors().back(), "invalid index: 10");
+    EXPECT_EQ(d3dxframe_disable_dynamic_light(-1), 0);
+    EXPECT_EQ(log->errors().back(), "invalid index: -1");
+    // A light the device will not turn off stays in use.
+    d3d_inject("Device.LightEnable", DDERR_GENERIC, 0, 1);
+    EXPECT_EQ(d3dxframe_disable_dynamic_light(4), 0);
+    EXPECT_EQ(log->errors().back(), "Failed LightEnable.");
+    EXPECT_EQ(d3dx_globals.light_in_use[4], 1);
 
     d3dxframe_set_light_allocation(0);
     d3dxframe_set_light_scale(0.5f);
     EXPECT_EQ(d3dxframe_set_dynamic_light_color(light, 5), 5);  // an update keeps its index
     EXPECT_EQ(d3dxframe_set_dynamic_light_color(light, -1), 3) << "a new light, the free index";
+    d3dxframe_disable_dynamic_light(3);
+    // One the device will not turn on is not handed out; its index stays taken.
+    d3d_inject("Device.LightEnable", DDERR_GENERIC, 0, 1);
+    EXPECT_EQ(d3dxframe_set_dynamic_light_color(light, -1), -1);
+    EXPECT_EQ(log->errors().back(), "Failed LightEnable.");
+    EXPECT_EQ(d3dx_globals.light_in_use[3], 1);
     d3dxframe_disable_dynamic_light(3);
     d3dx_globals.device->GetLight(5, &set);
     EXPECT_FLOAT_EQ(set.dcvDiffuse.r, 0.4f);
@@ -795,6 +808,20 @@ TEST_F(Frame, WrappersRefuseWithoutADeviceAndLogDeviceFailures)
     EXPECT_EQ(viewport.dvMaxZ, 1.0f);
 }
 
+TEST_F(Frame, TheTextureFilterMagnifiesAndMinifiesAlike)
+{
+    start();
+    const struct {
+        int32_t flag;
+        DWORD filter;
+    } cases[] = {{0, D3DTFG_POINT}, {1, D3DTFG_LINEAR}, {2, D3DTFG_POINT}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(d3dxframe_set_texture_filter(c.flag), 1);
+        EXPECT_EQ(stage_state(D3DTSS_MAGFILTER), c.filter) << c.flag;
+        EXPECT_EQ(stage_state(D3DTSS_MINFILTER), c.filter) << c.flag;
+    }
+}
+
 TEST_F(Frame, LinearFilteringIsRefusedSilentlyWhileBilinearFilteringIsOff)
 {
     d3dx_globals.bBilinearFiltering = 0;
@@ -984,6 +1011,45 @@ TEST_F(Frame, TextGoesToTheRenderTargetInTheGameFont)
     d3dx_globals.hFont = nullptr;
     d3dxframe_draw_text(0, 0, "x", &yellow);
     EXPECT_EQ(log->errors(), std::vector<std::string>{"unable to SelectObject for the hFont."});
+}
+
+// Lines are broken at the last space after a word that fits; the recording
+// font's characters are all 12 pixels wide at this size.
+TEST_F(Frame, TextIsBrokenIntoLinesThatFitBetweenWords)
+{
+    const char* text = "one two three";
+    size_t length = 99;
+    EXPECT_STREQ(d3dxframe_fit_text(text, 10, &length), "") << "no font yet: all of it";
+    EXPECT_EQ(length, 13u);
+    start();
+    d3dxframe_create_game_font();
+    ASSERT_EQ(d3dxframe_get_text_width("x"), 12);
+    const struct {
+        const char* text;
+        int32_t room;
+        size_t length;
+        const char* next;
+    } cases[] = {
+        {"one two three", 156, 13, ""},
+        {"one two three", 155, 7, "three"},
+        {"one two three", 84, 7, "three"},
+        {"one two three", 83, 3, "two three"},
+        {"one  two", 60, 3, "two"},
+        {"wordwithoutspaces", 24, 17, ""},
+        {"one twothreefour", 60, 3, "twothreefour"},
+        {"one two ", 84, 7, ""},
+    };
+    for (const auto& c : cases) {
+        length = 99;
+        EXPECT_STREQ(d3dxframe_fit_text(c.text, c.room, &length), c.next)
+            << c.text << " " << c.room;
+        EXPECT_EQ(length, c.length) << c.text << " " << c.room;
+    }
+    EXPECT_EQ(d3dxframe_fit_text(nullptr, 10, &length), nullptr);
+    EXPECT_EQ(d3dxframe_fit_text(text, 10, nullptr), nullptr);
+    EXPECT_EQ(log->errors(),
+              (std::vector<std::string>{"Cannot d3dxframe_fit_text with NULL text.",
+                                        "Cannot d3dxframe_fit_text with NULL length."}));
 }
 
 TEST_F(Frame, ConfigurationRoundTripsAndOnlyExactlyOneTurnsAFlagOn)

@@ -696,6 +696,10 @@ TEST_F(Frame, AmbientLightIsScaledAndSetOnlyWhenItChanges)
     d3d_inject("Device.GetRenderState", DDERR_GENERIC, 0, 1);
     EXPECT_EQ(d3dxframe_set_ambient_light(1, 2, 3), 0);
     EXPECT_EQ(log->errors(), std::vector<std::string>{"Failed to get ambient light state."});
+    d3d_inject("Device.SetRenderState", DDERR_GENERIC, 0, 1);
+    EXPECT_EQ(d3dxframe_set_ambient_light(1, 2, 3), 0);
+    EXPECT_EQ(log->errors().back(), "Failed to set ambient light.");
+    EXPECT_EQ(render_state(D3DRENDERSTATE_AMBIENT), 0xFF643219u);
 }
 
 TEST_F(Frame, WrappersRefuseWithoutADeviceAndLogDeviceFailures)
@@ -994,8 +998,14 @@ TEST_F(Frame, RenderingOptionsKeepTheirFlags)
 TEST_F(Frame, TextGoesToTheRenderTargetInTheGameFont)
 {
     start();
-    d3dxframe_create_game_font();
+    EXPECT_EQ(d3dxframe_create_game_font(), 1);
     DWORD yellow = 0x80FFFF00;
+    EXPECT_EQ(d3dxframe_draw_text(3, 4, nullptr, &yellow), 0);
+    EXPECT_EQ(d3dxframe_draw_text(3, 4, "12.00 fps", nullptr), 0);
+    EXPECT_EQ(log->errors(),
+              (std::vector<std::string>{"Cannot d3dxframe_draw_text with NULL text.",
+                                        "Cannot d3dxframe_draw_text with NULL colour."}));
+    log->clear();
     ASSERT_EQ(d3dxframe_draw_text(3, 4, "12.00 fps", &yellow), 1);
     EXPECT_GE(d3d_record_find("Font.Draw 24 3 4 0x00ffff 12.00 fps", 0), 0);
     EXPECT_EQ(d3dxframe_get_char_width(), 12);

@@ -71,6 +71,18 @@ TEST(KeyNames, AnUnknownKeyIsUnboundAndWrittenBackAsItsDefault)
     EXPECT_EQ(dxinput_key_bindings[1], 0xCB);
 }
 
+// A session file that takes only part of the section is not written.
+TEST(KeyNames, ASectionThatDoesNotFitIsNotWritten)
+{
+    test_reset_state();
+    char room[200];
+    FILE* file = fmemopen(room, sizeof room, "w");
+    ASSERT_NE(file, nullptr);
+    setvbuf(file, nullptr, _IONBF, 0);
+    EXPECT_EQ(dxinput_write_config(file), 0);
+    fclose(file);
+}
+
 TEST(KeyNames, EveryKeyAndEveryBindingReadsBackFromItsName)
 {
     test_reset_state();

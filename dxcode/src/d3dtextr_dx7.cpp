@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "d3dutil.h"
@@ -289,7 +290,7 @@ int d3dtextr_load_transparent_texture_list(const char* filename)
     char line[TEXT_LINE_SIZE];
     while (get_text_line(file, &line_cnt, line, sizeof line)) {
         to_lower_case(line);
-        if (strcmp(line, "end_of_entries") == 0) {
+        if (std::string_view(line) == "end_of_entries") {
             complete = 1;
             break;
         }

@@ -425,8 +425,9 @@ TEST(MatrixHelpers, ViewMatrixFallsBackToAnotherUpVector)
     ASSERT_EQ(d3dutil_set_view_matrix(&view, &from, &at, &up, 0, 0, 0), S_OK);
     EXPECT_FLOAT_EQ(view.m[1][1], 1.0f);  // (0, 1, 0) stood in for the parallel up
     EXPECT_FLOAT_EQ(view.m[2][2], 1.0f);
-    // An up that is not parallel is used as given: x up, looking down z.
-    D3DVECTOR x_up = {1, 0, 0};
+    // An up that is not parallel is used as given, made a unit: x up,
+    // looking down z.
+    D3DVECTOR x_up = {3, 0, 0};
     ASSERT_EQ(d3dutil_set_view_matrix(&view, &from, &at, &x_up, 0, 0, 0), S_OK);
     EXPECT_FLOAT_EQ(view.m[0][1], 1.0f);
     EXPECT_FLOAT_EQ(view.m[1][0], -1.0f);

@@ -1000,6 +1000,10 @@ TEST_F(Frame, TextGoesToTheRenderTargetInTheGameFont)
     start();
     EXPECT_EQ(d3dxframe_create_game_font(), 1);
     DWORD yellow = 0x80FFFF00;
+    d3dxframe_unitialize();
+    EXPECT_EQ(d3dxframe_draw_text(3, 4, "no device", &yellow), 0);
+    ASSERT_EQ(d3dxframe_initialize(window), S_OK);
+    EXPECT_EQ(d3dxframe_create_game_font(), 1);
     EXPECT_EQ(d3dxframe_draw_text(3, 4, nullptr, &yellow), 0);
     EXPECT_EQ(d3dxframe_draw_text(3, 4, "12.00 fps", nullptr), 0);
     EXPECT_EQ(log->errors(),

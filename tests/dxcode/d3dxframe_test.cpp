@@ -74,7 +74,7 @@ protected:
     }
     void TearDown() override
     {
-        d3dxframe_unitialize();
+        EXPECT_EQ(d3dxframe_unitialize(), 1);
         EXPECT_EQ(d3d_live_objects(), 0) << "objects left after the frame was released";
         win32_reset();
     }
@@ -900,6 +900,19 @@ TEST_F(Frame, ScreenQuadsAreScaledFromTheVirtualScreen)
     EXPECT_EQ(render_state(D3DRENDERSTATE_ALPHABLENDENABLE), 0u);
     EXPECT_EQ(render_state(D3DRENDERSTATE_COLORKEYENABLE), 0u);
 
+    // A texture with alpha blends by its alpha even under opaque colours.
+    d3dxframe_set_render_state(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    d3dxframe_set_render_state(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+    container.texture_container_transparent = 0;
+    ASSERT_EQ(d3dxframe_draw_screen_quad(&container, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                         10.0f, 10.0f, 50.0f, 50.0f),
+              1);
+    draw = d3d_recorded_last_draw();
+    EXPECT_EQ(draw->render_states[D3DRENDERSTATE_ALPHABLENDENABLE], 1u);
+    EXPECT_EQ(draw->render_states[D3DRENDERSTATE_COLORKEYENABLE], 0u);
+    EXPECT_EQ(draw->render_states[D3DRENDERSTATE_SRCBLEND], (DWORD)D3DBLEND_SRCALPHA);
+    EXPECT_EQ(draw->render_states[D3DRENDERSTATE_DESTBLEND], (DWORD)D3DBLEND_INVSRCALPHA);
+
     // States that were on are on again after an opaque quad without colour key.
     d3dxframe_set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     d3dxframe_set_render_state(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
@@ -1153,7 +1166,11 @@ TEST_F(Frame, ProjectionAndLookAtMatrices)
 
     win_matrix44 view;
     win_vect3 eye = {0, 0, 10}, at = {0, 0, 0}, up = {0, 1, 0};
+    memset(&view, 0x7F, sizeof view);
     ASSERT_EQ(d3dxframe_matrix_look_at(&view, &eye, &at, &up), 1);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(view.m[row][3], row == 3 ? 1.0f : 0.0f) << row;
+    EXPECT_EQ(view.m[0][1], 0.0f);
     EXPECT_FLOAT_EQ(view.m[2][2], 1.0f);    // z column is eye - at
     EXPECT_FLOAT_EQ(view.m[3][2], -10.0f);  // -z . eye
     EXPECT_FLOAT_EQ(view.m[1][1], 1.0f);

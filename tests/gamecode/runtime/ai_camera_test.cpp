@@ -330,4 +330,73 @@ TEST_F(AiCamera, AForgottenTargetLeavesTheFixedPoint)
     EXPECT_TRUE(log.contains("Camera camera has no AI specified."));
 }
 
+// A current camera on a joint (attached) does not fly its goals: its eye
+// trails the camera's place a twelfth of the way a frame across the ground,
+// at its height, unshaken. It looks at its target, smoothed; a goal toward an
+// explore camera with a focus looks there, and one that cuts from an explore
+// camera of the same cutting speed puts the camera on the placement.
+TEST_F(AiCamera, AnAttachedCameraTrailsItsPlaceAndLooksWhereItsGoalSays)
+{
+    AiScene scene;
+    explore_cams(scene, {{{300, 40, 0}, -2.0f, {}, {7, 8, 9}},
+                         {{0, 0, 0}, -2.0f, {}},
+                         {{0, 0, 0}, -2.0f, {}, {1, 2, 3}},
+                         {{300, 40, 0}, -3.0f, {}}});
+    win_entity* player = scene.character("player", {100, 0, 0}, 0.0f, 20.0f);
+    win_entity* camera = make_camera(scene, player, {120, 50, -240});
+    camera->parent_joint_idx = 2;
+    game_globals.current_camera = camera;
+    game_globals.camera_shake_time = 1.0f;
+    game_globals.camera_shake_amplitude = {5, 5, 5};
+
+    // A hold goal: the eye trails, the look-at point follows a quarter of
+    // the way to the player, 30 above him.
+    EXPECT_EQ(ai_update_camera(camera), 1);
+    expect_near(game_globals.camera_eye_point, {10, 50, -20}, 1e-4f, "eye, first frame");
+    expect_near(game_globals.camera_look_at_point, {25, 30, 0}, 1e-4f, "look-at, first frame");
+    EXPECT_EQ(ai_goal_types(camera), std::vector<int32_t>{AI_CAMERA_GOAL_HOLD});
+
+    // Flying to a point (not flown: it is on a joint), it follows the player
+    // a quarter of the way, then three quarters of what is left.
+    ai_clear_goals(camera);
+    ai_add_goal(camera, AI_CAMERA_GOAL_FLY_TO_POINT, NULL, 0, 0, 0, 5);
+    ai_update_camera(camera);
+    expect_near(game_globals.camera_eye_point, {10 + 110.0f / 12, 50, -20 - 220.0f / 12}, 1e-4f,
+                "eye, second frame");
+    expect_near(game_globals.camera_look_at_point, {85.9375f, 30, 0}, 1e-4f,
+                "look-at, second frame");
+    expect_near(ai_entity_position(camera), {120, 50, -240}, 0.0f, "not flown");
+
+    // Toward explore camera 0, coming from explore camera 1 (both cut): on
+    // its placement, looking at its focus.
+    ai_clear_goals(camera);
+    ai_last_explore_cam_index = 1;
+    ai_add_goal(camera, AI_CAMERA_GOAL_EXPLORE_CAM, NULL, 0, 0, 0, 0);
+    ai_update_camera(camera);
+    expect_near(ai_entity_position(camera), {300, 40, 0}, 0.0f, "cut to the placement");
+    expect_near(world_position(camera), {300, 40, 0}, 0.0f, "there in the world too");
+    expect_near(game_globals.camera_look_at_point, {7, 8, 9}, 0.0f, "at the focus");
+    expect_near(game_globals.camera_look_at_smoothed, {7, 8, 9}, 0.0f, "smoothed there too");
+
+    // Toward explore camera 2, whose placement is unset: no cut, its focus.
+    ai_place(camera, {120, 50, -240}, 0.0f);
+    ai_clear_goals(camera);
+    ai_add_goal(camera, AI_CAMERA_GOAL_EXPLORE_CAM, NULL, 0, 0, 0, 2);
+    ai_update_camera(camera);
+    expect_near(ai_entity_position(camera), {120, 50, -240}, 0.0f, "no placement to cut to");
+    expect_near(game_globals.camera_look_at_point, {1, 2, 3}, 0.0f, "at its focus");
+
+    // Toward explore camera 3, cutting at another speed: no cut, no focus,
+    // so the player is followed again.
+    ai_clear_goals(camera);
+    ai_add_goal(camera, AI_CAMERA_GOAL_EXPLORE_CAM, NULL, 0, 0, 0, 3);
+    ai_update_camera(camera);
+    expect_near(ai_entity_position(camera), {120, 50, -240}, 0.0f, "another speed: no cut");
+    // From the focus (1, 2, 3) a quarter of the way to the player at
+    // (100, 0, 0), then three quarters of what is left: 3/16 of the focus.
+    expect_near(game_globals.camera_look_at_point,
+                {0.1875f * 1 + 0.8125f * 100, 0.1875f * 2 + 30, 0.1875f * 3}, 1e-3f,
+                "the player again");
+}
+
 }  // namespace

@@ -164,6 +164,13 @@ TEST_F(AiHitTest, VictimsThatCannotReactAreLeftAlone)
              free_win_ai(v.c->win_ai);
              v.c->win_ai = nullptr;
          }},
+        {"without an AI or a state table, and not the player",
+         [](Victim& v) {
+             free_win_ai(v.c->win_ai);
+             v.c->win_ai = nullptr;
+             free_win_ast(v.entity->win_ast);
+             v.entity->win_ast = nullptr;
+         }},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);

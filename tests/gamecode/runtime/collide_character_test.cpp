@@ -523,4 +523,35 @@ TEST_F(CollideCharacterTest, ACentreOnTheOtherCharacterPushesNeitherAndIsToldOnc
     EXPECT_EQ(log.errors(), (std::vector<std::string>{told[0], told[0]})) << "met again";
 }
 
+// Standing, two bodies are in contact up to the distance of their two model
+// radii, touching included (then their limbs decide); a held melee weapon
+// standing within that reach touches nobody, its swing does.
+TEST_F(CollideCharacterTest, StandingBodiesTouchUpToTheirRadiiAndMeleeWeaponsNever)
+{
+    const struct {
+        const char* what;
+        float b_x;  // of b's body centre; both radii are 5
+        uint32_t a_flags;
+        int expected;
+    } cases[] = {
+        {"just touching", 10.0f, 0, 1},
+        {"overlapping", 8.0f, 0, 1},
+        {"just apart", 10.01f, 0, 0},
+        {"a melee weapon", 8.0f, ENTITY_FLAG_MELEE_2, 0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        Arms arms;
+        arms.b.table(1);
+        arms.b.c->world_sphere_center = {t.b_x, 0.0f, 0.0f};
+        arms.a.entity->win_entity_flag |= t.a_flags;
+        EntityHolder level(make_environment("level", {}));
+        game_globals.current_environment = level.entity;
+        win_vect3 centre = arms.a.c->world_sphere_center;
+        EXPECT_EQ(collide_check_entity_to_entity(arms.a.entity, arms.b.entity, &centre),
+                  t.expected);
+        game_globals.current_environment = nullptr;
+    }
+}
+
 }  // namespace

@@ -1065,6 +1065,14 @@ TEST_F(CollideDraw, WallsAreUprightQuadsAndPolygonsFans)
     HullHolder floor(floor_hull());
     win_matrix43 place;
     win_math_set_translate_matrix43_inline(&place, 5, 6, 7);
+    // A texture the scene left bound is taken off.
+    IDirectDrawSurface7* surface = nullptr;
+    DWORD size = 8;
+    D3DX_SURFACEFORMAT format = D3DX_SF_A8R8G8B8;
+    ASSERT_EQ(D3DXCreateTexture(d3dx_globals.device, nullptr, &size, &size, &format, nullptr,
+                                &surface, nullptr),
+              S_OK);
+    d3dxframe_set_texture(0, surface);
     LogCapture log;
     int draws = d3d_recorded_draw_count();
     ASSERT_EQ(collide_draw_begin(&place), 1);
@@ -1126,6 +1134,7 @@ TEST_F(CollideDraw, WallsAreUprightQuadsAndPolygonsFans)
     EXPECT_EQ(render_state(D3DRENDERSTATE_CULLMODE), (DWORD)D3DCULL_CCW);
     EXPECT_EQ(render_state(D3DRENDERSTATE_ZBIAS), 0u);
     EXPECT_TRUE(log.errors().empty());
+    surface->Release();
 }
 
 TEST_F(CollideDraw, ShapesThatCannotBeFoundAreLeftOut)

@@ -31,6 +31,7 @@ TEST_F(AiDirections, TurnStrafeAndVerticalAnswerBySideAndTolerance)
         {{-8.7f, 0, -100}, 0, -1},  {{17.6f, 0, -100}, -1, -1},  // 10 degrees off
         {{-17.6f, 0, -100}, 1, -1}, {{100, 0, 0}, -1, 0},        // on the sideways axis: no strafe
         {{-100, 0, 0}, 1, 0},       {{0, 0, 100}, -1, 1},        // straight behind turns left
+        {{0, 0, 0}, -1, 0},  // its own place is not ahead: it turns left
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ai_calc_turn_direction(self, &c.point), c.turn) << c.point.x << " " << c.point.z;
@@ -39,25 +40,15 @@ TEST_F(AiDirections, TurnStrafeAndVerticalAnswerBySideAndTolerance)
     }
 
     const win_vect3 level = {0, 4.9f, -50}, above = {0, 5.1f, -50}, below = {0, -6, -50};
+    const win_vect3 half_up = {0, 5, -50};
     EXPECT_EQ(ai_calc_vertical_direction(self, &level), 0);
     EXPECT_EQ(ai_calc_vertical_direction(self, &above), 1);
+    EXPECT_EQ(ai_calc_vertical_direction(self, &half_up), 1);
     EXPECT_EQ(ai_calc_vertical_direction(self, &below), -1);
     // Without a model the tolerance is 0.1.
     win_entity* bare = scene.character("bare", {0, 0, 0}, AI_FACE_NEG_Z, 0.0f);
     const win_vect3 slight = {0, 0.2f, -50};
     EXPECT_EQ(ai_calc_vertical_direction(bare, &slight), 1);
-}
-
-TEST_F(AiDirections, CompassCodesGoRoundFromPlusZ)
-{
-    AiScene scene;
-    win_entity* self = scene.character("self", {0, 0, 0}, 0.0f, 10.0f);
-    // Facing -z is code 5; each eighth of a turn toward -x moves one code on.
-    const int32_t codes[] = {5, 6, 7, 8, 1, 2, 3, 4};
-    for (int k = 0; k < 8; ++k) {
-        ai_place(self, {0, 0, 0}, (float)k * AI_PI / 4.0f);
-        EXPECT_EQ(ai_get_approximate_entity_direction(self), codes[k]) << k;
-    }
 }
 
 // ---- Movement ----

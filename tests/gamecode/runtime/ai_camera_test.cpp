@@ -344,7 +344,7 @@ TEST_F(AiCamera, AnAttachedCameraTrailsItsPlaceAndLooksWhereItsGoalSays)
                          {{300, 40, 0}, -3.0f, {}}});
     win_entity* player = scene.character("player", {100, 0, 0}, 0.0f, 20.0f);
     win_entity* camera = make_camera(scene, player, {120, 50, -240});
-    camera->parent_joint_idx = 2;
+    camera->parent_joint_idx = 0;
     game_globals.current_camera = camera;
     game_globals.camera_shake_time = 1.0f;
     game_globals.camera_shake_amplitude = {5, 5, 5};
@@ -397,6 +397,30 @@ TEST_F(AiCamera, AnAttachedCameraTrailsItsPlaceAndLooksWhereItsGoalSays)
     expect_near(game_globals.camera_look_at_point,
                 {0.1875f * 1 + 0.8125f * 100, 0.1875f * 2 + 30, 0.1875f * 3}, 1e-3f,
                 "the player again");
+}
+
+// A camera follows the posed joint its target names (the first joint for
+// one the pose lacks), its offset turned with the joint, even when the pose
+// has that one joint only.
+TEST_F(AiCamera, ItFollowsThePosedJointWithItsOffsetTurned)
+{
+    AiScene scene;
+    win_entity* player = scene.character("player", {0, 0, 0}, 0.0f, 20.0f);
+    win_character* character = player->u.win_character;
+    character->mow_track_augment_array = malloc_mow_track_augment_array(1);
+    character->mow_track_augment_array_size = 1;
+    // The joint stands at (100, 40, 0), turned a quarter about y: +x turns
+    // to -z.
+    win_math_set_rot_trans_matrix43(&character->mow_track_augment_array[0].mow_augment_matrix, 0.0f,
+                                    AI_PI / 2, 0.0f, 100.0f, 40.0f, 0.0f);
+    win_entity* camera = make_camera(scene, player, {0, 100, 300});
+    win_camera_target* target = camera->u.win_camera->win_camera_target_list;
+    target->target_point = {10, 0, 0};
+    target->target_joint_idx = 3;
+    game_globals.current_camera = camera;
+    ai_update_camera(camera);
+    expect_near(game_globals.camera_look_at_point, {25, 10, -10}, 1e-4f,
+                "a quarter of the way to the joint, the offset turned");
 }
 
 }  // namespace

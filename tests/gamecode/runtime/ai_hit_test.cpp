@@ -351,6 +351,52 @@ TEST_F(AiHitTest, HostileJointIndexesNeverReachAnArray)
     EXPECT_EQ(ai_resolve_hit(attacker.entity, victim.entity, 1 << 20, -9), 1);
 }
 
+// The reaction chosen may be the state table's first state: it is played
+// like any other, whatever struck.
+TEST_F(AiHitTest, AReactionInTheFirstStateIsPlayed)
+{
+    struct Case {
+        const char* what;
+        int (*strike)(Victim&);
+    } cases[] = {
+        {"a projectile",
+         [](Victim& v) {
+             Attacker shooter;
+             Figure shot("shot");
+             shot.entity->win_entity_flag |= ENTITY_FLAG_PROJECTILE;
+             shot.c->hitpoints = 10.0f;
+             shot.c->current_weapon = shooter.entity;
+             return ai_resolve_hit(v.entity, shot.entity, 1, -1);
+         }},
+        {"a melee weapon",
+         [](Victim& v) {
+             Attacker wielder;
+             Figure sword("sword");
+             sword.entity->win_entity_flag |= ENTITY_FLAG_MELEE_1 | ENTITY_FLAG_WEAPON;
+             sword.table(1);
+             sword.c->hitpoints = 10.0f;
+             sword.c->current_weapon = wielder.entity;
+             return ai_resolve_hit(v.entity, sword.entity, 1, 3);
+         }},
+        {"an attack state",
+         [](Victim& v) {
+             Attacker attacker;
+             return ai_resolve_hit(attacker.entity, v.entity, 1, 1);
+         }},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        Victim victim;
+        // 10 of 40 is a medium hit, which only the first state answers.
+        victim.state(IDLE, AI_HIT_TYPE_HIT, AI_HIT_MEDIUM);
+        victim.state(MEDIUM_HIT, 0, 0);
+        victim.stand_in(BLOCKED);
+        EXPECT_EQ(t.strike(victim), 1);
+        EXPECT_FLOAT_EQ(victim.c->hitpoints, 30.0f);
+        EXPECT_EQ(victim.entity->win_ast->current_anim_index, IDLE);
+    }
+}
+
 // ---- Joint tables ----
 
 TEST_F(AiHitTest, JointTablesCountTheirRanges)

@@ -757,25 +757,43 @@ TEST_F(AiGoals, PickingARandomNodeWalksTowardIt)
 {
     AiScene scene;
     scene.environment(demo_ai_make_map("square"));
-    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
-    const int32_t hops[DEMO_AI_MAP_NODES] = {-1, 1, 1, 3};
-    for (uint32_t seed = 1; seed < 20; ++seed) {
-        rand_util_srand(seed);
-        const int32_t node = rand_util_rand() % DEMO_AI_MAP_NODES;
-        rand_util_srand(seed);
-        ai_add_goal(guard, AI_GOAL_PICK_RANDOM_NODE, NULL, 0, 0, 0, -1);
-        ai_update_character(guard, 100.0f);
-        if (hops[node] < 0) {
-            EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_PICK_RANDOM_NODE});
-        } else {
-            EXPECT_EQ(ai_goal_types(guard), (std::vector<int32_t>{AI_GOAL_PICK_RANDOM_NODE,
-                                                                  AI_GOAL_WALK_STRAIGHT_TO_NODE}));
-            EXPECT_EQ(ai_current(guard)->goal_arg, hops[node]) << seed;
-            ai_next_goal(guard);
+    // From the gate and from the yard, the hop walked to for each draw (-1:
+    // the guard's own node). From the yard the way to the tower and to the
+    // gate both go by the gate.
+    const struct {
+        win_vect3 at;
+        int32_t hops[DEMO_AI_MAP_NODES];
+    } starts[] = {
+        {{0, 0, 0}, {-1, 1, 1, 3}},
+        {{0, 0, DEMO_AI_MAP_SIDE}, {0, 0, 2, -1}},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.at.z);
+        win_entity* guard = scene.character("guard", start.at, AI_FACE_NEG_Z, 20.0f, scene.ai());
+        bool drawn[DEMO_AI_MAP_NODES] = {};
+        for (uint32_t seed = 1; seed < 20; ++seed) {
+            rand_util_srand(seed);
+            const int32_t node = rand_util_rand() % DEMO_AI_MAP_NODES;
+            drawn[node] = true;
+            rand_util_srand(seed);
+            ai_add_goal(guard, AI_GOAL_PICK_RANDOM_NODE, NULL, 0, 0, 0, -1);
+            ai_update_character(guard, 100.0f);
+            if (start.hops[node] < 0) {
+                EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_PICK_RANDOM_NODE});
+            } else {
+                EXPECT_EQ(ai_goal_types(guard),
+                          (std::vector<int32_t>{AI_GOAL_PICK_RANDOM_NODE,
+                                                AI_GOAL_WALK_STRAIGHT_TO_NODE}));
+                EXPECT_EQ(ai_current(guard)->goal_arg, start.hops[node]) << seed;
+                ai_next_goal(guard);
+            }
+            EXPECT_EQ(ai_input(guard), 0);
+            // Resumed, the picking goal is done.
+            ai_update_character(guard, 100.0f);
+            EXPECT_TRUE(ai_goal_types(guard).empty()) << seed;
         }
-        // Resumed, the picking goal is done.
-        ai_update_character(guard, 100.0f);
-        EXPECT_TRUE(ai_goal_types(guard).empty()) << seed;
+        for (int32_t node = 0; node < DEMO_AI_MAP_NODES; ++node)
+            EXPECT_TRUE(drawn[node]) << node;
     }
 }
 
@@ -1192,6 +1210,37 @@ TEST_F(AiGoals, ApproachingRunsForItsTimeThenEndsWithinRange)
               (std::vector<int32_t>{AI_GOAL_APPROACH_TARGET, AI_GOAL_GO_TO_POINT_ALERT}));
     EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
     EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, DEMO_AI_MAP_SIDE);
+}
+
+// A sector holding the target answers its kind, which may be 0 (no weapon
+// bits): such a sector holds the target like any other for every goal that
+// asks.
+TEST_F(AiGoals, ASectorOfKindZeroHoldsTheTargetLikeAnyOther)
+{
+    const struct {
+        int32_t type;
+        std::vector<int32_t> goals;
+        int32_t input;
+    } cases[] = {
+        {AI_GOAL_HUNT_TARGET, {AI_GOAL_HUNT_TARGET, AI_GOAL_ATTACK}, 0},
+        {AI_GOAL_ATTACK, {}, ANIM_INPUT_ATTACK},
+        {AI_GOAL_FACE_ATTACK_SECTOR, {}, 0},
+        {AI_GOAL_GO_TO_POINT_ALERT, {AI_GOAL_GO_TO_POINT_ALERT, AI_GOAL_ATTACK}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        AiScene scene;
+        win_ai* ai = scene.ai({sector(0, 150, -30, 30)}, {0});
+        ai->personality.attack_interval = 0.0f;
+        win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, ai);
+        win_entity* player = scene.character("player", {0, 0, -100}, 0.0f, 20.0f);
+        game_globals.player_character = player;
+        EXPECT_EQ(ai_find_attack_sector(guard, player), 0);
+        ai_add_goal(guard, c.type, player, 0, 0, -300, -1);
+        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_goal_types(guard), c.goals);
+        EXPECT_EQ(ai_input(guard), c.input);
+    }
 }
 
 }  // namespace

@@ -554,4 +554,29 @@ TEST_F(CollideCharacterTest, StandingBodiesTouchUpToTheirRadiiAndMeleeWeaponsNev
     }
 }
 
+// Where limbs touch, the push goes by the touching capsules' thickness and
+// their joints' distance, not by the bodies: two arms of radius 2 whose
+// joints stand 3 apart overlap by 1, and the push adds the padding of 3.
+TEST_F(CollideCharacterTest, TouchingLimbsPushByTheirThickness)
+{
+    // A's arm rises from joint 1 at (0, 5, 0); B's runs along z from joint 1
+    // at (3, 5, 0). Both bodies have models of radius 5.
+    Figure a("a"), b("b", {3.0f, 0.0f, 0.0f});
+    a.model(5.0f);
+    b.model(5.0f);
+    b.table(1);
+    a.pose({{{0, 0, 0}, 1}, {{0, 5, 0}, 1}, {{0, 15, 0}, 1}});
+    b.pose({{{0, 0, 0}, 1}, {{3, 5, 0}, 1}, {{3, 5, 10}, 1}});
+    a.limbs({{{0, 10, 0}, 6, {{1, 2, {0, 10, 0}, 2}}}});
+    b.limbs({{{3, 5, 5}, 6, {{1, 2, {0, 0, 10}, 2}}}});
+    EntityHolder level(make_environment("level", {}));
+    game_globals.current_environment = level.entity;
+    win_vect3 centre = {0, 0, 0};
+    EXPECT_EQ(collide_check_entity_to_entity(a.entity, b.entity, &centre), 1);
+    game_globals.current_environment = nullptr;
+    // A depth of 4, shared: 2 each, apart along x.
+    expect_near(centre, {-2, 0, 0});
+    expect_near(b.position(), {5, 0, 0});
+}
+
 }  // namespace

@@ -144,6 +144,8 @@ TEST(CollideBlocks, SegmentAgainstPolygon)
         {"past an edge within the radius", {105, 30, 50}, {105, -30, 50}, 6, 1, {105, 0, 50}},
         {"stopping short of the face", {50, 30, 50}, {50, 20, 50}, 0, 0, {50, 0, 50}},
         {"ending within the radius of the face", {50, 30, 50}, {50, 5, 50}, 10, 1, {50, 0, 50}},
+        {"ending the radius above the face", {50, 30, 50}, {50, 10, 50}, 10, 0, {50, 0, 50}},
+        {"starting the radius above the face", {50, 10, 50}, {50, 30, 50}, 10, 0, {50, 0, 50}},
         {"parallel, within the radius", {10, 5, 50}, {90, 5, 50}, 10, 1, {10, 5, 50}},
     };
     for (const Case& c : cases) {
@@ -168,6 +170,8 @@ TEST(CollideBlocks, PointInsideOutlinesAndPrisms)
     HullHolder layered(
         make_hull("layered", {}, floor_planes,
                   {{WIN_BLOCK_TYPE_PLANAR, {0}}, {WIN_BLOCK_TYPE_CONVEX_POLY, {0, 1, 2, 3, 4}}}));
+    HullHolder flat(make_hull("flat", {}, floor_planes, {{WIN_BLOCK_TYPE_PLANAR, {0}}}));
+    HullHolder empty(make_hull("empty", {}, floor_planes, {}));
     struct Case {
         const char* what;
         const win_collision* hull;
@@ -185,6 +189,8 @@ TEST(CollideBlocks, PointInsideOutlinesAndPrisms)
         {"floor: over the square, far above it", floor.hull, {50, 500, 50}, 1},
         {"floor: beside the square", floor.hull, {50, 0, 150}, 0},
         {"the first deciding block decides", layered.hull, {50, -50, 50}, 1},
+        {"no deciding block: outside", flat.hull, {50, 0, 50}, 0},
+        {"no block at all: outside", empty.hull, {50, 0, 50}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1002,11 +1008,15 @@ TEST_F(CollideList, FilesThatCannotBeLoadedGiveNoHull)
         std::string error;
     };
     const std::string long_name(400, 'x');  // the path would not fit
+    // A path of 400 characters leaves no room for its end in 400 bytes.
+    const std::string just_too_long(395 - std::strlen(game_globals.collision_pathname), 'y');
+    ASSERT_EQ(path_of(just_too_long.c_str()).size(), 400u);
     const Case cases[] = {
         {"missing", "Could not find '" + path_of("missing") + "' for reading"},
         {"odd", "Bad file type or file version '" + path_of("odd") + "'"},
         {"cut", "Could not read-to-verify win_collision file 'cut'"},
         {long_name.c_str(), "Could not find '" + long_name + "' for reading"},
+        {just_too_long.c_str(), "Could not find '" + just_too_long + "' for reading"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -119,10 +119,10 @@ TEST_F(AiGoals, OnlyLivingBrainyCharactersWithAnAiThink)
     win_entity* guard = scene.character("guard", {0, 0, 0}, 0.0f, 20.0f, ai);
     ai_add_goal(guard, AI_GOAL_TURN_TO_POINT, NULL, 100, 0, 0, -1);
     guard->win_entity_flag &= ~ENTITY_FLAG_BRAIN;
-    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_update_character(guard, 100.0f), 1);
     guard->win_entity_flag |= ENTITY_FLAG_BRAIN;
     guard->u.win_character->hitpoints = 0.0f;
-    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_update_character(guard, 100.0f), 1);
     EXPECT_EQ(ai_input(guard), 0);
     EXPECT_FLOAT_EQ(ai->personality.time_since_attack, 0.0f);
     guard->u.win_character->hitpoints = 1.0f;
@@ -236,6 +236,10 @@ TEST_F(AiGoals, AGuardKeepsToItsPostAndClosesInOnlyWithinReach)
     } cases[] = {
         {"at the post, the player within reach", post, {0, 0, -100}, AI_GOAL_ATTACK},
         {"at the post, the player out of reach", post, {0, 0, -400}, AI_GOAL_SIDESTEP_TO_POINT},
+        {"at the edge of its range, the player ahead out of reach",
+         {0, 0, 100},
+         {0, 0, -400},
+         AI_GOAL_SIDESTEP_TO_POINT},
         {"away, the player ahead", {0, 0, 300}, {0, 0, 0}, AI_GOAL_FACE_AND_WALK_TO_POINT},
         {"away, the player behind", {0, 0, 300}, {0, 0, 600}, AI_GOAL_BACK_TO_POINT},
         {"away, the player beside", {0, 0, 300}, {300, 0, 300}, AI_GOAL_SIDESTEP_TO_POINT},
@@ -665,33 +669,43 @@ TEST_F(AiGoals, RoamingGoesFromNodeToRandomNode)
     EXPECT_EQ(ai_current(guard)->goal_arg, 0);
     ai_clear_goals(guard);
 
-    // On the gate: the first frame takes the gate as where it is, the next
-    // one draws. The hop toward the well (2) is the tower (1).
-    ai_place(guard, {0, 0, 0}, AI_FACE_NEG_Z);
-    const int32_t hops[DEMO_AI_MAP_NODES] = {-1, 1, 1, 3};
-    bool drawn[DEMO_AI_MAP_NODES] = {};
-    for (uint32_t seed = 1; seed < 40; ++seed) {
-        rand_util_srand(seed);
-        const int32_t node = rand_util_rand() % DEMO_AI_MAP_NODES;
-        drawn[node] = true;
-        ai_add_goal(guard, AI_GOAL_ROAM_NODES, NULL, 0, 0, 0, -1);
-        ai_update_character(guard, 100.0f);
-        EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_ROAM_NODES});
-        rand_util_srand(seed);
-        ai_update_character(guard, 100.0f);
-        if (hops[node] < 0) {
+    // On a node: the first frame takes the node as where it is, the next
+    // one draws. From the gate, the hop toward the well (2) is the tower
+    // (1); from the yard, the way to the tower goes by the gate.
+    const struct {
+        win_vect3 at;
+        int32_t hops[DEMO_AI_MAP_NODES];
+    } starts[] = {
+        {{0, 0, 0}, {-1, 1, 1, 3}},
+        {{0, 0, DEMO_AI_MAP_SIDE}, {0, 0, 2, -1}},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.at.z);
+        ai_place(guard, start.at, AI_FACE_NEG_Z);
+        bool drawn[DEMO_AI_MAP_NODES] = {};
+        for (uint32_t seed = 1; seed < 40; ++seed) {
+            rand_util_srand(seed);
+            const int32_t node = rand_util_rand() % DEMO_AI_MAP_NODES;
+            drawn[node] = true;
+            ai_add_goal(guard, AI_GOAL_ROAM_NODES, NULL, 0, 0, 0, -1);
+            ai_update_character(guard, 100.0f);
             EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_ROAM_NODES});
-        } else {
-            EXPECT_EQ(ai_goal_types(guard),
-                      (std::vector<int32_t>{AI_GOAL_ROAM_NODES, AI_GOAL_WALK_STRAIGHT_TO_NODE}))
-                << seed;
-            EXPECT_EQ(ai_current(guard)->goal_arg, hops[node]) << seed;
+            rand_util_srand(seed);
+            ai_update_character(guard, 100.0f);
+            if (start.hops[node] < 0) {
+                EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_ROAM_NODES});
+            } else {
+                EXPECT_EQ(ai_goal_types(guard),
+                          (std::vector<int32_t>{AI_GOAL_ROAM_NODES, AI_GOAL_WALK_STRAIGHT_TO_NODE}))
+                    << seed;
+                EXPECT_EQ(ai_current(guard)->goal_arg, start.hops[node]) << seed;
+            }
+            EXPECT_EQ(ai_input(guard), 0);
+            ai_clear_goals(guard);
         }
-        EXPECT_EQ(ai_input(guard), 0);
-        ai_clear_goals(guard);
+        for (int32_t node = 0; node < DEMO_AI_MAP_NODES; ++node)
+            EXPECT_TRUE(drawn[node]) << node;
     }
-    for (int32_t node = 0; node < DEMO_AI_MAP_NODES; ++node)
-        EXPECT_TRUE(drawn[node]) << node;
 }
 
 // Seeking the player: one in sight is hunted; otherwise the guard walks to
@@ -1210,6 +1224,17 @@ TEST_F(AiGoals, ApproachingRunsForItsTimeThenEndsWithinRange)
               (std::vector<int32_t>{AI_GOAL_APPROACH_TARGET, AI_GOAL_GO_TO_POINT_ALERT}));
     EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
     EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, DEMO_AI_MAP_SIDE);
+    ai_clear_goals(guard);
+
+    // From the yard toward a player by the tower, unseen: by the gate.
+    ai_place(guard, {0, 0, DEMO_AI_MAP_SIDE}, AI_FACE_NEG_Z);
+    ai_place(player, {DEMO_AI_MAP_SIDE, 0, 20}, 0.0f);
+    ai_add_goal(guard, AI_GOAL_APPROACH_TARGET, player, 1.0f, 0, 0, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_APPROACH_TARGET, AI_GOAL_GO_TO_POINT_ALERT}));
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
 }
 
 // A sector holding the target answers its kind, which may be 0 (no weapon
@@ -1240,6 +1265,55 @@ TEST_F(AiGoals, ASectorOfKindZeroHoldsTheTargetLikeAnyOther)
         ai_update_character(guard, 100.0f);
         EXPECT_EQ(ai_goal_types(guard), c.goals);
         EXPECT_EQ(ai_input(guard), c.input);
+    }
+}
+
+// An alert walk whose point is out of sight goes to the nearest node; on it,
+// it gives the point up and heads on by the map toward the point of the
+// goal below it, here from the yard toward the tower: by the gate.
+TEST_F(AiGoals, AnAlertWalkOutOfSightHeadsOnByTheMap)
+{
+    AiScene scene;
+    // A wall west of the yard hides the point beyond it.
+    scene.environment(demo_ai_make_map("square"), {{{-50, 0, 150}, {-50, 0, 350}}});
+    win_entity* guard = scene.character("guard", {0, 0, DEMO_AI_MAP_SIDE}, AI_FACE_NEG_Z, 20.0f,
+                                        scene.ai());
+    ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, DEMO_AI_MAP_SIDE, 0, 0, -1);
+    ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, -100, 0, 300, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_GO_TO_POINT_ALERT, AI_GOAL_GO_TO_POINT_ALERT}));
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+    EXPECT_FLOAT_EQ(ai_entity_ai(guard)->win_goal_entry_list->goal_point.x, DEMO_AI_MAP_SIDE);
+
+    // Off the node, it goes to the node first.
+    ai_clear_goals(guard);
+    ai_place(guard, {-30, 0, 230}, AI_FACE_NEG_Z);
+    ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, -100, 0, 300, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_GO_TO_POINT_ALERT, AI_GOAL_GO_TO_POINT_ALERT}));
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, DEMO_AI_MAP_SIDE);
+}
+
+// A walk or run to a point out of sight, the character facing it, goes by
+// the nearest node in sight: the same goal toward it, pushed.
+TEST_F(AiGoals, AWalkToAPointOutOfSightGoesByTheNearestNode)
+{
+    for (int32_t type :
+         {AI_GOAL_FACE_AND_WALK_TO_POINT, AI_GOAL_WALK_TO_POINT, AI_GOAL_RUN_TO_POINT}) {
+        SCOPED_TRACE(type);
+        AiScene scene;
+        scene.environment(demo_ai_make_map("square"), {{{-100, 0, -50}, {300, 0, -50}}});
+        win_entity* guard = scene.character("guard", {30, 0, 30}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+        ai_add_goal(guard, type, NULL, 30, 0, -300, -1);
+        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_input(guard), 0);
+        EXPECT_EQ(ai_goal_types(guard), (std::vector<int32_t>{type, type}));
+        EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+        EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
     }
 }
 

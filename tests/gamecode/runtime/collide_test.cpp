@@ -889,6 +889,14 @@ TEST(CollideHostileHulls, BlocksNamingWhatTheHullLacksArePassedOver)
               errors.end());
     EXPECT_NE(std::find(errors.begin(), errors.end(), "Unknown win_block_type: 5"), errors.end());
 
+    // A hull without its corners says it has none.
+    HullHolder cornerless(make_hull("cornerless", {}, {}, {{WIN_BLOCK_TYPE_LINE, {0, 1}}}));
+    log.clear();
+    win_collision* cornerless_hulls[] = {cornerless.hull};
+    EXPECT_EQ(collide_check_line_of_sight_hulls(&p, &q, cornerless_hulls, 1), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Bad vtx_idx = 0 in win_collision cornerless "
+                                                     "with win_vtx_array_size = 0"});
+
     // A hull without its planes says it has none.
     win_plane* planes = bad.hull->win_plane_array;
     bad.hull->win_plane_array = nullptr;

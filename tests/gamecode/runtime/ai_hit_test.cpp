@@ -175,7 +175,7 @@ TEST_F(AiHitTest, VictimsThatCannotReactAreLeftAlone)
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         Victim victim;
-        Attacker attacker;
+        Attacker attacker(0, 0, 7.0f);  // a hit of 7 where no AI takes it off
         t.spoil(victim);
         const float before = victim.c->hitpoints;
         EXPECT_EQ(ai_select_hit_reaction(victim.entity, attacker.entity), -1);

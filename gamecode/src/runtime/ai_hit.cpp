@@ -68,14 +68,14 @@ bool guarded(int32_t attack_reaction, int32_t victim_type)
     return false;
 }
 
-// Where joint `joint` of the entity stands: its pose's sphere centre, or for
-// the body (-1) and joints its pose array lacks, the character's centre.
+// Where joint `joint` of the character stands: its pose's sphere centre, or
+// for the body (-1) and joints its pose array lacks, its centre. Only
+// characters reach each other's joints: the reach test answers no for
+// anything else.
 win_vect3 joint_position(const win_entity* entity, int32_t joint)
 {
     const win_character* character = win_entity_character(entity);
-    if (!character)
-        return {entity->local_matrix.m[3][0], entity->local_matrix.m[3][1],
-                entity->local_matrix.m[3][2]};
+    INVARIANT(character != nullptr);
     if (character->mow_track_augment_array && joint >= 0 &&
         joint < character->mow_track_augment_array_size)
         return character->mow_track_augment_array[joint].mow_augment_sphere_center;

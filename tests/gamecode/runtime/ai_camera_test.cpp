@@ -386,6 +386,15 @@ TEST_F(AiCamera, AnAttachedCameraTrailsItsPlaceAndLooksWhereItsGoalSays)
     expect_near(ai_entity_position(camera), {120, 50, -240}, 0.0f, "no placement to cut to");
     expect_near(game_globals.camera_look_at_point, {1, 2, 3}, 0.0f, "at its focus");
 
+    // Toward an explore camera the environment lacks: only the quarter-way
+    // follow of every frame, 30 above the player.
+    ai_clear_goals(camera);
+    ai_add_goal(camera, AI_CAMERA_GOAL_EXPLORE_CAM, NULL, 0, 0, 0, 9);
+    game_globals.camera_look_at_smoothed = {0, 0, 0};
+    ai_update_camera(camera);
+    expect_near(game_globals.camera_look_at_point, {25, 30, 0}, 1e-4f, "a quarter of the way");
+    game_globals.camera_look_at_smoothed = {1, 2, 3};
+
     // Toward explore camera 3, cutting at another speed: no cut, no focus,
     // so the player is followed again.
     ai_clear_goals(camera);
@@ -421,6 +430,53 @@ TEST_F(AiCamera, ItFollowsThePosedJointWithItsOffsetTurned)
     ai_update_camera(camera);
     expect_near(game_globals.camera_look_at_point, {25, 10, -10}, 1e-4f,
                 "a quarter of the way to the joint, the offset turned");
+}
+
+// Clearing a camera's goals while it flies somewhere (a goal over its hold)
+// stops it where it is; a camera that only holds keeps its motion.
+TEST_F(AiCamera, ClearingAFlightStopsTheCamera)
+{
+    AiScene scene;
+    win_entity* camera = make_camera(scene, NULL, {0, 0, 0});
+    for (int goals : {2, 1}) {
+        SCOPED_TRACE(goals);
+        for (int k = 0; k < goals; ++k)
+            ai_add_goal(camera, k == 0 ? AI_CAMERA_GOAL_HOLD : AI_CAMERA_GOAL_FLY_TO_POINT, NULL, 0,
+                        0, -500, 300);
+        camera->velocity = {1, 2, 3};
+        camera->acceleration = {4, 5, 6};
+        camera->rot_velocity = {7, 8, 9};
+        EXPECT_EQ(ai_clear_goals(camera), 1);
+        const float kept = goals == 2 ? 0.0f : 1.0f;
+        expect_near(camera->velocity, {1 * kept, 2 * kept, 3 * kept}, 0.0f, "velocity");
+        expect_near(camera->acceleration, {4 * kept, 5 * kept, 6 * kept}, 0.0f, "acceleration");
+        expect_near(camera->rot_velocity, {7 * kept, 8 * kept, 9 * kept}, 0.0f, "turning");
+    }
+}
+
+// Goal 18 does nothing, silently; a goal of a type cameras do not know is
+// warned about each frame, and stays.
+TEST_F(AiCamera, UnknownGoalsAreWarnedAboutAndNothingIsDone)
+{
+    LogCapture log;
+    AiScene scene;
+    win_entity* camera = make_camera(scene, NULL, {0, 0, 0});
+    for (int32_t type : {(int32_t)AI_CAMERA_GOAL_NONE, 5}) {
+        SCOPED_TRACE(type);
+        log.clear();
+        ai_clear_goals(camera);
+        ai_add_goal(camera, type, NULL, 0, 0, -500, 300);
+        ai_update_camera(camera);
+        ai_update_camera(camera);
+        EXPECT_EQ(camera->u.win_camera->win_ai->current_goal->ai_goal_type, type);
+        expect_near(camera->velocity, {0, 0, 0}, 0.0f, "still");
+        std::vector<std::string> warnings = log.warnings();
+        if (type == 5) {
+            EXPECT_EQ(warnings, std::vector<std::string>(2, "Unknown camera_entity goal 5."));
+        } else {
+            EXPECT_TRUE(warnings.empty());
+        }
+    }
 }
 
 }  // namespace

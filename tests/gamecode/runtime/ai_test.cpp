@@ -79,6 +79,11 @@ TEST_F(AiGoals, GoalTypesOutsideTheTableAreTakenWithAWarning)
     win_entity* statue = scene.character("statue", {0, 0, 0}, 0.0f, 20.0f);
     EXPECT_EQ(ai_add_goal(statue, AI_GOAL_WAIT, NULL, 0, 0, 0, -1), 0);
     EXPECT_TRUE(log.contains("Cannot ai_add_goal because entity statue has no AI."));
+    EXPECT_EQ(ai_clear_goals(statue), 0);
+    EXPECT_TRUE(log.contains("Cannot ai_clear_goals because entity statue has no AI."));
+    log.clear();
+    EXPECT_EQ(ai_next_goal(statue), nullptr);
+    EXPECT_TRUE(log.contains("Entity statue has no AI.  Cannot create default goal."));
     win_entity* lamp = malloc_win_entity("lamp");
     lamp->win_entity_type = WIN_ENTITY_TYPE_LIGHT;
     scene.adopt(lamp);
@@ -178,7 +183,8 @@ TEST_F(AiGoals, FaceAndWalkTurnsOnlyWhileNotFacingThePoint)
         int32_t input;
     } cases[] = {
         {{0, 0, -200}, ACTION_UP},
-        {{200, 0, 0}, ACTION_LEFT},
+        {{200, 0, 0}, ACTION_LEFT},                // hidden: turns only
+        {{-200, 0, 0}, ACTION_RIGHT | ACTION_UP},  // in sight: turns and walks
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.point.x);
@@ -318,6 +324,7 @@ TEST_F(AiSectors, TooNearCountsOnlyForALoneSector)
     win_entity* unarmed = scene.character("unarmed", {0, 0, 0}, 0.0f, 20.0f, scene.ai());
     EXPECT_EQ(ai_find_attack_sector(unarmed, target), AI_NO_ATTACK_SECTOR);
     EXPECT_EQ(ai_is_target_within_sector_range(unarmed, target, NULL), 0);
+    EXPECT_EQ(ai_is_target_within_sector_range(pair, target, NULL), 0);
     win_entity* statue = scene.character("statue", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f);
     EXPECT_EQ(ai_find_attack_sector(statue, target), AI_NO_ATTACK_SECTOR);
     EXPECT_EQ(ai_find_sector_goal(unarmed, target), nullptr);
@@ -396,6 +403,16 @@ TEST_F(AiGoals, AnUnloadedTargetIsNoLongerFollowed)
     const win_goal_entry* idle = ai_current(guard);
     ai_forget_entity(guard);
     EXPECT_EQ(ai_current(guard), idle);
+
+    // A current goal that no ring holds forgets the target too.
+    win_goal_entry* loose = ai_create_default_goal(guard);
+    loose->ai_goal_type = AI_GOAL_TURN_TO_TARGET;
+    loose->target_entity = player;
+    ai_set_current_goal(ai_entity_ai(guard), loose);
+    ai_forget_entity(player);
+    EXPECT_EQ(loose->target_entity, nullptr);
+    ai_set_current_goal(ai_entity_ai(guard), NULL);
+    ai_forget_entity(NULL);
 }
 
 TEST_F(AiGoals, NodesOutsideTheMapAreNeverWalkedTo)
@@ -446,20 +463,29 @@ TEST_F(AiGoals, AGuardBesideTheMapGoesToItsNearestNodeFirst)
 
 // A hunter that cannot see its target goes by the map: to the next node on
 // the way, the gate (node 0) included.
+// (A hunt to weakness walks to that node instead of going alert.)
 TEST_F(AiGoals, AHunterOutOfSightGoesByTheMapThroughTheGate)
 {
-    AiScene scene;
-    // A wall across the square between the tower (node 1) and the gate.
-    scene.environment(demo_ai_make_map("square"), {{{100, 0, -100}, {100, 0, 100}}});
-    win_entity* guard = scene.character("guard", {200, 0, 0}, AI_FACE_POS_X, 20.0f, scene.ai());
-    win_entity* player = scene.character("player", {-30, 0, 0}, 0.0f, 20.0f);
-    game_globals.player_character = player;
-    ai_add_goal(guard, AI_GOAL_HUNT_TARGET, player, 0, 0, 0, -1);
-    ai_update_character(guard, 100.0f);
-    EXPECT_EQ(ai_goal_types(guard),
-              (std::vector<int32_t>{AI_GOAL_HUNT_TARGET, AI_GOAL_GO_TO_POINT_ALERT}));
-    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
-    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+    for (int32_t type : {AI_GOAL_HUNT_TARGET, AI_GOAL_HUNT_TARGET_TO_WEAKNESS}) {
+        SCOPED_TRACE(type);
+        AiScene scene;
+        // A wall across the square between the tower (node 1) and the gate.
+        scene.environment(demo_ai_make_map("square"), {{{100, 0, -100}, {100, 0, 100}}});
+        win_entity* guard = scene.character("guard", {200, 0, 0}, AI_FACE_POS_X, 20.0f, scene.ai());
+        win_entity* player = scene.character("player", {-30, 0, 0}, 0.0f, 20.0f);
+        game_globals.player_character = player;
+        ai_add_goal(guard, type, player, 0, 0, 0, -1);
+        ai_update_character(guard, 100.0f);
+        if (type == AI_GOAL_HUNT_TARGET) {
+            EXPECT_EQ(ai_goal_types(guard),
+                      (std::vector<int32_t>{type, AI_GOAL_GO_TO_POINT_ALERT}));
+            EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+            EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+        } else {
+            EXPECT_EQ(ai_goal_types(guard), (std::vector<int32_t>{type, AI_GOAL_WALK_TO_NODE}));
+            EXPECT_EQ(ai_current(guard)->goal_arg, 0);
+        }
+    }
 }
 
 // ---- A guard on patrol ----
@@ -1315,6 +1341,184 @@ TEST_F(AiGoals, AWalkToAPointOutOfSightGoesByTheNearestNode)
         EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
         EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
     }
+}
+
+// The input wander writes with the sequence started from `seed`, after
+// `skip` draws of other goals.
+int32_t wander_input_after(uint32_t seed, int skip)
+{
+    rand_util_srand(seed);
+    for (int k = 0; k < skip; ++k)
+        rand_util_rand();
+    const int step = rand_util_rand() % 100 - 50;
+    const int turn = rand_util_rand() % 100 - 50;
+    return (step > 0 ? ACTION_UP : 0) | (turn >= 26 ? ACTION_RIGHT : turn < -25 ? ACTION_LEFT : 0);
+}
+
+// A map whose gate holds no way anywhere (each of its paths empty): the map
+// goals of a guard on the gate find no hop and wander.
+TEST_F(AiGoals, WithoutAWayFromItsNodeAGuardWanders)
+{
+    AiScene scene;
+    win_map* map = demo_ai_make_map("square");
+    for (int32_t j = 0; j < DEMO_AI_MAP_NODES; ++j)
+        map->node_array[0].path_array[j].node_idx_array_size = 0;
+    scene.environment(map);
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    const struct {
+        int32_t type;
+        int32_t node;  // the goal's
+        int skip;      // the goal's own draws before the wander's
+    } cases[] = {
+        {AI_GOAL_ROAM_NODES, 0, 1},         // draws its next node first
+        {AI_GOAL_SEEK_PLAYER, -1, 0},       // toward the last node
+        {AI_GOAL_PICK_RANDOM_NODE, -1, 1},  // draws its node first
+        {AI_GOAL_WALK_TO_NODE, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        int32_t seen = 0;
+        for (uint32_t seed = 1; seed < 12; ++seed) {
+            rand_util_srand(seed);
+            if (c.skip && rand_util_rand() % DEMO_AI_MAP_NODES == 0)
+                continue;  // the guard's own node: nothing to walk
+            const int32_t input = wander_input_after(seed, c.skip);
+            ai_add_goal(guard, c.type, NULL, 0, 0, 0, c.node);
+            guard->win_ast->anim_input_flags = 0;
+            rand_util_srand(seed);
+            ai_update_character(guard, 100.0f);
+            EXPECT_EQ(ai_input(guard), input) << seed;
+            EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{c.type}) << seed;
+            if (c.type == AI_GOAL_PICK_RANDOM_NODE) {
+                // It has wandered: resumed, it is done.
+                ai_update_character(guard, 100.0f);
+                EXPECT_TRUE(ai_goal_types(guard).empty());
+            }
+            seen |= input;
+            ai_clear_goals(guard);
+        }
+        EXPECT_NE(seen, 0);
+    }
+}
+
+// A hunter that sees its target closes in by its sectors: it backs away from
+// one too near for its lone sector, attacks one a sector holds once an
+// attack is due, faces one within range and approaches one beyond.
+TEST_F(AiGoals, AHunterInSightClosesInByItsSectors)
+{
+    const struct {
+        const char* what;
+        win_sector sector;
+        float target_z;
+        float since_attack;  // of an interval of 1 s
+        int32_t pushed;
+    } cases[] = {
+        {"too near", sector(50, 150, -30, 30), -20, 5, AI_GOAL_RETREAT_FROM_POINT},
+        {"held, an attack due", sector(0, 150, -30, 30), -100, 5, AI_GOAL_ATTACK},
+        {"held, no attack due", sector(0, 150, -30, 30), -100, 0, AI_GOAL_FACE_ATTACK_SECTOR},
+        {"within range, off the sector", sector(0, 150, 40, 60), -100, 5,
+         AI_GOAL_FACE_ATTACK_SECTOR},
+        {"out of range", sector(0, 150, -30, 30), -400, 5, AI_GOAL_APPROACH_TARGET},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AiScene scene;
+        win_ai* ai = scene.ai({c.sector});
+        ai->personality.attack_interval = 1.0f;
+        ai->personality.time_since_attack = c.since_attack;
+        win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, ai);
+        win_entity* player = scene.character("player", {0, 0, c.target_z}, 0.0f, 20.0f);
+        game_globals.player_character = player;
+        ai_add_goal(guard, AI_GOAL_HUNT_TARGET, player, 0, 0, 0, -1);
+        ai_update_character(guard, 0.0f);
+        EXPECT_EQ(ai_goal_types(guard), (std::vector<int32_t>{AI_GOAL_HUNT_TARGET, c.pushed}));
+        if (c.pushed == AI_GOAL_RETREAT_FROM_POINT) {
+            EXPECT_EQ(ai_current(guard)->target_entity, nullptr);
+            EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, c.target_z);
+        } else {
+            EXPECT_EQ(ai_current(guard)->target_entity, player);
+        }
+    }
+}
+
+// An attack strikes with a melee weapon or none, and with a ranged weapon
+// once the character aims (it aims first); the weapon is the one of the
+// holding sector's kind. Without a holding sector, or against a target that
+// cannot be hurt now, it writes nothing and ends; a target too near for a
+// lone sector is backed away from.
+TEST_F(AiGoals, AnAttackStrikesOrAimsByItsWeapon)
+{
+    const int32_t AIM = ANIM_INPUT_AIM, ATTACK = ANIM_INPUT_ATTACK;
+    const struct {
+        const char* what;
+        int32_t kind;        // of the guard's one sector (0 to 60, ahead)
+        float target_z;      // straight ahead
+        int32_t self_state;  // 0, or 1: aiming
+        int32_t target_flags;
+        int32_t input;
+        std::vector<int32_t> goals;
+    } cases[] = {
+        {"bare-handed", AI_ATTACK_STANDARD_1, -40, 0, 0, ATTACK, {}},
+        {"with a sword", AI_ATTACK_MELEE_1, -40, 0, 0, ATTACK, {}},
+        {"with a sling: aims first",
+         AI_ATTACK_PROJECTILE_1,
+         -40,
+         0,
+         0,
+         ACTION_UP | AIM,
+         {AI_GOAL_ATTACK}},
+        {"with a sling, aiming", AI_ATTACK_PROJECTILE_1, -40, 1, 0, ATTACK, {}},
+        {"out of every sector", AI_ATTACK_MELEE_1, -100, 0, 0, 0, {}},
+        {"an impervious target", AI_ATTACK_MELEE_1, -40, 0, 0x2, 0, {}},
+        {"too near",
+         AI_ATTACK_MELEE_1,
+         -5,
+         0,
+         0,
+         ACTION_UP,
+         {AI_GOAL_ATTACK, AI_GOAL_RETREAT_FROM_POINT}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AiScene scene;
+        win_ai* ai = scene.ai({sector(10, 60, -30, 30)}, {c.kind});
+        win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, ai, 2);
+        guard->win_ast->win_anim_table_base_array[1].anim_type_flags = ANIM_TYPE_AIMING;
+        guard->win_ast->current_anim_index = c.self_state;
+        for (uint32_t flag : {ENTITY_FLAG_MELEE_1, ENTITY_FLAG_PROJECTILE_1}) {
+            win_entity* weapon = malloc_win_entity(flag == ENTITY_FLAG_MELEE_1 ? "sword" : "sling");
+            weapon->win_entity_type = WIN_ENTITY_TYPE_CHARACTER;
+            weapon->u.win_character = malloc_win_character();
+            weapon->win_entity_flag |= ENTITY_FLAG_WEAPON | flag;
+            add_to_win_entity_list(&guard->child_entity_list, &guard->child_entity_list_size,
+                                   weapon);
+        }
+        win_entity* target = scene.character("target", {0, 0, c.target_z}, 0.0f, 20.0f);
+        target->win_ast->win_anim_table_base_array[0].anim_type_flags = c.target_flags;
+        ai_add_goal(guard, AI_GOAL_ATTACK, target, 0, 0, 0, -1);
+        guard->win_ast->anim_input_flags = ACTION_UP;
+        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_input(guard), c.input);
+        EXPECT_EQ(ai_goal_types(guard), c.goals);
+        if (c.input & ATTACK) {
+            EXPECT_FLOAT_EQ(ai->personality.time_since_attack, 0.0f);
+        }
+    }
+}
+
+// When memory runs out, a character or a camera without goals stays
+// without one, after an error line, and does nothing.
+TEST_F(AiGoals, WithoutMemoryForAGoalNothingIsDone)
+{
+    LogCapture log;
+    AiScene scene;
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    heap_fail_nth_allocation(1);
+    EXPECT_EQ(ai_update_character(guard, 100.0f), 1);
+    heap_fail_nth_allocation(0);
+    EXPECT_EQ(ai_current(guard), nullptr);
+    EXPECT_TRUE(log.contains("Could not malloc_win_goal_entry."));
+    EXPECT_FLOAT_EQ(ai_entity_ai(guard)->personality.time_since_attack, 0.0f);
 }
 
 }  // namespace

@@ -190,8 +190,12 @@ TEST_F(AiHitTest, APlayerWithoutAnAiOrStatesStillTakesTheHit)
     Attacker attacker(0, 0, 7.0f);
     game_globals.player_character = player.entity;
     EXPECT_EQ(ai_select_hit_reaction(player.entity, attacker.entity), -1);
-    game_globals.player_character = nullptr;
     EXPECT_FLOAT_EQ(player.c->hitpoints, 33.0f);
+    // A blow that fells him has no death state to play either.
+    player.c->hitpoints = 5.0f;
+    EXPECT_EQ(ai_select_hit_reaction(player.entity, attacker.entity), -1);
+    game_globals.player_character = nullptr;
+    EXPECT_FLOAT_EQ(player.c->hitpoints, -2.0f);
 }
 
 TEST_F(AiHitTest, ADeathStopsTheVictimAndStartsItsEndScriptOnce)
@@ -277,6 +281,22 @@ TEST_F(AiHitTest, AMeleeWeaponHitsWhileItsWielderAttacks)
     victim.state(IDLE, AI_HIT_TYPE_IMPERVIOUS_TO_MELEE, 0);
     EXPECT_EQ(ai_resolve_hit(sword.entity, victim.entity, 3, 1), 0);
     EXPECT_FLOAT_EQ(victim.c->hitpoints, 28.0f);
+
+    // The swinging joint must lie in the sword's combat joints and in the
+    // victim's; else the sword is just another character again.
+    victim.state(IDLE, 0, 0);
+    sword.joint_table({{5, 5}});
+    sword.state(0).combat_win_joint_table_idx = 0;
+    EXPECT_EQ(ai_resolve_hit(sword.entity, victim.entity, 3, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 28.0f);
+    sword.state(0).combat_win_joint_table_idx = -1;
+    victim.joint_table({{5, 5}});
+    victim.state(IDLE).combat_win_joint_table_idx = 0;
+    EXPECT_EQ(ai_resolve_hit(sword.entity, victim.entity, 3, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 28.0f);
+    sword.state(0).combat_win_joint_table_idx = 0;
+    EXPECT_EQ(ai_resolve_hit(sword.entity, victim.entity, 5, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 16.0f);
 }
 
 struct AttackCase {
@@ -395,6 +415,29 @@ TEST_F(AiHitTest, AReactionInTheFirstStateIsPlayed)
         EXPECT_FLOAT_EQ(victim.c->hitpoints, 30.0f);
         EXPECT_EQ(victim.entity->win_ast->current_anim_index, IDLE);
     }
+}
+
+// A hit the victim has no reaction state for hurts all the same, but neither
+// sparks nor changes its state; a hit state of no fitting strength or side
+// answers when nothing fits better.
+TEST_F(AiHitTest, AVictimWithoutAFittingReactionIsHurtWithoutASpark)
+{
+    Victim victim;
+    Attacker attacker;
+    for (int32_t state = SOFT_HIT; state < VICTIM_STATES; ++state)
+        victim.state(state, 0, 0);
+    EXPECT_EQ(ai_resolve_hit(attacker.entity, victim.entity, 1, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 30.0f);
+    EXPECT_EQ(victim.entity->win_ast->current_anim_index, IDLE);
+    EXPECT_FALSE(victim.sparked(1));
+
+    // A plain hit state answering a soft hit from behind: the medium hit
+    // from ahead (10 of 30 left) takes it, for want of a better one.
+    victim.state(SOFT_HIT, AI_HIT_TYPE_HIT, AI_HIT_SOFT | 0x4000);
+    EXPECT_EQ(ai_resolve_hit(attacker.entity, victim.entity, 1, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 20.0f);
+    EXPECT_EQ(victim.entity->win_ast->current_anim_index, SOFT_HIT);
+    EXPECT_TRUE(victim.sparked(1));
 }
 
 // ---- Joint tables ----

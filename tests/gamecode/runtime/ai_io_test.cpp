@@ -394,6 +394,20 @@ TEST_F(AiIo, AnUnreadableNumberLineKeepsItsDefaults)
              EXPECT_EQ(sectors_of(ai->hit_reaction_sector_list, ai->hit_reaction_sector_list_size),
                        (std::vector<std::vector<float>>{{0.0f, 100.0f, -45.0f, 45.0f, -1.0f}}));
          }},
+        {"a word for the default goal type, which keeps its idle goal without an argument",
+         [] {
+             Lines lines = with_line(guard_lines, 17, "guard");
+             lines.erase(lines.begin() + 17);  // the goal point line
+             return lines;
+         }(),
+         {"Invalid character in line 17"},
+         {"Could not read the default goal type in '" + file +
+          "' at line 17; it keeps its default"},
+         [](const win_ai* ai) {
+             EXPECT_EQ(ai->default_goal.ai_goal_type, AI_GOAL_IDLE);
+             EXPECT_EQ(ai->attack_sector_list_size, 1);
+             EXPECT_EQ(ai->hit_reaction_sector_list_size, 1);
+         }},
         {"no hit-reaction sectors",
          up_to_line(guard_lines, 22),
          {"Unable to read an int at line 22"},
@@ -441,6 +455,12 @@ TEST_F(AiIo, ABrokenDescriptionIsRefusedWithItsLineAndLeavesNothing)
             {"a keyword's number beyond a float",
              with_line(guard_lines, 13, "flying_speed 1" + std::string(39, '0')),
              {"The flying_speed in '" + file + "' at line 13 is out of range"}},
+            {"a target joint beyond a whole number",
+             with_line(guard_lines, 15, "target_joint 3000000000"),
+             {"The target_joint in '" + file + "' at line 15 is out of range"}},
+            {"a demeanor without its word",
+             up_to_line(with_line(guard_lines, 15, "demeanor"), 15),
+             {"Could not read demeanor in '" + file + "' at line 15"}},
             {"a goal type past the table",
              with_line(guard_lines, 17, "37"),
              {"Unknown goal type 37 in '" + file + "' at line 17"}},

@@ -155,6 +155,9 @@ TEST_F(AiMove, RefusesUnknownSubgoalsAndReportsUnknownMobility)
     EXPECT_EQ(ai_move_entity(self, MOVE_WALK_TOWARD, &left), 1);
     EXPECT_EQ(ai_input(self), ACTION_LEFT);  // the turn all the same
     EXPECT_TRUE(log.contains("Unknown mobility type 9."));
+    log.clear();
+    EXPECT_EQ(ai_move_entity(self, MOVE_SIDESTEP_TOWARD, &left), 1);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Unknown mobility type 9."});
     // A character without a state table is moved by nothing.
     free_win_ast(self->win_ast);
     self->win_ast = NULL;

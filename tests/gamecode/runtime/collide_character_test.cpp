@@ -4,6 +4,7 @@
 #include <string>
 
 #include "character_fixture.h"
+#include "collide.h"
 #include "collide_character.h"
 #include "collide_support.h"
 #include "gameglobals.h"
@@ -59,6 +60,7 @@ TEST_F(CollideCharacterTest, JointSpheresReportTheDeepestPair)
         {"a range ending below 2 stands for the body", {1, 1}, {1, 3}, false, 0, {-1, -1}},
         {"far apart at rest", {3, 3}, {3, 3}, false, 0, {-1, -1}},
         {"swept into the other", {3, 3}, {3, 3}, true, 1, {3, 3}},
+        {"swept short of the other", {2, 2}, {3, 3}, true, 0, {-1, -1}},
         {"A's body swept onto the last joint of B's range", {3, 1}, {1, 2}, true, 1, {-1, 2}},
     };
     for (const JointCase& t : cases) {
@@ -111,6 +113,12 @@ TEST_F(CollideCharacterTest, NullArgumentsAreRefused)
     lamp->win_entity_type = WIN_ENTITY_TYPE_LIGHT;
     EXPECT_EQ(
         collide_check_entity_joint_to_entity_joint(a.entity, 0, 0, lamp, 0, 0, &pair, nullptr), 0);
+    collide_pair segments = {5, 5};
+    pair = appendages = {5, 5};
+    EXPECT_EQ(collide_check_entity_appendage_to_appendage(lamp, 0, 0, a.entity, 0, 0, &pair,
+                                                          &appendages, &segments, nullptr),
+              0);
+    EXPECT_EQ(pair, COLLIDE_NO_PAIR);
     EXPECT_TRUE(log.errors().empty());
     free_win_entity(lamp);
     EXPECT_EQ(
@@ -204,7 +212,8 @@ TEST_F(CollideCharacterTest, ABodyWithoutAppendagesSweepsIntoTheOthersCapsules)
     a.model(1.0f);
     b.model(5.0f);
     b.pose({{{0, 0, 0}, 1}, {{10, 0, 0}, 1}, {{0, 0, 0}, 1}});
-    b.limbs({{{10, 5, 0}, 6, {{1, 2, {0, 10, 0}, 1}}}});
+    // Its first segment starts at a joint the pose lacks: passed over.
+    b.limbs({{{10, 5, 0}, 6, {{9, 2, {0, 10, 0}, 1}, {1, 2, {0, 10, 0}, 1}}}});
     const win_vect3 target = {10.0f, 5.0f, 0.0f};
     collide_pair joints, appendages = COLLIDE_NO_PAIR, segments = COLLIDE_NO_PAIR;
     EXPECT_EQ(collide_check_entity_appendage_to_appendage(a.entity, 1, 2, b.entity, 1, 2, &joints,
@@ -212,7 +221,7 @@ TEST_F(CollideCharacterTest, ABodyWithoutAppendagesSweepsIntoTheOthersCapsules)
               1);
     EXPECT_EQ(joints, (collide_pair{-1, 1}));
     EXPECT_EQ(appendages, (collide_pair{-1, 0}));
-    EXPECT_EQ(segments, (collide_pair{-1, 0}));
+    EXPECT_EQ(segments, (collide_pair{-1, 1}));
     EXPECT_EQ(collide_check_entity_appendage_to_appendage(a.entity, 1, 2, b.entity, 1, 2, &joints,
                                                           &appendages, &segments, nullptr),
               0);
@@ -254,6 +263,19 @@ TEST_F(CollideCharacterTest, HostileAppendageDataIsCutToWhatTheCharacterHas)
     EXPECT_EQ(collide_check_entity_appendage_to_appendage(arms.a.entity, 1, 3, arms.b.entity, 1, 3,
                                                           &joints, &appendages, &segments, nullptr),
               0);
+}
+
+TEST_F(CollideCharacterTest, AppendagesWithoutSegmentsTouchNothing)
+{
+    Arms arms;
+    mow_appendage_sphere_key& key = arms.b.c->current_appendage_sphere_keys[0];
+    free_mow_segment_key_array(key.mow_segment_key_array, key.mow_segment_key_array_size);
+    key.mow_segment_key_array = nullptr;
+    collide_pair joints, appendages, segments;
+    EXPECT_EQ(collide_check_entity_appendage_to_appendage(arms.a.entity, 1, 3, arms.b.entity, 1, 3,
+                                                          &joints, &appendages, &segments, nullptr),
+              0);
+    EXPECT_EQ(joints, COLLIDE_NO_PAIR);
 }
 
 TEST_F(CollideCharacterTest, TheOldAlgorithmTestsJointSpheresAndLeavesLimbPairs)
@@ -313,6 +335,52 @@ TEST_F(CollideCharacterTest, AttackReachComparesTheStatesJointSets)
         EXPECT_EQ(collide_check_entity_attack(d.a.entity, d.b.entity, 1, 0, &pair), t.expected);
         EXPECT_EQ(pair, t.pair);
     }
+}
+
+// The victim's vulnerable joints are a table of its own the same way; and
+// when neither side attacks, both states' own joint tables meet.
+TEST_F(CollideCharacterTest, AttackReachGoesByBothSidesTables)
+{
+    struct Case {
+        const char* what;
+        int32_t b_table;  // b's vulnerable table (or its own one, for neither)
+        int32_t a_attacks;
+        int expected;
+    } cases[] = {
+        {"b's table reaching the touching joint", 0, 1, 1},
+        {"b's second range reaching it", 1, 1, 1},
+        {"b's table without ranges", 2, 1, 0},
+        {"b's table missing it", 3, 1, 0},
+        {"neither attacking: the states' own tables", 1, 0, 1},
+        {"neither attacking, b's own table missing it", 3, 0, 0},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        Duel d;
+        d.a.joint_table({{3, 3}});
+        d.b.joint_table({{2, 2}});
+        d.b.joint_table({{0, 0}, {2, 2}});
+        d.b.joint_table({});
+        d.b.joint_table({{1, 1}});
+        d.a.state(0).combat_win_joint_table_idx = 0;
+        d.a.state(0).win_joint_table_idx = 0;
+        d.b.state(0).vulnerable_win_joint_table_idx = t.b_table;
+        d.b.state(0).win_joint_table_idx = t.b_table;
+        collide_pair pair;
+        EXPECT_EQ(collide_check_entity_attack(d.a.entity, d.b.entity, t.a_attacks, 0, &pair),
+                  t.expected);
+        EXPECT_EQ(pair, t.expected ? (collide_pair{3, 2}) : COLLIDE_NO_PAIR);
+    }
+    // Both characters need a state table.
+    LogCapture log;
+    Duel d;
+    free_win_ast(d.b.entity->win_ast);
+    d.b.entity->win_ast = nullptr;
+    collide_pair pair = {7, 7};
+    EXPECT_EQ(collide_check_entity_attack(d.a.entity, d.b.entity, 1, 0, &pair), 0);
+    EXPECT_EQ(pair, COLLIDE_NO_PAIR);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"Cannot collide_check_entity_attack without both win_ast."});
 }
 
 TEST_F(CollideCharacterTest, AttackReachWithATableIndexButNoTablesTakesTheFullRange)
@@ -498,6 +566,61 @@ TEST_F(CollideCharacterTest, APushedCharacterStopsAtAWall)
     expect_near(p.centre, {50, 0, 5});
     EXPECT_NEAR(p.b.position().z, 0.002f, EPS);
     EXPECT_NEAR(p.b.position().x, 50.0f, EPS);
+}
+
+// What the environment takes of a push is kept as the root motion of the
+// axes the pushed character moves along.
+TEST_F(CollideCharacterTest, APushAgainstAWallBecomesTheRootMotionOfMovingAxes)
+{
+    Pair p({50, 0, 1}, {50, 0, 3}, {50, 0, 3});
+    EntityHolder level(make_environment("walled", {wall_hull()}));
+    game_globals.current_environment = level.entity;
+    // It bounces off the wall at full speed, still moving along x and z.
+    p.b.c->bounce_factor = 1.0f;
+    for (float rising : {2.0f, 0.0f}) {
+        SCOPED_TRACE(rising);
+        p.b.move_to({50, 0, 1});
+        p.centre = {50, 0, 3};
+        p.b.entity->velocity = {1, rising, -1};
+        p.b.entity->last_win_xform.tx = p.b.entity->last_win_xform.ty = 5.0f;
+        p.b.entity->last_win_xform.tz = 5.0f;
+        collide_reset_check_count();
+        EXPECT_EQ(collide_check_entity_to_entity(p.a.entity, p.b.entity, &p.centre), 1);
+        EXPECT_NEAR(p.b.entity->last_win_xform.tx, 0.0f, EPS);
+        EXPECT_EQ(p.b.entity->last_win_xform.ty, rising != 0.0f ? 0.0f : 5.0f);
+        EXPECT_NEAR(p.b.entity->last_win_xform.tz, 0.002f - 1.0f, EPS);
+    }
+}
+
+// A push the environment keeps correcting (a point on a floor, which the
+// floor holds up wherever it is pushed) is given up after six more tries:
+// the partner stays put.
+TEST_F(CollideCharacterTest, APushThatKeepsCollidingIsGivenUp)
+{
+    Pair p({50, 0, 52}, {50, 0, 50}, {50, 0, 50});
+    EntityHolder level(make_environment("floored", {floor_hull()}));
+    game_globals.current_environment = level.entity;
+    EXPECT_EQ(collide_check_entity_to_entity(p.a.entity, p.b.entity, &p.centre), 1);
+    expect_near(p.b.position(), {50, 0, 52});
+}
+
+// A partner whose matrix has no parts stands at the origin, whatever its
+// rows hold; pushed, it gets a translation of its own.
+TEST_F(CollideCharacterTest, APartnerWithoutMatrixPartsIsPushedFromTheOrigin)
+{
+    Pair p({0, 0, 0}, {-2, 0, 0}, {-2, 0, 0});
+    p.b.entity->local_matrix = {};
+    p.b.entity->local_matrix.m[3][0] = 77.0f;  // not read: no parts
+    p.b.entity->local_matrix.m[0][0] = 3.0f;
+    EXPECT_EQ(collide_check_entity_to_entity(p.a.entity, p.b.entity, &p.centre), 1);
+    const win_matrix43& m = p.b.entity->local_matrix;
+    EXPECT_NE(m.attrib, 0);
+    EXPECT_EQ(m.m[0][0], 1.0f);
+    EXPECT_EQ(m.m[1][1], 1.0f);
+    EXPECT_EQ(m.m[2][2], 1.0f);
+    // Apart along x by a depth of 3 - 2 + 3, half of it each.
+    EXPECT_NEAR(m.m[3][0], 2.0f, EPS);
+    EXPECT_NEAR(p.centre.x, -4.0f, EPS);
 }
 
 TEST_F(CollideCharacterTest, ACentreOnTheOtherCharacterPushesNeitherAndIsToldOnce)

@@ -243,6 +243,54 @@ TEST(CollideBlocks, AnOutlineOfAnyNumberOfCorners)
                                 "Cannot collide_inside_win_line_block with NULL win_line_block."}));
 }
 
+// A slanted edge is crossed where the line through the point meets it: a
+// triangle with its long side from (100, 0) to (0, 100).
+TEST(CollideBlocks, AnOutlineWithASlantedSide)
+{
+    HullHolder corner(make_hull("corner", {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {},
+                                {{WIN_BLOCK_TYPE_LINE, {0, 1, 2, 0}}}));
+    const struct {
+        win_vect3 point;
+        int inside;
+    } cases[] = {
+        {{40, 0, 40}, 1}, {{60, 0, 60}, 0}, {{90, 0, 5}, 1},
+        {{5, 0, 98}, 0},  {{10, 0, 85}, 1}, {{-5, 0, 50}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(collide_inside_win_line_block(&c.point, corner.hull, line_of(corner.hull)),
+                  c.inside)
+            << c.point.x << " " << c.point.z;
+}
+
+// Blocks without data are passed over, and so are blocks of a type no test
+// knows (reported); an outline naming a corner the hull lacks holds nothing.
+TEST(CollideBlocks, PointsInsideHullsWithFaultyBlocks)
+{
+    LogCapture log;
+    HullHolder odd(
+        make_hull("odd", {{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}}, {},
+                  {{9, {}}, {WIN_BLOCK_TYPE_PLANAR, {}}, {WIN_BLOCK_TYPE_LINE, {0, 1, 2, 3, 0}}}));
+    // The planar block's data taken away: it is passed over as empty.
+    free_win_planar_block((win_planar_block*)odd.hull->win_block_array[1].win_block_data);
+    odd.hull->win_block_array[1].win_block_data = nullptr;
+    odd.hull->win_block_array[1].win_block_type = WIN_BLOCK_TYPE_LINE;
+    const win_vect3 in = {50, 0, 50}, out = {150, 0, 50};
+    EXPECT_EQ(collide_point_inside_win_collision(&in, odd.hull), 1);
+    EXPECT_EQ(collide_point_inside_win_collision(&out, odd.hull), 0);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{"Unknown win_block_type: 9", "Unknown win_block_type: 9"}));
+    odd.hull->win_block_array[0].win_block_type = WIN_BLOCK_TYPE_PLANAR;  // to be released
+
+    log.clear();
+    HullHolder stray(make_hull("stray", {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {},
+                               {{WIN_BLOCK_TYPE_LINE, {0, 9, 2, 0}}}));
+    const win_vect3 near = {10, 0, 10};
+    EXPECT_EQ(collide_inside_win_line_block(&near, stray.hull, line_of(stray.hull)), 0);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{
+                  "Bad vtx_idx = 9 in win_collision stray with win_vtx_array_size = 3"});
+}
+
 TEST(CollideBlocks, RayToSphere)
 {
     const win_vect3 origin = {0, 0, 0}, along_x = {1, 0, 0};
@@ -897,6 +945,15 @@ TEST(CollideHostileHulls, BlocksNamingWhatTheHullLacksArePassedOver)
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Bad vtx_idx = 0 in win_collision cornerless "
                                                      "with win_vtx_array_size = 0"});
 
+    // A plane the block does not name.
+    log.clear();
+    EXPECT_EQ(collide_poly_plane(poly_of(bad.hull, 1), bad.hull, 2), nullptr);
+    EXPECT_EQ(collide_poly_plane(poly_of(bad.hull, 1), bad.hull, -1), nullptr);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{
+                  "Bad plane 2 of a win_convex_poly_block with 2 planes in win_collision bad",
+                  "Bad plane -1 of a win_convex_poly_block with 2 planes in win_collision bad"}));
+
     // A hull without its planes says it has none.
     win_plane* planes = bad.hull->win_plane_array;
     bad.hull->win_plane_array = nullptr;
@@ -1136,6 +1193,16 @@ TEST_F(CollideDraw, WallsAreUprightQuadsAndPolygonsFans)
         EXPECT_EQ(got[i].diffuse, 0x80808080u);
     }
 
+    // Without memory for its corners a polygon is left out, after a line.
+    draws = d3d_recorded_draw_count();
+    heap_fail_nth_allocation(1);
+    collide_draw_win_collision(floor.hull, &collide_environment_style);
+    heap_fail_nth_allocation(0);
+    EXPECT_EQ(d3d_recorded_draw_count(), draws);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{
+                                "Could not malloc 5 vertices to draw a win_convex_poly_block"});
+    log.clear();
+
     // Trigger volumes: low green quads lit from above, polygons left out.
     draws = d3d_recorded_draw_count();
     collide_draw_win_collision(floor.hull, &collide_trigger_style);
@@ -1164,7 +1231,9 @@ TEST_F(CollideDraw, ShapesThatCannotBeFoundAreLeftOut)
                              {{0, 1, 0, 0}, {1, 0, 0, 100}, {-1, 0, 0, 0}, {0, 0, 1, 100}},
                              {{WIN_BLOCK_TYPE_CONVEX_POLY, {0, 1, 2, 3}},
                               {WIN_BLOCK_TYPE_LINE, {0, 1}},
-                              {WIN_BLOCK_TYPE_PLANAR, {0}}}));
+                              {WIN_BLOCK_TYPE_PLANAR, {0}},
+                              {WIN_BLOCK_TYPE_CONVEX_POLY, {0}},
+                              {WIN_BLOCK_TYPE_CONVEX_POLY, {}}}));
     win_matrix43 none = {};
     LogCapture log;
     int draws = d3d_recorded_draw_count();

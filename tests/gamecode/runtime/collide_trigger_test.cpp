@@ -250,9 +250,10 @@ TEST_F(Triggers, SwitchesFindTheirRecordByBareName)
     free_win_entity(level);
     level = make_environment("level", {nullptr, lobby, lobby_again});
     game_globals.current_environment = level;
-    win_trigger* triggers = give_triggers(level, 2);
+    win_trigger* triggers = give_triggers(level, 3);
     set_trigger(&triggers[0], "door", nullptr, nullptr);
     set_trigger(&triggers[1], "triggers\\gate.cow", nullptr, nullptr);
+    // The third trigger has no name: every switch passes it over.
     win_collision* hall_zone = make_hull("hall_zone", {}, {}, {});
     give_explore_cams(level, {{"porch", nullptr}, {"cams\\hall", hall_zone}});
 
@@ -276,6 +277,10 @@ TEST_F(Triggers, SwitchesFindTheirRecordByBareName)
          "Unable to find specified camzone data porch to enable or disable."},
         {collide_enable_trigger_data, nullptr, 0, 0, nullptr,
          "Cannot collide_enable_trigger_data with NULL name."},
+        {collide_enable_collision_data, nullptr, 0, 0, nullptr,
+         "Cannot collide_enable_collision_data with NULL name."},
+        {collide_enable_camzone_data, nullptr, 0, 0, nullptr,
+         "Cannot collide_enable_camzone_data with NULL name."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "NULL");

@@ -341,7 +341,8 @@ TEST_F(AiCamera, AnAttachedCameraTrailsItsPlaceAndLooksWhereItsGoalSays)
     explore_cams(scene, {{{300, 40, 0}, -2.0f, {}, {7, 8, 9}},
                          {{0, 0, 0}, -2.0f, {}},
                          {{0, 0, 0}, -2.0f, {}, {1, 2, 3}},
-                         {{300, 40, 0}, -3.0f, {}}});
+                         {{300, 40, 0}, -3.0f, {}},
+                         {{300, 40, 0}, -3.0f, {}, {0.0001f, -0.0001f, 0.0001f}}});
     win_entity* player = scene.character("player", {100, 0, 0}, 0.0f, 20.0f);
     win_entity* camera = make_camera(scene, player, {120, 50, -240});
     camera->parent_joint_idx = 0;
@@ -406,6 +407,15 @@ TEST_F(AiCamera, AnAttachedCameraTrailsItsPlaceAndLooksWhereItsGoalSays)
     expect_near(game_globals.camera_look_at_point,
                 {0.1875f * 1 + 0.8125f * 100, 0.1875f * 2 + 30, 0.1875f * 3}, 1e-3f,
                 "the player again");
+
+    // A focus no farther than 0.0001 from the origin in any part is none.
+    ai_clear_goals(camera);
+    ai_add_goal(camera, AI_CAMERA_GOAL_EXPLORE_CAM, NULL, 0, 0, 0, 4);
+    game_globals.camera_look_at_smoothed = {1, 2, 3};
+    ai_update_camera(camera);
+    expect_near(game_globals.camera_look_at_point,
+                {0.1875f * 1 + 0.8125f * 100, 0.1875f * 2 + 30, 0.1875f * 3}, 1e-3f,
+                "no focus: the player");
 }
 
 // A camera follows the posed joint its target names (the first joint for
@@ -477,6 +487,58 @@ TEST_F(AiCamera, UnknownGoalsAreWarnedAboutAndNothingIsDone)
             EXPECT_TRUE(warnings.empty());
         }
     }
+}
+
+// The look-at point eases a share of the way toward the followed joint, and
+// takes it at once when it is less than half a unit off.
+TEST_F(AiCamera, TheLookAtPointEasesUntilWithinHalfAUnit)
+{
+    AiScene scene;
+    win_entity* player = scene.character("player", {0.5f, 0, 0}, 0.0f, 20.0f);
+    win_entity* camera = make_camera(scene, player, {0, 100, 300});
+    game_globals.current_camera = camera;
+    ai_update_camera(camera);
+    expect_near(game_globals.camera_look_at_point, {0.125f, 30, 0}, 1e-6f, "half a unit: eases");
+    ai_place(player, {0.525f, 0, 0}, 0.0f);
+    ai_update_camera(camera);
+    expect_near(game_globals.camera_look_at_point, {0.525f, 30, 0}, 1e-6f, "nearer: taken");
+}
+
+// Flying to an explore camera: one of speed 0 never moves the camera; at
+// exactly its slow distance, a camera at rest speeds up; a cut from as near
+// as 1 puts the camera in the world at the explore camera's placement (its
+// own place at the goal's point).
+TEST_F(AiCamera, ExploreCamSpeedsAndDistances)
+{
+    AiScene scene;
+    explore_cams(scene, {{{0, 0, -500}, 0.0f, {}},
+                         {{0, 0, -40}, 200.0f, {}},
+                         {{300, 0, -900}, -2.0f, {}},
+                         {{0, 0, 0}, -2.0f, {}}});
+    win_entity* camera = make_camera(scene, NULL, {0, 0, 0});
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame == 0)
+            ai_add_goal(camera, AI_CAMERA_GOAL_EXPLORE_CAM, NULL, 0, 0, -500, 0);
+        ai_update_camera(camera);
+    }
+    expect_near(camera->velocity, {0, 0, 0}, 0.0f, "speed 0: still");
+    expect_near(camera->acceleration, {0, 0, 0}, 0.0f, "speed 0: no acceleration");
+
+    ai_clear_goals(camera);
+    ai_add_goal(camera, AI_CAMERA_GOAL_EXPLORE_CAM, NULL, 0, 0, -40, 1);
+    ai_update_camera(camera);
+    ai_update_camera(camera);
+    expect_near(camera->velocity, {0, 0, 0}, 0.0f, "at the slow distance, at rest");
+    expect_near(camera->acceleration, {0, 0, -500}, 1e-3f, "speeding up");
+
+    ai_clear_goals(camera);
+    ai_place(camera, {310, 0, -899}, 0.0f);
+    ai_last_explore_cam_index = 3;
+    ai_add_goal(camera, AI_CAMERA_GOAL_EXPLORE_CAM, NULL, 310, 0, -900, 2);
+    ai_update_camera(camera);
+    ai_update_camera(camera);
+    expect_near(ai_entity_position(camera), {310, 0, -900}, 0.0f, "at the goal's point");
+    expect_near(world_position(camera), {300, 0, -900}, 0.0f, "in the world at the placement");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai_fixture.h"
+#include "collide_support.h"
 #include "demo_ai.h"
 #include "rand_util.h"
 #include "test_support.h"
@@ -123,7 +124,16 @@ TEST_F(AiMove, WanderingDrawsTwiceInOrder)
 {
     AiScene scene;
     win_entity* self = scene.character("self", {0, 0, 0}, AI_FACE_NEG_Z, 10.0f, scene.ai());
-    for (uint32_t seed = 1; seed < 40; ++seed) {
+    // Forty seeds, and seeds drawing each edge: a step from 51, a right turn
+    // from 76, a left turn up to 24.
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = 1; seed < 40; ++seed)
+        seeds.push_back(seed);
+    for (int edge : {50, 51})
+        seeds.push_back(seed_where([edge](int first, int) { return first == edge; }));
+    for (int edge : {75, 76, 24, 25})
+        seeds.push_back(seed_where([edge](int, int second) { return second == edge; }));
+    for (uint32_t seed : seeds) {
         rand_util_srand(seed);
         const int step = rand_util_rand() % 100 - 50;
         const int turn = rand_util_rand() % 100 - 50;
@@ -191,6 +201,29 @@ TEST_F(AiSight, SeesWithinThirtyDegreesAndItsRangeWhenTheLineIsFree)
         ai_place(other, c.at, 0.0f);
         EXPECT_EQ(ai_find_closest_node(self, other), c.seen) << c.at.x << " " << c.at.z;
     }
+}
+
+// Eyes are at the height of the model's radius; an end without a model of
+// its own sees from the height of the other's eye. A table top at height 10
+// between them shows which line is looked along: eye to eye at height 20
+// passes over it, a line down to the ground would cross it.
+TEST_F(AiSight, AnEndWithoutAModelSeesFromTheOthersEyeHeight)
+{
+    AiScene scene;
+    // The top: y = 10, x -50 to 50, z -80 to -20.
+    EntityHolder room(make_environment(
+        "room",
+        {make_hull("table", {},
+                   {{0, 1, 0, 10}, {1, 0, 0, 50}, {-1, 0, 0, 50}, {0, 0, 1, -20}, {0, 0, -1, 80}},
+                   {{WIN_BLOCK_TYPE_CONVEX_POLY, {0, 1, 2, 3, 4}}})}));
+    game_globals.current_environment = room.entity;
+    win_entity* self = scene.character("self", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f);
+    win_entity* bare = scene.character("bare", {0, 0, -100}, 0.0f, 0.0f);
+    EXPECT_EQ(ai_find_closest_node(self, bare), 1);
+    // Another with a model of radius 2 has its eyes below the top.
+    win_entity* small = scene.character("small", {0, 0, -100}, 0.0f, 2.0f);
+    EXPECT_EQ(ai_find_closest_node(self, small), 0);
+    game_globals.current_environment = NULL;
 }
 
 TEST_F(AiSight, PointsAreLookedAtFromAboveTheGround)

@@ -36,8 +36,8 @@ TEST_F(AiGoals, APushedGoalRunsFirstAndTheOneBelowResumes)
     EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_IDLE);
     EXPECT_TRUE(ai_goal_types(guard).empty());
 
-    EXPECT_EQ(ai_add_goal(guard, AI_GOAL_HUNT_TARGET, player, 0, 0, 0, -1), 1);
-    EXPECT_EQ(ai_add_goal(guard, AI_GOAL_ATTACK, player, 0, 0, 0, -1), 1);
+    EXPECT_EQ(ai_add_goal(guard, AI_GOAL_HUNT_TARGET, player, 0, 0, 0, 5), 1);
+    EXPECT_EQ(ai_add_goal(guard, AI_GOAL_ATTACK, player, 0, 0, 0, 6), 1);
     EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_ATTACK);
     EXPECT_EQ(ai_goal_types(guard), (std::vector<int32_t>{AI_GOAL_HUNT_TARGET, AI_GOAL_ATTACK}));
     EXPECT_EQ(ai_next_goal(guard)->ai_goal_type, AI_GOAL_HUNT_TARGET);
@@ -49,6 +49,8 @@ TEST_F(AiGoals, APushedGoalRunsFirstAndTheOneBelowResumes)
     EXPECT_TRUE(ai_goal_types(guard).empty());
     EXPECT_TRUE(log.warnings().empty());
     EXPECT_TRUE(log.errors().empty());
+    // A character's finished goals are no camera's explore cameras.
+    EXPECT_EQ(ai_last_explore_cam_index, -1);
 }
 
 // A goal of a type the machine does not know is taken with a warning and
@@ -910,22 +912,6 @@ TEST_F(AiGoals, SidesteppingEndsOnThePoint)
     EXPECT_TRUE(ai_goal_types(guard).empty());
 }
 
-// The first seed whose first two draws of 100 satisfy `wanted` (the test
-// fails when none of the first ten thousand does).
-template <class Wanted>
-uint32_t seed_where(Wanted wanted)
-{
-    for (uint32_t seed = 1; seed < 10000; ++seed) {
-        rand_util_srand(seed);
-        const int first = rand_util_rand() % 100;
-        const int second = rand_util_rand() % 100;
-        if (wanted(first, second))
-            return seed;
-    }
-    ADD_FAILURE() << "no seed draws what the case needs";
-    return 1;
-}
-
 // A target that attacks or aims makes a hunter give way half the time: it
 // backs off from the target when the draw is 25 to 49 and it sees the player
 // (or hunts to weakness), else it dodges aside; with 50 or more it closes in.
@@ -1312,6 +1298,14 @@ TEST_F(AiGoals, AnAlertWalkOutOfSightHeadsOnByTheMap)
     EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
     EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
     EXPECT_FLOAT_EQ(ai_entity_ai(guard)->win_goal_entry_list->goal_point.x, DEMO_AI_MAP_SIDE);
+
+    // From the yard toward a point by the gate: the gate is the next node.
+    ai_clear_goals(guard);
+    ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, 10, 0, 10, -1);
+    ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, -100, 0, 300, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
 
     // Off the node, it goes to the node first.
     ai_clear_goals(guard);

@@ -80,6 +80,21 @@ TEST_F(CollideCharacterTest, JointSpheresReportTheDeepestPair)
     }
 }
 
+// Joint 0 is a joint like any other.
+TEST_F(CollideCharacterTest, JointZeroTouchesLikeAnyOther)
+{
+    Figure a("a"), b("b", {27.0f, 0.0f, 0.0f});
+    a.model(5.0f);
+    b.model(5.0f);
+    a.pose({{{13, 0, 0}, 3}, {{10, 0, 0}, 2}, {{20, 0, 0}, 2}, {{30, 0, 0}, 1}});
+    b.pose({{{100, 0, 0}, 1}, {{13, 0, 0}, 2}, {{21, 0, 0}, 1}, {{50, 0, 0}, 1}});
+    collide_pair pair;
+    EXPECT_EQ(
+        collide_check_entity_joint_to_entity_joint(a.entity, 0, 3, b.entity, 1, 3, &pair, nullptr),
+        1);
+    EXPECT_EQ(pair, (collide_pair{0, 1}));
+}
+
 TEST_F(CollideCharacterTest, JointSpheresOfCharactersWithoutModelsAlwaysTouch)
 {
     Figure a("a"), b("b", {500.0f, 0.0f, 0.0f});
@@ -263,6 +278,36 @@ TEST_F(CollideCharacterTest, HostileAppendageDataIsCutToWhatTheCharacterHas)
     EXPECT_EQ(collide_check_entity_appendage_to_appendage(arms.a.entity, 1, 3, arms.b.entity, 1, 3,
                                                           &joints, &appendages, &segments, nullptr),
               0);
+}
+
+// A pose that holds the spheres of fewer appendages than the model has
+// (an animation made for an older model) tests only those.
+TEST_F(CollideCharacterTest, OnlyTheAppendagesThePoseHoldsCount)
+{
+    // As the arms above, each after an appendage that meets nothing.
+    const Limb away = {{10, 500, 0}, 1, {{1, 2, {0, 1, 0}, 0.5f}}};
+    for (bool cut_a : {true, false}) {
+        SCOPED_TRACE(cut_a ? "a's pose cut" : "b's pose cut");
+        Figure a{"a"};
+        Figure b{"b", {30.0f, 0.0f, 0.0f}};
+        a.model(5.0f);
+        b.model(5.0f);
+        a.pose({{{0, 0, 0}, 1}, {{10, 0, 0}, 1}, {{10, 10, 0}, 1}, {{0, 0, 0}, 1}});
+        b.pose({{{100, 0, 0}, 1}, {{11.5f, 5, -5}, 1}, {{10.5f, 5, -5}, 1}, {{0, 0, 0}, 1}});
+        a.limbs({away, {{10, 5, 0}, 6, {{1, 2, {0, 10, 0}, 1}}}});
+        b.limbs({away, {{11, 5, 0}, 6, {{2, 3, {0, 0, 10}, 1}}}});
+        collide_pair joints, appendages, segments;
+        EXPECT_EQ(collide_check_entity_appendage_to_appendage(
+                      a.entity, 1, 3, b.entity, 1, 3, &joints, &appendages, &segments, nullptr),
+                  1);
+        EXPECT_EQ(appendages, (collide_pair{1, 1}));
+        Figure& cut = cut_a ? a : b;
+        cut.c->current_appendage_sphere_keys_size = 1;
+        EXPECT_EQ(collide_check_entity_appendage_to_appendage(
+                      a.entity, 1, 3, b.entity, 1, 3, &joints, &appendages, &segments, nullptr),
+                  0);
+        cut.c->current_appendage_sphere_keys_size = 2;
+    }
 }
 
 TEST_F(CollideCharacterTest, AppendagesWithoutSegmentsTouchNothing)
@@ -602,6 +647,12 @@ TEST_F(CollideCharacterTest, APushThatKeepsCollidingIsGivenUp)
     game_globals.current_environment = level.entity;
     EXPECT_EQ(collide_check_entity_to_entity(p.a.entity, p.b.entity, &p.centre), 1);
     expect_near(p.b.position(), {50, 0, 52});
+    // The push spent seven checks of the entity update's budget of ten.
+    win_matrix43 m = p.b.entity->local_matrix;
+    int left = 0;
+    while (collide_check_entity(&m, p.b.entity, level.entity))
+        ++left;
+    EXPECT_EQ(left, COLLIDE_MAX_CHECKS - 7);
 }
 
 // A partner whose matrix has no parts stands at the origin, whatever its

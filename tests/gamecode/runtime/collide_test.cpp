@@ -253,7 +253,7 @@ TEST(CollideBlocks, AnOutlineWithASlantedSide)
         win_vect3 point;
         int inside;
     } cases[] = {
-        {{40, 0, 40}, 1}, {{60, 0, 60}, 0}, {{90, 0, 5}, 1},
+        {{40, 0, 40}, 1}, {{60, 0, 60}, 0}, {{90, 0, 5}, 1},  {{50, 0, 50}, 0},  // on the side
         {{5, 0, 98}, 0},  {{10, 0, 85}, 1}, {{-5, 0, 50}, 0},
     };
     for (const auto& c : cases)
@@ -420,6 +420,17 @@ TEST(CollideMove, PushStopAndBounceByBlockKind)
          {50, 10, -30},
          {50, 10, 30},
          {0, 0, 600},
+         0,
+         {}},
+        {"slow to just inside the wall's reach by its tolerance: free",
+         wall_hull,
+         {50, 10, 12},
+         {50, 10, 10.0f - 0.001f},
+         {0, 0, -40},
+         0.1f,
+         {50, 10, 12},
+         {50, 10, 10.0f - 0.001f},
+         {0, 0, -40},
          0,
          {}},
         {"slowly away from a wall: free",
@@ -850,6 +861,24 @@ TEST_F(CollideEntity, AMatrixWithoutPartsGetsATranslation)
             EXPECT_NEAR(m.m[row][column], want.m[row][column], 1e-6f) << row << ", " << column;
 }
 
+// The corrected matrix keeps its rotation and carries the translation parts
+// it has: a move to x = 0 gives no x translation part.
+TEST_F(CollideEntity, TheCorrectedMatrixCarriesTheTranslationItHas)
+{
+    EntityHolder crate(make_mover("crate", WIN_ENTITY_TYPE_CHARACTER, {0, 5, 12}, 10.0f));
+    win_math_set_rotate_y_matrix43(&crate->local_matrix, 0.5f);
+    const int32_t rotation = crate->local_matrix.attrib;
+    crate->local_matrix.m[3][0] = 0.0f;
+    crate->local_matrix.m[3][1] = 5.0f;
+    crate->local_matrix.m[3][2] = 12.0f;
+    // The desired matrix: the rotation, the goal in its rows, no parts for it.
+    win_matrix43 m = crate->local_matrix;
+    m.m[3][2] = 8.0f;
+    EXPECT_EQ(collide_check_entity(&m, crate.entity, level), 1);
+    expect_near(position(m), {0, 5, 10.001f});
+    EXPECT_EQ(m.attrib, rotation | WIN_ATTRIB_TRANSLATE_Y | WIN_ATTRIB_TRANSLATE_Z);
+}
+
 TEST_F(CollideEntity, RefusalsAndEnvironmentsWithoutHulls)
 {
     EntityHolder crate(make_mover("crate", WIN_ENTITY_TYPE_CHARACTER, {50, 0, 12}, 10.0f));
@@ -1233,7 +1262,8 @@ TEST_F(CollideDraw, ShapesThatCannotBeFoundAreLeftOut)
                               {WIN_BLOCK_TYPE_LINE, {0, 1}},
                               {WIN_BLOCK_TYPE_PLANAR, {0}},
                               {WIN_BLOCK_TYPE_CONVEX_POLY, {0}},
-                              {WIN_BLOCK_TYPE_CONVEX_POLY, {}}}));
+                              {WIN_BLOCK_TYPE_CONVEX_POLY, {}},
+                              {WIN_BLOCK_TYPE_CONVEX_POLY, {0, 1}}}));
     win_matrix43 none = {};
     LogCapture log;
     int draws = d3d_recorded_draw_count();
@@ -1241,10 +1271,10 @@ TEST_F(CollideDraw, ShapesThatCannotBeFoundAreLeftOut)
     collide_draw_win_collision(odd.hull, &collide_environment_style);
     collide_draw_end();
     EXPECT_EQ(d3d_recorded_draw_count(), draws);
-    EXPECT_EQ(log.errors(),
-              (std::vector<std::string>{
-                  "planes are parallel. Unable to calculate intersection point.",
-                  "co-incident points detected. x=1.000000, y=0.000000, z=1.000000."}));
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "planes are parallel. Unable to calculate intersection point.",
+                                "co-incident points detected. x=1.000000, y=0.000000, z=1.000000.",
+                                "planes are parallel. Unable to calculate intersection point."}));
 
     HullHolder wall(wall_hull());
     collide_draw_begin(&none);

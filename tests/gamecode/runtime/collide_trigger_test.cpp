@@ -152,6 +152,8 @@ TEST_F(Triggers, TheRulesOfFiring)
              t->win_trigger_activation_count = 3;
          },
          0, 3, 1},
+        {"no firing allowed",
+         [](win_trigger* t, win_entity*) { t->win_trigger_max_activations = 0; }, 0, 0, 1},
         {"one firing left",
          [](win_trigger* t, win_entity*) {
              t->win_trigger_max_activations = 3;
@@ -292,6 +294,11 @@ TEST_F(Triggers, SwitchesFindTheirRecordByBareName)
         EXPECT_EQ(log.errors(),
                   c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
     }
+    // The first record of an array is found as well.
+    EXPECT_EQ(collide_enable_trigger_data("door", 0), 1);
+    EXPECT_EQ(triggers[0].win_trigger_enabled, 0);
+    triggers[0].win_trigger_enabled = 1;
+
     // The first match only; the others stay as they were.
     EXPECT_EQ(lobby_again->win_collision_enabled, 1);
     EXPECT_EQ(triggers[0].win_trigger_enabled, 1);

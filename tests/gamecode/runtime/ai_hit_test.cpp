@@ -151,6 +151,29 @@ TEST_F(AiHitTest, ABlockTakesNoDamage)
     EXPECT_EQ(ai_block_flag, 1);
 }
 
+// A victim blocks with its state's chance in a hundred, drawn once a hit.
+TEST_F(AiHitTest, ABlockComesWithItsChanceInAHundred)
+{
+    int blocks = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        rand_util_srand(seed);
+        const bool blocked = rand_util_rand() % 100 < 50;
+        blocks += blocked;
+        Victim victim;
+        Attacker attacker;
+        victim.state(IDLE).block_to_value = 50;
+        victim.state(IDLE).block_to_anim_index = BLOCKED;
+        rand_util_srand(seed);
+        const int32_t reaction = ai_select_hit_reaction(victim.entity, attacker.entity);
+        EXPECT_EQ(reaction == BLOCKED, blocked);
+        EXPECT_FLOAT_EQ(victim.c->hitpoints, blocked ? 40.0f : 30.0f);
+        ai_hit_reset();
+    }
+    EXPECT_GT(blocks, 0);
+    EXPECT_LT(blocks, 40);
+}
+
 TEST_F(AiHitTest, VictimsThatCannotReactAreLeftAlone)
 {
     struct Case {

@@ -770,6 +770,17 @@ TEST_F(AiGoals, SeekingThePlayerWalksTheMapUntilItSeesHim)
     EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
     ai_clear_goals(guard);
 
+    // Sent toward the tower from the yard: by the gate.
+    ai_place(guard, {0, 0, DEMO_AI_MAP_SIDE}, AI_PI / 4);
+    ai_add_goal(guard, AI_GOAL_SEEK_PLAYER, NULL, 0, 0, 0, 1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_SEEK_PLAYER, AI_GOAL_GO_TO_POINT_ALERT}));
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+    ai_clear_goals(guard);
+    ai_place(guard, {0, 0, 0}, AI_PI / 4);
+
     // At the node it sought, it draws the next one; a draw of the same node
     // leaves it standing.
     for (uint32_t seed = 1; seed < 20; ++seed) {

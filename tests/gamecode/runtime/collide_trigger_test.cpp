@@ -152,6 +152,9 @@ TEST_F(Triggers, TheRulesOfFiring)
              t->win_trigger_activation_count = 3;
          },
          0, 3, 1},
+        {"unbounded, its count at its largest: it stays there",
+         [](win_trigger* t, win_entity*) { t->win_trigger_activation_count = INT32_MAX; }, 1,
+         INT32_MAX, 0},
         {"no firing allowed",
          [](win_trigger* t, win_entity*) { t->win_trigger_max_activations = 0; }, 0, 0, 1},
         {"one firing left",

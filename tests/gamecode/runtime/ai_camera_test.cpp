@@ -323,6 +323,11 @@ TEST_F(AiCamera, AForgottenTargetLeavesTheFixedPoint)
     expect_near(game_globals.camera_look_at_point, {0, 30, 0}, 0.0f, "the fixed point");
     EXPECT_EQ(ai_current_explore_cam_zone, -1);  // nobody walks into zones
 
+    // Without its brain a camera only sets the view too.
+    camera->win_entity_flag &= ~ENTITY_FLAG_BRAIN;
+    EXPECT_EQ(ai_update_camera(camera), 0);
+    camera->win_entity_flag |= ENTITY_FLAG_BRAIN;
+
     // Without an AI record a camera only sets the view.
     free_win_ai(camera->u.win_camera->win_ai);
     camera->u.win_camera->win_ai = NULL;
@@ -426,20 +431,28 @@ TEST_F(AiCamera, ItFollowsThePosedJointWithItsOffsetTurned)
     AiScene scene;
     win_entity* player = scene.character("player", {0, 0, 0}, 0.0f, 20.0f);
     win_character* character = player->u.win_character;
-    character->mow_track_augment_array = malloc_mow_track_augment_array(1);
+    // Two joints in memory, of which the pose counts the first only.
+    character->mow_track_augment_array = malloc_mow_track_augment_array(2);
     character->mow_track_augment_array_size = 1;
     // The joint stands at (100, 40, 0), turned a quarter about y: +x turns
     // to -z.
     win_math_set_rot_trans_matrix43(&character->mow_track_augment_array[0].mow_augment_matrix, 0.0f,
                                     AI_PI / 2, 0.0f, 100.0f, 40.0f, 0.0f);
+    win_math_set_rot_trans_matrix43(&character->mow_track_augment_array[1].mow_augment_matrix, 0.0f,
+                                    0.0f, 0.0f, -500.0f, 0.0f, 0.0f);
     win_entity* camera = make_camera(scene, player, {0, 100, 300});
     win_camera_target* target = camera->u.win_camera->win_camera_target_list;
     target->target_point = {10, 0, 0};
-    target->target_joint_idx = 3;
     game_globals.current_camera = camera;
-    ai_update_camera(camera);
-    expect_near(game_globals.camera_look_at_point, {25, 10, -10}, 1e-4f,
-                "a quarter of the way to the joint, the offset turned");
+    for (int32_t joint : {1, 3}) {
+        SCOPED_TRACE(joint);
+        target->target_joint_idx = joint;
+        game_globals.camera_look_at_smoothed = {0, 0, 0};
+        ai_update_camera(camera);
+        expect_near(game_globals.camera_look_at_point, {25, 10, -10}, 1e-4f,
+                    "a quarter of the way to the joint, the offset turned");
+    }
+    character->mow_track_augment_array_size = 2;
 }
 
 // Clearing a camera's goals while it flies somewhere (a goal over its hold)

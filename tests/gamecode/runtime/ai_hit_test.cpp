@@ -249,6 +249,15 @@ TEST_F(AiHitTest, ContactsWithoutBrainsAreRefused)
     attacker.entity->win_entity_flag &= ~ENTITY_FLAG_BRAIN;
     EXPECT_EQ(ai_resolve_hit(attacker.entity, victim.entity, 1, 1), 0);
     EXPECT_FLOAT_EQ(victim.c->hitpoints, 40.0f);
+
+    // Neither a projectile nor a weapon, a side without a state table has no
+    // attack to make or take.
+    attacker.entity->win_entity_flag |= ENTITY_FLAG_BRAIN;
+    Figure bare("bare");
+    bare.c->hitpoints = 40.0f;
+    EXPECT_EQ(ai_resolve_hit(attacker.entity, bare.entity, 1, 1), 0);
+    EXPECT_EQ(ai_resolve_hit(bare.entity, attacker.entity, 1, 1), 0);
+    EXPECT_FLOAT_EQ(bare.c->hitpoints, 40.0f);
 }
 
 TEST_F(AiHitTest, AProjectileStrikesAnyoneButItsShooter)
@@ -294,6 +303,16 @@ TEST_F(AiHitTest, AMeleeWeaponHitsWhileItsWielderAttacks)
     EXPECT_FLOAT_EQ(victim.c->hitpoints, 28.0f);
     EXPECT_EQ(victim.entity->win_ast->current_anim_index, MEDIUM_HIT);
     victim.stand_in(IDLE);
+
+    // A sword whose table has no current state has no attack kind of its
+    // own: the victim answers it by the strength of the hit.
+    sword.stand_in(5);
+    EXPECT_EQ(ai_resolve_hit(victim.entity, sword.entity, 1, 3), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 16.0f);
+    EXPECT_EQ(victim.entity->win_ast->current_anim_index, HARD_HIT);
+    victim.stand_in(IDLE);
+    victim.c->hitpoints = 28.0f;
+    sword.stand_in(0);
 
     // Put away in an idle state, the sword is just another character.
     wielder.state(0, 0, 0);
@@ -392,6 +411,29 @@ TEST_F(AiHitTest, HostileJointIndexesNeverReachAnArray)
     }
     victim.stand_in(VICTIM_STATES + 3);
     EXPECT_EQ(ai_resolve_hit(attacker.entity, victim.entity, 1 << 20, -9), 1);
+}
+
+// A character standing in a state its table lacks has no joint tables that
+// count: every joint counts for it, whatever tables it has.
+TEST_F(AiHitTest, WithoutACurrentStateEveryJointCounts)
+{
+    Victim victim;
+    Attacker attacker;
+    victim.joint_table({{99, 99}});
+    victim.stand_in(VICTIM_STATES + 3);
+    EXPECT_EQ(ai_resolve_hit(attacker.entity, victim.entity, 1, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 30.0f);
+}
+
+// Where the hit came from picks the reaction: the victim faces -z, the
+// attacker strikes from behind it.
+TEST_F(AiHitTest, AHitFromBehindPlaysTheReactionFromBehind)
+{
+    Victim victim;
+    Attacker attacker;
+    attacker.move_to({0, 0, 10});
+    victim.state(MEDIUM_HIT, AI_HIT_TYPE_HIT, AI_HIT_MEDIUM | 0x4000);
+    EXPECT_EQ(ai_select_hit_reaction(victim.entity, attacker.entity), MEDIUM_HIT);
 }
 
 // The reaction chosen may be the state table's first state: it is played

@@ -272,6 +272,9 @@ TEST_F(AiIo, DescriptionsWithoutKeywordsOrArgumentsAndEveryKindWord)
              }
              EXPECT_EQ(kinds, (std::vector<int32_t>{0x1, 0x4, 0x4040, 0x4000, 0x4020}));
          }},
+        {"the largest target joint a whole number holds",
+         {"target_joint 2147483647 none", "0", "0", "0"},
+         [](const win_ai* ai) { EXPECT_EQ(ai->target_joint, INT32_MAX); }},
         {"a target goal's name is its whole line",
          {"none", "13", "the  player", "0", "0"},
          [](const win_ai* ai) {

@@ -1327,6 +1327,20 @@ TEST_F(AiGoals, AnAlertWalkOutOfSightHeadsOnByTheMap)
               (std::vector<int32_t>{AI_GOAL_GO_TO_POINT_ALERT, AI_GOAL_GO_TO_POINT_ALERT}));
     EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
     EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, DEMO_AI_MAP_SIDE);
+
+    // Beside the gate, south of a wall that hides the point: to the gate.
+    {
+        AiScene south;
+        south.environment(demo_ai_make_map("square"), {{{-100, 0, -50}, {300, 0, -50}}});
+        win_entity* walker = south.character("walker", {20, 0, 20}, AI_FACE_NEG_Z, 10.0f,
+                                             south.ai());
+        ai_add_goal(walker, AI_GOAL_GO_TO_POINT_ALERT, NULL, 0, 0, -300, -1);
+        ai_update_character(walker, 100.0f);
+        EXPECT_EQ(ai_goal_types(walker),
+                  (std::vector<int32_t>{AI_GOAL_GO_TO_POINT_ALERT, AI_GOAL_GO_TO_POINT_ALERT}));
+        EXPECT_FLOAT_EQ(ai_current(walker)->goal_point.x, 0.0f);
+        EXPECT_FLOAT_EQ(ai_current(walker)->goal_point.z, 0.0f);
+    }
 }
 
 // A walk or run to a point out of sight, the character facing it, goes by

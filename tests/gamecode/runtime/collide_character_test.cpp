@@ -103,6 +103,13 @@ TEST_F(CollideCharacterTest, JointSpheresOfCharactersWithoutModelsAlwaysTouch)
         collide_check_entity_joint_to_entity_joint(a.entity, 1, 3, b.entity, 1, 3, &pair, nullptr),
         1);
     EXPECT_EQ(pair, COLLIDE_NO_PAIR);
+    // With one model between them, the model's side is tested against the
+    // other's body sphere, 500 away.
+    b.model(5.0f);
+    b.pose({{{500, 0, 0}, 1}, {{500, 0, 0}, 1}, {{500, 0, 0}, 1}});
+    EXPECT_EQ(
+        collide_check_entity_joint_to_entity_joint(a.entity, 1, 3, b.entity, 1, 3, &pair, nullptr),
+        0);
 }
 
 TEST_F(CollideCharacterTest, JointsWithoutACollisionSphereNeverTouch)
@@ -307,6 +314,77 @@ TEST_F(CollideCharacterTest, OnlyTheAppendagesThePoseHoldsCount)
                       a.entity, 1, 3, b.entity, 1, 3, &joints, &appendages, &segments, nullptr),
                   0);
         cut.c->current_appendage_sphere_keys_size = 2;
+    }
+}
+
+// Only the segments that both the model and the pose hold count: a pose
+// whose keys stop short of the model's segments leaves the others out.
+TEST_F(CollideCharacterTest, OnlyTheSegmentsThePoseHoldsCount)
+{
+    collide_pair joints, appendages, segments;
+    {
+        // Capsules against capsules: B's second capsule is the closer one.
+        Arms arms;
+        mow_appendage_sphere_key& key = arms.b.c->current_appendage_sphere_keys[0];
+        key.mow_segment_key_array_size = 1;
+        EXPECT_EQ(collide_check_entity_appendage_to_appendage(arms.a.entity, 1, 3, arms.b.entity, 1,
+                                                              3, &joints, &appendages, &segments,
+                                                              nullptr),
+                  1);
+        EXPECT_EQ(segments, (collide_pair{0, 0}));
+        key.mow_segment_key_array_size = 2;
+    }
+    {
+        // The same from A's side: its first capsule is far from B's.
+        Figure a{"a"};
+        Figure b{"b", {30.0f, 0.0f, 0.0f}};
+        a.model(5.0f);
+        b.model(5.0f);
+        a.pose({{{0, 0, 0}, 1}, {{10, 0, 0}, 1}, {{10, 10, 0}, 1}, {{0, 0, 0}, 1}});
+        b.pose({{{100, 0, 0}, 1}, {{11.5f, 5, -5}, 1}, {{10.5f, 5, -5}, 1}, {{0, 0, 0}, 1}});
+        a.limbs({{{10, 5, 0}, 6, {{3, 2, {0, 0, 1}, 0.1f}, {1, 2, {0, 10, 0}, 1}}}});
+        b.limbs({{{11, 5, 0}, 6, {{1, 3, {0, 0, 10}, 1}, {2, 3, {0, 0, 10}, 1}}}});
+        EXPECT_EQ(collide_check_entity_appendage_to_appendage(
+                      a.entity, 1, 3, b.entity, 1, 3, &joints, &appendages, &segments, nullptr),
+                  1);
+        EXPECT_EQ(segments, (collide_pair{1, 1}));
+        a.c->current_appendage_sphere_keys[0].mow_segment_key_array_size = 1;
+        EXPECT_EQ(collide_check_entity_appendage_to_appendage(
+                      a.entity, 1, 3, b.entity, 1, 3, &joints, &appendages, &segments, nullptr),
+                  0);
+        a.c->current_appendage_sphere_keys[0].mow_segment_key_array_size = 2;
+    }
+    {
+        // A body swept into capsules: only B's second one can be reached.
+        Figure a("a", {10.0f, 5.0f, -20.0f}), b("b");
+        a.model(1.0f);
+        b.model(5.0f);
+        b.pose({{{0, 0, 0}, 1}, {{10, 0, 0}, 1}, {{0, 0, 0}, 1}});
+        b.limbs({{{10, 5, 0}, 6, {{9, 2, {0, 10, 0}, 1}, {1, 2, {0, 10, 0}, 1}}}});
+        b.c->current_appendage_sphere_keys[0].mow_segment_key_array_size = 1;
+        const win_vect3 target = {10.0f, 5.0f, 0.0f};
+        EXPECT_EQ(collide_check_entity_appendage_to_appendage(
+                      a.entity, 1, 2, b.entity, 1, 2, &joints, &appendages, &segments, &target),
+                  0);
+        b.c->current_appendage_sphere_keys[0].mow_segment_key_array_size = 2;
+    }
+    {
+        // Capsules swept into a body: only A's second one reaches it.
+        Figure a("a"), b("b", {20.0f, 5.0f, 0.0f});
+        a.model(5.0f);
+        b.model(2.0f);
+        a.pose({{{0, 0, 0}, 1}, {{10, 0, 0}, 1}, {{0, 0, 0}, 1}});
+        a.limbs({{{10, 5, 0}, 6, {{0, 2, {0, 0, 1}, 0.5f}, {1, 2, {0, 10, 0}, 0.5f}}}});
+        a.c->current_appendage_sphere_keys[0].mow_segment_key_array_size = 1;
+        const win_vect3 target = {8.0f, 0.0f, 0.0f};
+        EXPECT_EQ(collide_check_entity_appendage_to_appendage(
+                      a.entity, 1, 2, b.entity, 1, 2, &joints, &appendages, &segments, &target),
+                  0);
+        a.c->current_appendage_sphere_keys[0].mow_segment_key_array_size = 2;
+        EXPECT_EQ(collide_check_entity_appendage_to_appendage(
+                      a.entity, 1, 2, b.entity, 1, 2, &joints, &appendages, &segments, &target),
+                  1);
+        EXPECT_EQ(segments, (collide_pair{1, -1}));
     }
 }
 
@@ -598,6 +676,12 @@ TEST_F(CollideCharacterTest, OnlyLiveCollidingCharactersTouch)
     }
     Pair p({2, 0, 0});
     EXPECT_EQ(collide_check_entity_to_entity(p.a.entity, p.a.entity, &p.centre), 0);
+
+    // A long step that passes 20 away from the other touches nothing.
+    Pair past({2, 0, 0}, {10, 0, 20}, {-10, 0, 20});
+    EXPECT_EQ(collide_check_entity_to_entity(past.a.entity, past.b.entity, &past.centre), 0);
+    expect_near(past.centre, {10, 0, 20});
+    expect_near(past.b.position(), {2, 0, 0});
 }
 
 TEST_F(CollideCharacterTest, APushedCharacterStopsAtAWall)

@@ -825,7 +825,7 @@ TEST_F(CollideEntity, WhatIsNotMovedAndWhatStartsElsewhere)
     // the path would pass the wall's end.
     EntityHolder sword(make_mover("sword", WIN_ENTITY_TYPE_CHARACTER, {200, 5, 12}));
     sword->win_entity_flag |= ENTITY_FLAG_MELEE_1;
-    sword->parent_joint_idx = 2;
+    sword->parent_joint_idx = 0;
     win_math_set_translate_matrix43_inline(&sword->world_matrix, 50, 5, 12);
     m = move_of(sword.entity, {50, 5, -8});
     EXPECT_EQ(collide_check_entity(&m, sword.entity, level), 1);
@@ -954,6 +954,8 @@ TEST(CollideHostileHulls, BlocksNamingWhatTheHullLacksArePassedOver)
         EXPECT_EQ(collide_inside_convex_poly(&p, -1, poly_of(bad.hull, b), bad.hull), 0);
     }
     EXPECT_EQ(collide_wall_count(empty_line), 0);
+    collide_wall w;
+    EXPECT_EQ(collide_calc_wall(&w, bad.hull, line_of(bad.hull, 0), 0), 0);
     std::vector<std::string> errors = log.errors();
     EXPECT_NE(std::find(errors.begin(), errors.end(),
                         "Bad vtx_idx = 7 in win_collision bad with win_vtx_array_size = 2"),

@@ -315,7 +315,9 @@ TEST_F(Triggers, SwitchesFindTheirRecordByBareName)
     game_globals.current_environment = nullptr;
     LogCapture log;
     EXPECT_EQ(collide_enable_camzone_data("hall", 1), 0);
+    EXPECT_EQ(collide_enable_collision_data("lobby", 1), 0);
     EXPECT_EQ(log.errors(),
-              std::vector<std::string>{
-                  "Unable to find specified camzone data hall to enable or disable."});
+              (std::vector<std::string>{
+                  "Unable to find specified camzone data hall to enable or disable.",
+                  "Unable to find specified collision data lobby to enable or disable."}));
 }

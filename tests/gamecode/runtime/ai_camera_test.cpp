@@ -243,6 +243,36 @@ TEST_F(AiCamera, ResumingAnExploreCamStartsItsScript)
     EXPECT_FALSE(log.contains("look_at_gate")) << "back to a hold";
     ai_next_goal(camera);
     EXPECT_TRUE(log.contains("look_at_gate")) << "the engine tried to start it";
+
+    // Coming back to an explore cam without a script starts nothing.
+    ai_clear_goals(camera);
+    environment->win_explore_cam_array[0].explore_cam_script = nullptr;
+    ai_add_goal(camera, AI_CAMERA_GOAL_EXPLORE_CAM, NULL, 0, 0, -500, 0);
+    ai_add_goal(camera, AI_CAMERA_GOAL_HOLD, NULL, 0, 0, 0, 0);
+    ai_set_current_goal(ai, ai->win_goal_entry_list->prev_ptr);
+    log.clear();
+    ai_next_goal(camera);
+    EXPECT_TRUE(log.errors().empty());
+    environment->win_explore_cam_array[0].explore_cam_script = STRDUP("look_at_gate");
+}
+
+// A waiting camera waits its time (point x, in ms) frame by frame, and goes
+// on once the frames have added up to it.
+TEST_F(AiCamera, AWaitingCameraWaitsItsTime)
+{
+    AiScene scene;
+    win_entity* camera = make_camera(scene, NULL, {0, 0, 0});
+    win_ai* ai = camera->u.win_camera->win_ai;
+    ai_add_goal(camera, AI_CAMERA_GOAL_HOLD, NULL, 0, 0, 0, -1);
+    ai_add_goal(camera, AI_CAMERA_GOAL_WAIT, NULL, 200, 0, 0, -1);
+    ai_set_current_goal(ai, ai->win_goal_entry_list->prev_ptr);
+    frame_delta_time = 100.0f;
+    for (int frame = 0; frame < 2; ++frame) {
+        ai_update_camera(camera);
+        EXPECT_EQ(ai->current_goal->ai_goal_type, AI_CAMERA_GOAL_WAIT) << frame;
+    }
+    ai_update_camera(camera);
+    EXPECT_EQ(ai->current_goal->ai_goal_type, AI_CAMERA_GOAL_HOLD);
 }
 
 TEST_F(AiCamera, ExploreCamsAreFlownToOrCutTo)

@@ -117,6 +117,15 @@ TEST_F(AiGoals, WaitingEndsOnceTheFramesAddUp)
     }
     ai_update_character(guard, 10.0f);
     EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_IDLE);
+
+    // Frames that add up to the time exactly end it too.
+    ai_add_goal(guard, AI_GOAL_WAIT, NULL, 1000.0f, 0, 0, -1);
+    for (float dt : {300.0f, 300.0f, 400.0f}) {
+        ai_update_character(guard, dt);
+        EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_WAIT);
+    }
+    ai_update_character(guard, 10.0f);
+    EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_IDLE);
 }
 
 TEST_F(AiGoals, OnlyLivingBrainyCharactersWithAnAiThink)

@@ -204,10 +204,22 @@ TEST(CollideBlocks, PointInsideOutlinesAndPrisms)
     win_entity outside = entity_at(-20, 0, 30);
     EXPECT_EQ(collide_check_inside_collision(&inside, room.hull), 1);
     EXPECT_EQ(collide_check_inside_collision(&outside, room.hull), 0);
-    // The convex test with a radius keeps to the slab about the face.
-    const win_vect3 high = {50, 20, 50};
+    // The convex test with a radius keeps to the slab about the face; a
+    // radius of 0 to the face itself.
+    const win_vect3 high = {50, 20, 50}, on = {50, 0, 50};
     EXPECT_EQ(collide_inside_convex_poly(&high, 25.0f, poly_of(floor.hull), floor.hull), 1);
     EXPECT_EQ(collide_inside_convex_poly(&high, 10.0f, poly_of(floor.hull), floor.hull), 0);
+    EXPECT_EQ(collide_inside_convex_poly(&high, 0.0f, poly_of(floor.hull), floor.hull), 0);
+    EXPECT_EQ(collide_inside_convex_poly(&on, 0.0f, poly_of(floor.hull), floor.hull), 1);
+
+    // Only the blocks the hull counts are looked at.
+    HullHolder counted(
+        make_hull("counted", {{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}}, {},
+                  {{WIN_BLOCK_TYPE_PLANAR, {}}, {WIN_BLOCK_TYPE_LINE, {0, 1, 2, 3, 0}}}));
+    counted.hull->win_block_array_size = 1;
+    const win_vect3 middle = {50, 0, 50};
+    EXPECT_EQ(collide_point_inside_win_collision(&middle, counted.hull), 0);
+    counted.hull->win_block_array_size = 2;
 }
 
 TEST(CollideBlocks, AnOutlineOfAnyNumberOfCorners)
@@ -282,13 +294,16 @@ TEST(CollideBlocks, PointsInsideHullsWithFaultyBlocks)
     odd.hull->win_block_array[0].win_block_type = WIN_BLOCK_TYPE_PLANAR;  // to be released
 
     log.clear();
-    HullHolder stray(make_hull("stray", {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {},
-                               {{WIN_BLOCK_TYPE_LINE, {0, 9, 2, 0}}}));
+    HullHolder stray(
+        make_hull("stray", {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {},
+                  {{WIN_BLOCK_TYPE_LINE, {0, 9, 2, 0}}, {WIN_BLOCK_TYPE_LINE, {8, 1, 2, 8}}}));
     const win_vect3 near = {10, 0, 10};
     EXPECT_EQ(collide_inside_win_line_block(&near, stray.hull, line_of(stray.hull)), 0);
+    EXPECT_EQ(collide_inside_win_line_block(&near, stray.hull, line_of(stray.hull, 1)), 0);
     EXPECT_EQ(log.errors(),
-              std::vector<std::string>{
-                  "Bad vtx_idx = 9 in win_collision stray with win_vtx_array_size = 3"});
+              (std::vector<std::string>{
+                  "Bad vtx_idx = 9 in win_collision stray with win_vtx_array_size = 3",
+                  "Bad vtx_idx = 8 in win_collision stray with win_vtx_array_size = 3"}));
 }
 
 TEST(CollideBlocks, RayToSphere)
@@ -1325,6 +1340,21 @@ TEST_F(CollideDraw, AnEnvironmentDrawsItsHullsThenZonesThenTriggers)
     draw = d3d_recorded_last_draw();
     EXPECT_EQ(draw->vertices[0].diffuse, 0xFFFFFF00u);
     EXPECT_EQ(draw->vertices[2].y, 8.0f);
+
+    // Only the records the environment counts are drawn: counts one short
+    // of each array leave out its last record (a floor, a zone, a door).
+    win_environment* payload = level->u.win_environment;
+    free_win_collision(triggers[1].win_trigger_collision);
+    triggers[1].win_trigger_collision = wall_hull();
+    payload->win_collision_ptr_array_size = 2;
+    payload->win_explore_cam_array_size = 0;
+    payload->win_trigger_array_size = 1;
+    before = d3d_recorded_draw_count();
+    collide_draw_collision_data(level.entity);
+    EXPECT_EQ(d3d_recorded_draw_count() - before, 1);
+    payload->win_collision_ptr_array_size = 3;
+    payload->win_explore_cam_array_size = 2;
+    payload->win_trigger_array_size = 2;
 
     // Without hull slots, or for an entity that is not an environment,
     // nothing is drawn and no state changes.

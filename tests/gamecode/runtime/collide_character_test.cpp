@@ -112,6 +112,26 @@ TEST_F(CollideCharacterTest, JointSpheresOfCharactersWithoutModelsAlwaysTouch)
         0);
 }
 
+// A pose that holds no joints (its array there, its count 0) has no joint
+// spheres to touch with, not even the body standing in for them.
+TEST_F(CollideCharacterTest, APoseOfNoJointsTouchesNothing)
+{
+    Figure a("a"), b("b", {4.0f, 0.0f, 0.0f});
+    a.model(5.0f);
+    b.model(5.0f);
+    a.pose({{{0, 0, 0}, 1}});
+    b.pose({{{4, 0, 0}, 1}});
+    collide_pair pair;
+    EXPECT_EQ(
+        collide_check_entity_joint_to_entity_joint(a.entity, 0, 0, b.entity, 0, 0, &pair, nullptr),
+        1);
+    a.c->mow_track_augment_array_size = 0;
+    EXPECT_EQ(
+        collide_check_entity_joint_to_entity_joint(a.entity, 0, 0, b.entity, 0, 0, &pair, nullptr),
+        0);
+    a.c->mow_track_augment_array_size = 1;
+}
+
 TEST_F(CollideCharacterTest, JointsWithoutACollisionSphereNeverTouch)
 {
     Figure a("a"), b("b");

@@ -335,6 +335,22 @@ TEST_F(CollideCharacterTest, OnlyTheAppendagesThePoseHoldsCount)
                   0);
         cut.c->current_appendage_sphere_keys_size = 2;
     }
+    // A body swept into B's capsules: only B's second appendage reaches.
+    Figure a("a", {10.0f, 5.0f, -20.0f}), b("b");
+    a.model(1.0f);
+    b.model(5.0f);
+    b.pose({{{0, 0, 0}, 1}, {{10, 0, 0}, 1}, {{0, 0, 0}, 1}});
+    b.limbs({away, {{10, 5, 0}, 6, {{1, 2, {0, 10, 0}, 1}}}});
+    const win_vect3 target = {10.0f, 5.0f, 0.0f};
+    collide_pair joints, appendages, segments;
+    EXPECT_EQ(collide_check_entity_appendage_to_appendage(a.entity, 1, 2, b.entity, 1, 2, &joints,
+                                                          &appendages, &segments, &target),
+              1);
+    b.c->current_appendage_sphere_keys_size = 1;
+    EXPECT_EQ(collide_check_entity_appendage_to_appendage(a.entity, 1, 2, b.entity, 1, 2, &joints,
+                                                          &appendages, &segments, &target),
+              0);
+    b.c->current_appendage_sphere_keys_size = 2;
 }
 
 // Only the segments that both the model and the pose hold count: a pose

@@ -118,6 +118,7 @@ TEST(CollideBlocks, SphereAgainstPolygon)
         {"beyond an edge, still reaching it", {105, 5, 50}, 5.0f},
         {"beyond a corner: the farther edge counts", {105, 5, 104}, 5.0f},
         {"beyond an edge farther than its circle reaches", {109, 5, 50}, -1.0f},
+        {"beyond an edge exactly as far as its circle reaches", {108, 6, 50}, 8.0f},
         {"above the face by more than the radius", {50, 10.5f, 50}, -1.0f},
     };
     for (const Case& c : cases) {

@@ -267,7 +267,8 @@ int32_t ai_select_hit_reaction(win_entity* victim, win_entity* attacker)
         return -1;
     const int32_t death = anim_find_state_by_type(victim, AI_HIT_TYPE_HIT | AI_HIT_TYPE_IMPERVIOUS,
                                                   ANIM_REACTION_FATAL);
-    if (target->win_ai && target->win_ai->end_script) {
+    // A victim with a state table has an AI here (one without was refused).
+    if (target->win_ai->end_script) {
         victim->velocity = {0.0f, 0.0f, 0.0f};
         script_initiate_script(target->win_ai->end_script, nullptr);
     }

@@ -189,12 +189,12 @@ TEST_F(AiCamera, CameraLookModeChangesNothing)
     game_globals.camera_shake_time = 1.0f;
     game_globals.game_state = GAME_MODE_CAMERA_LOOK;
     const win_vect3 eye = game_globals.camera_eye_point;
-    rand_util_srand(5);
+    rand_util_srand(1005);
     EXPECT_EQ(ai_update_camera(camera), 0);
     expect_near(game_globals.camera_eye_point, eye, 0.0f, "eye");
     EXPECT_EQ(camera->u.win_camera->win_ai->current_goal, nullptr);
     const int next = rand_util_rand();
-    rand_util_srand(5);
+    rand_util_srand(1005);
     EXPECT_EQ(next, rand_util_rand()) << "no draws";
 }
 
@@ -323,12 +323,12 @@ TEST_F(AiCamera, AFreeCurrentCameraShakesItsLookAtTwiceAndItsEyeOnce)
     game_globals.current_camera = camera;
     game_globals.camera_shake_time = 0.5f;
     game_globals.camera_shake_amplitude = {1.0f, 2.0f, 4.0f};
-    rand_util_srand(9);
+    rand_util_srand(1009);
     float s[2][3];
     for (auto& shake : s)
         for (int k = 0; k < 3; ++k)
             shake[k] = (float)(rand_util_rand() % 100 - 50) / 50.0f * (float)(1 << k);
-    rand_util_srand(9);
+    rand_util_srand(1009);
     ai_update_camera(camera);
     expect_near(game_globals.camera_eye_point, {10 + s[1][0], 20 + s[1][1], 30 + s[1][2]}, 1e-5f,
                 "eye");

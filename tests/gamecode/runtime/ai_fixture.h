@@ -188,12 +188,14 @@ inline const win_goal_entry* ai_current(const win_entity* entity)
     return ai_entity_ai(entity)->current_goal;
 }
 
-// The first seed whose first two draws of 100 satisfy `wanted` (the test
-// fails when none of the first ten thousand does).
+// The first seed from 1000 on whose first two draws of 100 satisfy `wanted`
+// (the test fails when none of ten thousand does). The first draw of a small
+// seed is small too: from 1000 on, draws run over the whole range, so that a
+// draw taken modulo another number than the game's would show.
 template <class Wanted>
 inline uint32_t seed_where(Wanted wanted)
 {
-    for (uint32_t seed = 1; seed < 10000; ++seed) {
+    for (uint32_t seed = 1000; seed < 11000; ++seed) {
         rand_util_srand(seed);
         const int first = rand_util_rand() % 100;
         const int second = rand_util_rand() % 100;

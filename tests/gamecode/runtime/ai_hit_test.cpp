@@ -155,7 +155,7 @@ TEST_F(AiHitTest, ABlockTakesNoDamage)
 TEST_F(AiHitTest, ABlockComesWithItsChanceInAHundred)
 {
     int blocks = 0;
-    for (uint32_t seed = 1; seed <= 40; ++seed) {
+    for (uint32_t seed = 1000; seed < 1040; ++seed) {
         SCOPED_TRACE(seed);
         rand_util_srand(seed);
         const bool blocked = rand_util_rand() % 100 < 50;
@@ -238,6 +238,15 @@ TEST_F(AiHitTest, ADeathStopsTheVictimAndStartsItsEndScriptOnce)
     for (const std::string& line : log.errors())
         starts += line.find("victim_dies") != std::string::npos;
     EXPECT_EQ(starts, 1);  // the script file is missing: its start fails once
+
+    // Without an end script the victim falls as it moves, and nothing starts.
+    Victim other;
+    other.c->hitpoints = 10.0f;
+    other.entity->velocity = {1.0f, 2.0f, 3.0f};
+    log.clear();
+    EXPECT_EQ(ai_select_hit_reaction(other.entity, attacker.entity), DEATH);
+    EXPECT_EQ(other.entity->velocity.x, 1.0f);
+    EXPECT_TRUE(log.errors().empty());
 }
 
 // ---- Resolution ----

@@ -127,7 +127,7 @@ TEST_F(AiMove, WanderingDrawsTwiceInOrder)
     // Forty seeds, and seeds drawing each edge: a step from 51, a right turn
     // from 76, a left turn up to 24.
     std::vector<uint32_t> seeds;
-    for (uint32_t seed = 1; seed < 40; ++seed)
+    for (uint32_t seed = 1000; seed < 1040; ++seed)
         seeds.push_back(seed);
     for (int edge : {50, 51})
         seeds.push_back(seed_where([edge](int first, int) { return first == edge; }));

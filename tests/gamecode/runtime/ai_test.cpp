@@ -66,7 +66,7 @@ TEST_F(AiGoals, GoalTypesOutsideTheTableAreTakenWithAWarning)
         EXPECT_EQ(ai_add_goal(guard, type, NULL, 0, 0, 0, -1), 1);
         ASSERT_NE(ai_current(guard), nullptr);
         EXPECT_EQ(ai_current(guard)->ai_goal_type, type);
-        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_update_character(guard, 100.0f), 1);
         EXPECT_EQ(ai_current(guard)->ai_goal_type, type);
         EXPECT_EQ(log.warnings(),
                   (std::vector<std::string>{"Unknown goal type " + std::to_string(type) +
@@ -291,6 +291,8 @@ TEST_F(AiSectors, ClassifyTargetsByAngleThenDistance)
         int32_t answer;
     } cases[] = {
         {{0, 0, -100}, AI_SECTOR_INSIDE},
+        {{0, 0, -150}, AI_SECTOR_INSIDE},  // at its far edge
+        {{0, 0, -50}, AI_SECTOR_INSIDE},   // at its near edge
         {{0, 0, -200}, AI_SECTOR_TOO_FAR},
         {{0, 0, -20}, AI_SECTOR_TOO_NEAR},
         {{0, 500, -100}, AI_SECTOR_INSIDE},  // xz only
@@ -455,6 +457,21 @@ TEST_F(AiGoals, NodesOutsideTheMapAreNeverWalkedTo)
               (std::vector<int32_t>{AI_GOAL_WALK_TO_NODE, AI_GOAL_FACE_AND_WALK_TO_POINT,
                                     AI_GOAL_TURN_TO_POINT}));
     EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, DEMO_AI_MAP_SIDE);
+}
+
+// A walk to the node the guard stands on is done at once.
+TEST_F(AiGoals, AWalkToTheNodeItStandsOnIsDone)
+{
+    AiScene scene;
+    scene.environment(demo_ai_make_map("square"));
+    win_entity* guard = scene.character("guard", {5, 0, 5}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    for (int32_t type :
+         {AI_GOAL_WALK_TO_NODE, AI_GOAL_WALK_STRAIGHT_TO_NODE, AI_GOAL_RUN_TO_NODE}) {
+        ai_add_goal(guard, type, NULL, 0, 0, 0, 0);
+        ai_update_character(guard, 100.0f);
+        EXPECT_TRUE(ai_goal_types(guard).empty()) << type;
+        EXPECT_EQ(ai_input(guard), 0);
+    }
 }
 
 TEST_F(AiGoals, AGuardBesideTheMapGoesToItsNearestNodeFirst)
@@ -674,7 +691,7 @@ TEST_F(AiGoals, WithoutANodeInSightMapGoalsWander)
         win_entity* guard = scene.character("guard", {100, 0, 100}, AI_FACE_NEG_Z, 20.0f,
                                             scene.ai());
         int32_t seen = 0;
-        for (uint32_t seed = 1; seed <= 6; ++seed) {
+        for (uint32_t seed = 1000; seed < 1006; ++seed) {
             ai_clear_goals(guard);
             ai_add_goal(guard, c.type, NULL, 0, 0, 300, -1);
             const int32_t input = wander_input(seed);
@@ -720,7 +737,7 @@ TEST_F(AiGoals, RoamingGoesFromNodeToRandomNode)
         SCOPED_TRACE(start.at.z);
         ai_place(guard, start.at, AI_FACE_NEG_Z);
         bool drawn[DEMO_AI_MAP_NODES] = {};
-        for (uint32_t seed = 1; seed < 40; ++seed) {
+        for (uint32_t seed = 1000; seed < 1040; ++seed) {
             rand_util_srand(seed);
             const int32_t node = rand_util_rand() % DEMO_AI_MAP_NODES;
             drawn[node] = true;
@@ -792,7 +809,7 @@ TEST_F(AiGoals, SeekingThePlayerWalksTheMapUntilItSeesHim)
 
     // At the node it sought, it draws the next one; a draw of the same node
     // leaves it standing.
-    for (uint32_t seed = 1; seed < 20; ++seed) {
+    for (uint32_t seed = 1000; seed < 1020; ++seed) {
         rand_util_srand(seed);
         const int32_t next = rand_util_rand() % DEMO_AI_MAP_NODES;
         rand_util_srand(seed);
@@ -833,7 +850,7 @@ TEST_F(AiGoals, PickingARandomNodeWalksTowardIt)
         SCOPED_TRACE(start.at.z);
         win_entity* guard = scene.character("guard", start.at, AI_FACE_NEG_Z, 20.0f, scene.ai());
         bool drawn[DEMO_AI_MAP_NODES] = {};
-        for (uint32_t seed = 1; seed < 20; ++seed) {
+        for (uint32_t seed = 1000; seed < 1020; ++seed) {
             rand_util_srand(seed);
             const int32_t node = rand_util_rand() % DEMO_AI_MAP_NODES;
             drawn[node] = true;
@@ -867,7 +884,7 @@ TEST_F(AiGoals, DriftingMovesWithAChanceThatGrowsWithTheDistance)
     AiScene scene;
     win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
     ai_add_goal(guard, AI_GOAL_DRIFT_TO_POINT, NULL, 0, 0, 0, -1);
-    for (uint32_t seed = 1; seed < 10; ++seed) {
+    for (uint32_t seed = 1000; seed < 1010; ++seed) {
         rand_util_srand(seed);
         const float draw = (float)(rand_util_rand() % 200);
         for (float distance : {draw, draw + 1.0f}) {
@@ -895,10 +912,10 @@ TEST_F(AiGoals, BackingOffEndsOnADrawOfOneInFour)
         {AI_GOAL_RETREAT_FROM_POINT, ACTION_DOWN},
     };
     bool edges[2] = {};
-    for (uint32_t seed = 1; seed < 2000 && !(edges[0] && edges[1]); ++seed) {
+    for (uint32_t seed = 1000; seed < 3000 && !(edges[0] && edges[1]); ++seed) {
         rand_util_srand(seed);
         const int draw = rand_util_rand() % 100;
-        if (draw != 24 && draw != 25 && seed > 10)
+        if (draw != 24 && draw != 25 && seed >= 1010)
             continue;
         if (draw == 24 || draw == 25)
             edges[draw - 24] = true;
@@ -1406,7 +1423,7 @@ TEST_F(AiGoals, WithoutAWayFromItsNodeAGuardWanders)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         int32_t seen = 0;
-        for (uint32_t seed = 1; seed < 12; ++seed) {
+        for (uint32_t seed = 1000; seed < 1012; ++seed) {
             rand_util_srand(seed);
             if (c.skip && rand_util_rand() % DEMO_AI_MAP_NODES == 0)
                 continue;  // the guard's own node: nothing to walk

@@ -351,6 +351,22 @@ TEST_F(CollideCharacterTest, OnlyTheAppendagesThePoseHoldsCount)
                                                           &appendages, &segments, &target),
               0);
     b.c->current_appendage_sphere_keys_size = 2;
+
+    // Capsules swept into a body: only A's second appendage reaches it.
+    Figure swung("swung"), body("body", {20.0f, 5.0f, 0.0f});
+    swung.model(5.0f);
+    body.model(2.0f);
+    swung.pose({{{0, 0, 0}, 1}, {{10, 0, 0}, 1}, {{0, 0, 0}, 1}});
+    swung.limbs({away, {{10, 5, 0}, 6, {{1, 2, {0, 10, 0}, 0.5f}}}});
+    const win_vect3 swing = {8.0f, 0.0f, 0.0f};
+    EXPECT_EQ(collide_check_entity_appendage_to_appendage(swung.entity, 1, 2, body.entity, 1, 2,
+                                                          &joints, &appendages, &segments, &swing),
+              1);
+    swung.c->current_appendage_sphere_keys_size = 1;
+    EXPECT_EQ(collide_check_entity_appendage_to_appendage(swung.entity, 1, 2, body.entity, 1, 2,
+                                                          &joints, &appendages, &segments, &swing),
+              0);
+    swung.c->current_appendage_sphere_keys_size = 2;
 }
 
 // Only the segments that both the model and the pose hold count: a pose
@@ -617,6 +633,14 @@ TEST_F(CollideCharacterTest, TouchingCharactersArePushedApartByMass)
          1,
          {-4, 0, 0},
          {2, 0, 0}},
+        {"a negative mass gives even shares",
+         {2, 0, 0},
+         {0, 0, 0},
+         {0, 0, 0},
+         -1,
+         2,
+         {-2, 0, 0},
+         {4, 0, 0}},
         {"two massless characters share it",
          {2, 0, 0},
          {0, 0, 0},
@@ -851,6 +875,30 @@ TEST_F(CollideCharacterTest, StandingBodiesTouchUpToTheirRadiiAndMeleeWeaponsNev
 // Where limbs touch, the push goes by the touching capsules' thickness and
 // their joints' distance, not by the bodies: two arms of radius 2 whose
 // joints stand 3 apart overlap by 1, and the push adds the padding of 3.
+// An arm touching a body without limbs pushes by the arm's thickness and
+// the body's radius over the distance from the arm's joint to the body.
+TEST_F(CollideCharacterTest, AnArmTouchingABodyPushesFromItsJoint)
+{
+    // A's arm rises from joint 1 at (0, 5, 0), radius 2; B's body of radius
+    // 2 stands at (3, 5, 0): 3 from the joint, 4 of reach, a depth of 4.
+    Figure a("a"), b("b", {3.0f, 5.0f, 0.0f});
+    a.model(5.0f);
+    b.model(2.0f);
+    b.table(1);
+    a.pose({{{0, 0, 0}, 1}, {{0, 5, 0}, 1}, {{0, 15, 0}, 1}});
+    a.limbs({{{0, 10, 0}, 6, {{1, 2, {0, 10, 0}, 2}}}});
+    EntityHolder level(make_environment("level", {}));
+    game_globals.current_environment = level.entity;
+    win_vect3 centre = {0, 0, 0};
+    EXPECT_EQ(collide_check_entity_to_entity(a.entity, b.entity, &centre), 1);
+    game_globals.current_environment = nullptr;
+    // Apart along the line to B's body, steep enough to push in y too: 2
+    // each.
+    const float n = std::sqrt(34.0f);
+    expect_near(centre, {-2 * 3 / n, -2 * 5 / n, 0});
+    expect_near(b.position(), {3 + 2 * 3 / n, 5 + 2 * 5 / n, 0});
+}
+
 TEST_F(CollideCharacterTest, TouchingLimbsPushByTheirThickness)
 {
     // A's arm rises from joint 1 at (0, 5, 0); B's runs along z from joint 1

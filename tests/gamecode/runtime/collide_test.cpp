@@ -8,6 +8,7 @@
 #include "collide.h"
 #include "collide_support.h"
 #include "d3dxframe.h"
+#include "entity_io.h"
 #include "file_io.h"
 #include "gameglobals.h"
 #include "heap.h"
@@ -189,6 +190,7 @@ TEST(CollideBlocks, PointInsideOutlinesAndPrisms)
         {"room: on the near wall's line", room.hull, {50, 0, 0}, 0},
         {"floor: over the square, far above it", floor.hull, {50, 500, 50}, 1},
         {"floor: beside the square", floor.hull, {50, 0, 150}, 0},
+        {"floor: over its edge exactly", floor.hull, {100, 5, 50}, 1},
         {"the first deciding block decides", layered.hull, {50, -50, 50}, 1},
         {"no deciding block: outside", flat.hull, {50, 0, 50}, 0},
         {"no block at all: outside", empty.hull, {50, 0, 50}, 0},
@@ -634,6 +636,7 @@ TEST(CollideLineOfSight, ThroughAndPastBlocks)
         {"through the wall", {50, 10, 30}, {50, 10, -30}, 1},
         {"through the wall from behind, far above it", {50, 900, -30}, {50, 900, 30}, 1},
         {"past the wall's end", {-10, 10, 30}, {-10, 10, -30}, 0},
+        {"through the wall's very end", {0, 10, 30}, {0, 10, -30}, 1},
         {"along the wall", {0, 10, 5}, {100, 10, 5}, 0},
         {"short of the wall", {50, 10, 30}, {50, 10, 10}, 0},
         {"ending on the wall", {50, 10, 30}, {50, 10, 0}, 1},
@@ -857,6 +860,31 @@ TEST_F(CollideEntity, WhatIsNotMovedAndWhatStartsElsewhere)
     EXPECT_EQ(collide_check_entity(&m, crate.entity, level), 1);
     expect_near(position(m), {50, 5, 10.001f});
     expect_near(crate->velocity, {0, 0, 0});
+}
+
+// A character colliding with characters is offered to every entity of the
+// ring of loaded entities, the last included.
+TEST_F(CollideEntity, CharactersAreOfferedToTheWholeRing)
+{
+    // Two characters without models, whose limbs always touch: the mover
+    // steps next to the other, clear of the level's hulls.
+    EntityHolder mover(make_mover("mover", WIN_ENTITY_TYPE_CHARACTER, {50, 50, 40}));
+    EntityHolder other(make_mover("other", WIN_ENTITY_TYPE_CHARACTER, {50, 50, 52}));
+    other->u.win_character->world_sphere_center = {50, 50, 52};
+    mover->u.win_character->world_sphere_center = {50, 50, 40};
+    add_to_win_entity_list(&entity_io_global_win_entity_list,
+                           &entity_io_global_win_entity_list_size, mover.entity);
+    add_to_win_entity_list(&entity_io_global_win_entity_list,
+                           &entity_io_global_win_entity_list_size, other.entity);
+    win_matrix43 m = move_of(mover.entity, {50, 50, 50});
+    EXPECT_EQ(collide_check_entity(&m, mover.entity, level), 1);
+    // Pushed apart along z: the other on, the mover back.
+    EXPECT_GT(other->local_matrix.m[3][2], 52.0f);
+    EXPECT_LT(position(m).z, 50.0f);
+    remove_from_win_entity_list(&entity_io_global_win_entity_list,
+                                &entity_io_global_win_entity_list_size, other.entity);
+    remove_from_win_entity_list(&entity_io_global_win_entity_list,
+                                &entity_io_global_win_entity_list_size, mover.entity);
 }
 
 TEST_F(CollideEntity, AMatrixWithoutPartsGetsATranslation)
@@ -1356,6 +1384,12 @@ TEST_F(CollideDraw, AnEnvironmentDrawsItsHullsThenZonesThenTriggers)
     payload->win_collision_ptr_array_size = 3;
     payload->win_explore_cam_array_size = 2;
     payload->win_trigger_array_size = 2;
+
+    // One hull slot is drawn like many.
+    EntityHolder single(make_environment("single", {wall_hull()}));
+    before = d3d_recorded_draw_count();
+    collide_draw_collision_data(single.entity);
+    EXPECT_EQ(d3d_recorded_draw_count() - before, 1);
 
     // Without hull slots, or for an entity that is not an environment,
     // nothing is drawn and no state changes.

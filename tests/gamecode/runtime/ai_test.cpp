@@ -311,6 +311,12 @@ TEST_F(AiSectors, ClassifyTargetsByAngleThenDistance)
     // The two sides answer the two angle limits.
     EXPECT_EQ(std::min(sides[0], sides[1]), AI_SECTOR_BEFORE_ANGLE_FROM);
     EXPECT_EQ(std::max(sides[0], sides[1]), AI_SECTOR_BEYOND_ANGLE_TO);
+    // A target on either angle limit is inside.
+    ai_place(other, {0, 0, -100}, 0.0f);
+    for (const win_sector& edge : {sector(50, 150, 0, 30), sector(50, 150, -30, 0)}) {
+        hot.sector = edge;
+        EXPECT_EQ(ai_check_hot_sector(self, other, &hot), AI_SECTOR_INSIDE);
+    }
 }
 
 TEST_F(AiSectors, TooNearCountsOnlyForALoneSector)
@@ -385,7 +391,10 @@ TEST_F(AiSectors, RelativeDirectionsAreQuarters)
     // Beyond any distance the quarters measure, no direction.
     ai_place(other, {0, 0, -2e8f}, 0.0f);
     EXPECT_EQ(ai_get_relative_direction_flags(self, other), 0);
+    LogCapture log;
     EXPECT_EQ(ai_get_relative_direction_flags(self, NULL), 0);
+    EXPECT_EQ(ai_get_relative_direction_flags(NULL, other), 0);
+    EXPECT_TRUE(log.errors().empty());
 }
 
 // ---- Unloaded targets and map indexes ----

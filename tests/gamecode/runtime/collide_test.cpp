@@ -921,6 +921,12 @@ TEST_F(CollideEntity, TheCorrectedMatrixCarriesTheTranslationItHas)
     EXPECT_EQ(collide_check_entity(&m, crate.entity, level), 1);
     expect_near(position(m), {0, 5, 10.001f});
     EXPECT_EQ(m.attrib, rotation | WIN_ATTRIB_TRANSLATE_Y | WIN_ATTRIB_TRANSLATE_Z);
+    // Out in the open, at z = 0: no z part either.
+    m = crate->local_matrix;
+    m.m[3][0] = -50.0f;
+    m.m[3][2] = 0.0f;
+    EXPECT_EQ(collide_check_entity(&m, crate.entity, level), 0);
+    EXPECT_EQ(m.attrib, rotation | WIN_ATTRIB_TRANSLATE_X | WIN_ATTRIB_TRANSLATE_Y);
 }
 
 TEST_F(CollideEntity, RefusalsAndEnvironmentsWithoutHulls)

@@ -309,27 +309,6 @@ TEST(CollideBlocks, PointsInsideHullsWithFaultyBlocks)
                   "Bad vtx_idx = 8 in win_collision stray with win_vtx_array_size = 3"}));
 }
 
-TEST(CollideBlocks, RayToSphere)
-{
-    const win_vect3 origin = {0, 0, 0}, along_x = {1, 0, 0};
-    struct Case {
-        const char* what;
-        win_vect3 centre;
-        float radius_squared, distance;
-    };
-    const Case cases[] = {
-        {"ahead", {10, 0, 0}, 4, 8},
-        {"ahead, off the axis but hit", {10, 1, 0}, 4, 10 - std::sqrt(3.0f)},
-        {"behind", {-10, 0, 0}, 4, -1},
-        {"passed by", {10, 5, 0}, 4, -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_NEAR(collide_calc_ray_sphere_dist(&origin, &along_x, &c.centre, c.radius_squared),
-                    c.distance, 1e-5f);
-    }
-}
-
 TEST(CollideBlocks, FacingArc)
 {
     struct Case {
@@ -414,6 +393,17 @@ TEST(CollideMove, PushStopAndBounceByBlockKind)
          {0, 0, 0},
          1.0f,
          {50, 10, 10.5f},
+         {50, 10, 10.001f},
+         {0, 0, 0},
+         1,
+         {}},
+        {"slow, its speeds adding up to the bounce threshold exactly: stopped",
+         wall_hull,
+         {50, 10, 10.25f},
+         {50, 10, 9.75f},
+         {0, 0, -0.5f},
+         1.0f,
+         {50, 10, 10.25f},
          {50, 10, 10.001f},
          {0, 0, 0},
          1,

@@ -220,6 +220,10 @@ TEST_F(AiCamera, FlyingToAPointJumpsWhenToldAndBrakesWithinAQuarterOfItsSpeed)
     ai_add_goal(camera, AI_CAMERA_GOAL_FLY_TO_POINT, NULL, 0, 0, -3000, 0);
     ai_update_camera(camera);
     expect_near(camera->velocity, {0, 0, -1000}, 1e-3f, "no speed: 1000");
+    ai_clear_goals(camera);
+    ai_add_goal(camera, AI_CAMERA_GOAL_FLY_TO_POINT, NULL, 0, 0, -3000, 1);
+    ai_update_camera(camera);
+    expect_near(camera->velocity, {0, 0, -1}, 1e-3f, "a speed of 1");
 }
 
 // An explore cam's script starts when the camera comes back to that explore

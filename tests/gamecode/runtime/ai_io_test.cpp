@@ -551,12 +551,17 @@ TEST_F(AiIo, NullArgumentsAndOverlongPathsAreRefused)
     EXPECT_EQ(ai_load_map_file(name.data(), nullptr), nullptr);
     std::string directory(600, 'd');
     EXPECT_EQ(ai_load_map_file(name.data(), directory.c_str()), nullptr);
-    EXPECT_EQ(log.errors(),
-              (Lines{"Cannot ai_load_file with NULL filename.",
-                     "Cannot ai_load_file with NULL directory.",
-                     "Cannot ai_load_map_file with NULL filename.",
-                     "Cannot ai_load_map_file with NULL directory.",
-                     "The path of 'guard' in '" + directory + "' is longer than 511 characters"}));
+    // A path of 512 characters leaves no room for its end in 512 bytes.
+    std::string just_too_long(502, 'e');
+    EXPECT_EQ(ai_load_map_file(name.data(), just_too_long.c_str()), nullptr);
+    EXPECT_EQ(
+        log.errors(),
+        (Lines{"Cannot ai_load_file with NULL filename.",
+               "Cannot ai_load_file with NULL directory.",
+               "Cannot ai_load_map_file with NULL filename.",
+               "Cannot ai_load_map_file with NULL directory.",
+               "The path of 'guard' in '" + directory + "' is longer than 511 characters",
+               "The path of 'guard' in '" + just_too_long + "' is longer than 511 characters"}));
 }
 
 // ---- Navigation maps ----

@@ -497,14 +497,16 @@ TEST_F(CollideCharacterTest, AttackReachComparesTheStatesJointSets)
     } cases[] = {
         {"full ranges leave out the last joint", -1, 0, {-1, -1}},
         {"a combat table reaching the touching joint", 0, 1, {3, 2}},
-        {"an index past the tables wraps round them", 2, 1, {3, 2}},
+        {"an index past the tables wraps round them", 3, 1, {3, 2}},
         {"a table without ranges reaches nothing", 1, 0, {-1, -1}},
+        {"a range of joints reaching it", 2, 1, {3, 2}},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         Duel d;
         d.a.joint_table({{0, 0}, {3, 3}});
         d.a.joint_table({});
+        d.a.joint_table({{2, 3}});
         d.a.state(0).combat_win_joint_table_idx = t.a_combat;
         collide_pair pair = {7, 7};
         EXPECT_EQ(collide_check_entity_attack(d.a.entity, d.b.entity, 1, 0, &pair), t.expected);

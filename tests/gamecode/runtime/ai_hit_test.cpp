@@ -154,8 +154,16 @@ TEST_F(AiHitTest, ABlockTakesNoDamage)
 // A victim blocks with its state's chance in a hundred, drawn once a hit.
 TEST_F(AiHitTest, ABlockComesWithItsChanceInAHundred)
 {
+    // Forty seeds, and the first from 1000 on whose draw is 50 exactly.
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = 1000; seed < 1040; ++seed)
+        seeds.push_back(seed);
+    uint32_t edge = 1000;
+    for (rand_util_srand(edge); rand_util_rand() % 100 != 50; rand_util_srand(++edge)) {
+    }
+    seeds.push_back(edge);
     int blocks = 0;
-    for (uint32_t seed = 1000; seed < 1040; ++seed) {
+    for (uint32_t seed : seeds) {
         SCOPED_TRACE(seed);
         rand_util_srand(seed);
         const bool blocked = rand_util_rand() % 100 < 50;
@@ -171,7 +179,7 @@ TEST_F(AiHitTest, ABlockComesWithItsChanceInAHundred)
         ai_hit_reset();
     }
     EXPECT_GT(blocks, 0);
-    EXPECT_LT(blocks, 40);
+    EXPECT_LT(blocks, 41);
 }
 
 TEST_F(AiHitTest, VictimsThatCannotReactAreLeftAlone)

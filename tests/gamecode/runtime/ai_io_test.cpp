@@ -495,6 +495,21 @@ TEST_F(AiIo, ABrokenDescriptionIsRefusedWithItsLineAndLeavesNothing)
     EXPECT_EQ(log.errors(), Lines{"Could not find '" + path("missing.int") + "'"});
 }
 
+// A description refused in the middle of a line leaves nothing of that line
+// to the next file read.
+TEST_F(AiIo, ARefusedLineLeavesNothingToTheNextFile)
+{
+    put("broken.int", with_line(guard_lines, 13, "demeanor chicken flying_speed fast and more"));
+    put("guard.int", guard_lines);
+    EXPECT_EQ(load_ai("broken"), nullptr);
+    win_ai* ai = load_ai();
+    ASSERT_NE(ai, nullptr);
+    EXPECT_STREQ(ai->end_script, "guard_beaten");
+    EXPECT_EQ(ai->personality.demeanor, WIN_DEMEANOR_CHICKEN);
+    EXPECT_EQ(ai->default_goal.ai_goal_type, AI_GOAL_GUARD_POINT);
+    free_win_ai(ai);
+}
+
 TEST_F(AiIo, TheDemoGuardReadsBackAsItWasMade)
 {
     win_ai* guard = demo_ai_make_guard();

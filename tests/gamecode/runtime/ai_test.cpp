@@ -501,6 +501,28 @@ TEST_F(AiGoals, AGuardBesideTheMapGoesToItsNearestNodeFirst)
 // A hunter that cannot see its target goes by the map: to the next node on
 // the way, the gate (node 0) included.
 // (A hunt to weakness walks to that node instead of going alert.)
+// A target standing where no node is in sight cannot be gone to by the map:
+// the hunter closes in on it as it can.
+TEST_F(AiGoals, AHunterOfATargetNoNodeSeesClosesIn)
+{
+    AiScene scene;
+    // Walls round the middle of the square, the target inside, the nodes
+    // at the corners outside.
+    scene.environment(demo_ai_make_map("square"), {{{60, 0, 60}, {140, 0, 60}},
+                                                   {{140, 0, 60}, {140, 0, 140}},
+                                                   {{140, 0, 140}, {60, 0, 140}},
+                                                   {{60, 0, 140}, {60, 0, 60}}});
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f,
+                                        scene.ai({sector(0, 150, -30, 30)}));
+    win_entity* player = scene.character("player", {100, 0, 100}, 0.0f, 20.0f);
+    game_globals.player_character = player;
+    ai_add_goal(guard, AI_GOAL_HUNT_TARGET, player, 0, 0, 0, -1);
+    ai_update_character(guard, 100.0f);
+    // Within range of its sector, off its angles: it faces the target.
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_HUNT_TARGET, AI_GOAL_FACE_ATTACK_SECTOR}));
+}
+
 TEST_F(AiGoals, AHunterOutOfSightGoesByTheMapThroughTheGate)
 {
     for (int32_t type : {AI_GOAL_HUNT_TARGET, AI_GOAL_HUNT_TARGET_TO_WEAKNESS}) {

@@ -143,6 +143,12 @@ TEST_F(CollideCharacterTest, JointsWithoutACollisionSphereNeverTouch)
     EXPECT_EQ(
         collide_check_entity_joint_to_entity_joint(a.entity, 2, 2, b.entity, 2, 2, &pair, nullptr),
         0);
+    // A radius of 0 is no sphere either, even on the other's joint.
+    a.pose({{{0, 0, 0}, 1}, {{0, 0, 0}, 0}, {{0, 0, 0}, 0}});
+    b.pose({{{0, 0, 0}, 1}, {{0, 0, 0}, 1}, {{0, 0, 0}, 1}});
+    EXPECT_EQ(
+        collide_check_entity_joint_to_entity_joint(a.entity, 2, 2, b.entity, 2, 2, &pair, nullptr),
+        0);
 }
 
 TEST_F(CollideCharacterTest, NullArgumentsAreRefused)

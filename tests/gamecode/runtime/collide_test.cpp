@@ -1229,6 +1229,7 @@ TEST_F(CollideDraw, WallsAreUprightQuadsAndPolygonsFans)
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->primitive_type, (DWORD)D3DPT_TRIANGLEFAN);
     EXPECT_EQ(draw->vertex_format, 0x52u);
+    EXPECT_EQ(draw->flags, 0u);
     EXPECT_EQ(draw->render_states[D3DRENDERSTATE_ZBIAS], 16u);
     EXPECT_EQ(draw->render_states[D3DRENDERSTATE_CULLMODE], (DWORD)D3DCULL_NONE);
     EXPECT_EQ(draw->texture0, nullptr);

@@ -415,7 +415,7 @@ TEST_F(AiGoals, AnUnloadedTargetIsNoLongerFollowed)
 
     ai_forget_entity(player);
     EXPECT_EQ(ai_current(guard)->target_entity, nullptr);
-    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_update_character(guard, 100.0f), 1);
     EXPECT_TRUE(log.contains("Entity guard drops goal 4, whose target is gone."));
     EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_IDLE);
     EXPECT_EQ(ai_input(guard), 0);

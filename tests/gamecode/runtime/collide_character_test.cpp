@@ -103,6 +103,14 @@ TEST_F(CollideCharacterTest, JointSpheresOfCharactersWithoutModelsAlwaysTouch)
         collide_check_entity_joint_to_entity_joint(a.entity, 1, 3, b.entity, 1, 3, &pair, nullptr),
         1);
     EXPECT_EQ(pair, COLLIDE_NO_PAIR);
+    // And so do their capsules.
+    collide_pair appendages = {4, 4}, segments = {4, 4};
+    pair = {4, 4};
+    EXPECT_EQ(collide_check_entity_appendage_to_appendage(a.entity, 1, 3, b.entity, 1, 3, &pair,
+                                                          &appendages, &segments, nullptr),
+              1);
+    EXPECT_EQ(pair, COLLIDE_NO_PAIR);
+    EXPECT_EQ(segments, COLLIDE_NO_PAIR);
     // With one model between them, the model's side is tested against the
     // other's body sphere, 500 away.
     b.model(5.0f);
@@ -905,6 +913,27 @@ TEST_F(CollideCharacterTest, AnArmTouchingABodyPushesFromItsJoint)
     const float n = std::sqrt(34.0f);
     expect_near(centre, {-2 * 3 / n, -2 * 5 / n, 0});
     expect_near(b.position(), {3 + 2 * 3 / n, 5 + 2 * 5 / n, 0});
+}
+
+// Bodies within reach whose limbs do not touch are no contact: nobody is
+// pushed.
+TEST_F(CollideCharacterTest, BodiesInReachWithoutTouchingLimbsAreNoContact)
+{
+    Figure a("a"), b("b", {8.0f, 0.0f, 0.0f});
+    a.model(5.0f);
+    b.model(5.0f);
+    b.table(1);
+    a.pose({{{0, 0, 0}, 1}, {{0, 0, 0}, 1}, {{0, 10, 0}, 1}});
+    b.pose({{{8, 0, 0}, 1}, {{8, 0, 50}, 1}, {{8, 10, 50}, 1}});
+    a.limbs({{{0, 5, 0}, 6, {{1, 2, {0, 10, 0}, 1}}}});
+    b.limbs({{{8, 5, 50}, 6, {{1, 2, {0, 10, 0}, 1}}}});
+    EntityHolder level(make_environment("level", {}));
+    game_globals.current_environment = level.entity;
+    win_vect3 centre = {0, 0, 0};
+    EXPECT_EQ(collide_check_entity_to_entity(a.entity, b.entity, &centre), 0);
+    game_globals.current_environment = nullptr;
+    expect_near(centre, {0, 0, 0});
+    expect_near(b.position(), {8, 0, 0});
 }
 
 TEST_F(CollideCharacterTest, TouchingLimbsPushByTheirThickness)

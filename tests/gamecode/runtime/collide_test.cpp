@@ -475,6 +475,28 @@ TEST(CollideMove, PushStopAndBounceByBlockKind)
          {0, 0, 0},
          1,
          {}},
+        {"standing 0.001 in front of a wall: pushed out",
+         wall_hull,
+         {50, 10, 0.001f},
+         {50, 10, 0.001f},
+         {0, 0, 0},
+         0.1f,
+         {50, 10, 10.001f},
+         {50, 10, 10.001f},
+         {0, 0, 0},
+         1,
+         {pushed_2d}},
+        {"fast through a wall's line just a radius past its end: stopped",
+         wall_hull,
+         {-10, 10, 30},
+         {-10, 10, -30},
+         {0, 0, -600},
+         0.1f,
+         {-10, 10, 30},
+         {-10, 10, 10.001f},
+         {0, 0, 300},
+         1,
+         {}},
         {"standing beside a wall's end: free",
          wall_hull,
          {-12, 10, 5},
@@ -1253,7 +1275,9 @@ TEST_F(CollideDraw, WallsAreUprightQuadsAndPolygonsFans)
     }
 
     // The floor: its four corners, closed by the first again, grey.
+    const int64_t blocks = heap_live_blocks();
     collide_draw_win_collision(floor.hull, &collide_environment_style);
+    EXPECT_EQ(heap_live_blocks(), blocks) << "the fan's vertices are released";
     got = last_vertices();
     const win_vect3 corners[5] = {
         {100, 0, 100}, {0, 0, 100}, {0, 0, 0}, {100, 0, 0}, {100, 0, 100}};

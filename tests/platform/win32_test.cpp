@@ -510,6 +510,7 @@ TEST_F(Messages, MouseMessagesCarryTheButtonsAndKeysHeld)
     std::vector<UINT> expected_messages = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK,
                                            WM_LBUTTONDOWN};
     EXPECT_EQ(messages, expected_messages) << describe(seen);
+    UnregisterClass("Double Click Window", nullptr);
 }
 
 // The wheel: the notches times WHEEL_DELTA in the high word, the buttons and
@@ -787,6 +788,8 @@ TEST(Windows, ClassesAreRegisteredOnceAndWindowsMadeOnlyOfThem)
         nullptr)
         << "the other class stays";
     win32_reset();
+    for (const char* name : {"Lifecycle Window 2", "Silent Window", "Refusing Window"})
+        UnregisterClass(name, nullptr);
 }
 
 // Destroying a shown window hides it first (it loses the focus), then tells

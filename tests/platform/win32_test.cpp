@@ -1117,6 +1117,23 @@ TEST(WindowsWithVideo, SignalsToEndAreRequestsOnceAWindowIsMade)
     }
 }
 
+// A box that could not be shown (the offscreen driver has none) hands the
+// signals back as they were: SIGINT after it is still a request to end.
+TEST(WindowsWithVideo, SignalsToEndAreRequestsAgainAfterABox)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            signal(SIGINT, SIG_DFL);
+            test_use_gl_backend();
+            HWND window = test_make_window("Boxed Window", DefWindowProc);
+            MessageBox(window, "Kept.", "Box", MB_OK);
+            raise(SIGINT);
+            std::exit(window && platform_termination_requested() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Box: Kept.");
+}
+
 // A video driver named in SDL_VIDEODRIVER that does not start leaves the
 // program without windows, and says why (in a process of its own, since
 // the driver is started once).

@@ -310,6 +310,14 @@ TEST(Cursor, CounterShowsWhileNotNegative)
     EXPECT_EQ(ShowCursor(TRUE), 0);
 }
 
+// A program's first hide hides the cursor (in a process of its own, where
+// nothing ran before).
+TEST(Cursor, TheFirstHideOfAProgramHidesIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(ShowCursor(FALSE) == -1 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(MessageBoxes, ScriptedBoxesAnswerAtOnceAndAreKept)
 {
     test_reset_state();

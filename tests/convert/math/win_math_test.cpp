@@ -257,6 +257,18 @@ TEST(WinMathMatrix, ProductOfTwoMatrices)
     win_math_set_rotate_x_matrix43(&rx, kHalfPi);
     ASSERT_EQ(win_math_multiply_matrix43(&q, &rz, &rx), 1);
     expect_matrix43(q, {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 0}}, 5);
+
+    // The product writes its rows four floats at a time; nothing lands past
+    // the matrix, whatever lies next to it.
+    struct {
+        win_matrix43 product;
+        float after[4];
+    } guarded;
+    std::memset(&guarded, 0x5a, sizeof guarded);
+    const decltype(guarded) before = guarded;
+    ASSERT_EQ(win_math_multiply_matrix43(&guarded.product, &rz, &rx), 1);
+    expect_matrix43(guarded.product, {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 0}}, 5);
+    EXPECT_TRUE(same_bytes(guarded.after, before.after, sizeof guarded.after));
 }
 
 TEST(WinMathMatrix, ProductIntoAnOperandIsRefused)
@@ -374,6 +386,22 @@ TEST(WinMathMatrix, Matrix44BuildersAgreeWithMatrix43)
     EXPECT_NEAR(m44.m[0][1], 1.0f, kTol);
     EXPECT_NEAR(m44.m[1][0], -1.0f, kTol);
     EXPECT_EQ(m44.m[3][3], 1.0f);
+
+    // Each single-axis builder turns about its own axis in both sizes.
+    const struct {
+        void (*build43)(win_matrix43*, float);
+        void (*build44)(win_matrix44*, float);
+    } axes[] = {{win_math_set_rotate_x_matrix43, win_math_set_rotate_x_matrix44},
+                {win_math_set_rotate_y_matrix43, win_math_set_rotate_y_matrix44},
+                {win_math_set_rotate_z_matrix43, win_math_set_rotate_z_matrix44}};
+    for (const auto& axis : axes) {
+        axis.build43(&m43, 0.3f);
+        axis.build44(&m44, 0.3f);
+        win_math_matrix43_to_matrix44(&expected, &m43);
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++)
+                EXPECT_EQ(m44.m[r][c], expected.m[r][c]) << &axis - axes << r << c;
+    }
 }
 
 TEST(WinMathMatrix, XformAttribFromValues)
@@ -549,6 +577,14 @@ TEST(WinMathMatrix, DegenerateLookAt)
     EXPECT_EQ(win_math_set_look_at_matrix43(&m, &eye, &near, NULL), 1);
     EXPECT_NEAR(m.m[2][2], 0.0001f, 1e-6f);
     EXPECT_EQ(log.errors().back(), "Could not unitize_vect");
+
+    // A target at infinity leaves no usable view to find an up direction
+    // against: refused, the matrix as it was.
+    const win_vect3 far = {INFINITY, 2, 3};
+    m = before;
+    EXPECT_EQ(win_math_set_look_at_matrix43(&m, &eye, &far, NULL), 0);
+    EXPECT_TRUE(same_bytes(&m, &before, sizeof m));
+    EXPECT_EQ(log.errors().back(), "Magnitude of vUp vector < 1e-6f.");
 }
 
 TEST(WinMathMatrix, NullArgumentsAreRefused)
@@ -1000,6 +1036,7 @@ TEST(WinMathIntersect, CapsuleAgainstCapsule)
         // Parallel axes 1 apart (A = 1).
         {"parallel, start inside", {0, 0, 0}, {10, 0, 0}, 10, 1, {8, 1, 0}, {4, 0, 0}, 4, 1, 1},
         {"parallel, end inside", {0, 0, 0}, {10, 0, 0}, 10, 1, {-4, 1, 0}, {4, 0, 0}, 4, 1, 1},
+        {"parallel, end well inside", {0, 0, 0}, {10, 0, 0}, 10, 1, {-3, 1, 0}, {5, 0, 0}, 5, 1, 1},
         {"parallel, beyond the end", {0, 0, 0}, {10, 0, 0}, 10, 1, {13, 1, 0}, {4, 0, 0}, 4, 1, -1},
         {"parallel, too far apart", {0, 0, 0}, {10, 0, 0}, 10, 1, {8, 3, 0}, {4, 0, 0}, 4, 1, -1},
         {"parallel, first shorter", {8, 1, 0}, {4, 0, 0}, 4, 1, {0, 0, 0}, {10, 0, 0}, 10, 1, 1},
@@ -1186,6 +1223,8 @@ TEST(WinMathQuat, Slerp)
          quarter_z},
         {"far sign, end", {0, 0, -0.7071068f, -0.7071068f}, 1.0f, quarter_z, quarter_z},
         {"opposite of q0", {0, 0, 0, -1}, 0.3f, {0, 0, 0, 1}, {0, 0, 0, 1}},
+        // A half-turn is as near as its negation: q1 is taken as it is.
+        {"half-turn", {0, 0, 1, 0}, 0.5f, {0, 0, 0.7071068f, 0.7071068f}, {0, 0, 1, 0}},
         // Closer than the threshold: a straight blend.
         {"nearly equal", {0, 0, 0.001f, 1}, 0.25f, {0, 0, 0.00025f, 1}, {0, 0, 0.001f, 1}},
     };

@@ -269,6 +269,26 @@ TEST(WinMathMatrix, ProductOfTwoMatrices)
     ASSERT_EQ(win_math_multiply_matrix43(&guarded.product, &rz, &rx), 1);
     expect_matrix43(guarded.product, {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 0}}, 5);
     EXPECT_TRUE(same_bytes(guarded.after, before.after, sizeof guarded.after));
+
+    // The 4-by-4 product of the same matrices agrees, and writes nothing past
+    // its result either.
+    win_matrix43 tsq;
+    ASSERT_EQ(win_math_multiply_matrix43(&tsq, &ts, &q), 1);
+    win_matrix44 ts44, q44, expected44;
+    win_math_matrix43_to_matrix44(&ts44, &ts);
+    win_math_matrix43_to_matrix44(&q44, &q);
+    win_math_matrix43_to_matrix44(&expected44, &tsq);
+    struct {
+        win_matrix44 product;
+        float after[4];
+    } guarded44;
+    std::memset(&guarded44, 0x5a, sizeof guarded44);
+    const decltype(guarded44) before44 = guarded44;
+    ASSERT_EQ(win_math_multiply_matrix44(&guarded44.product, &ts44, &q44), 1);
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            EXPECT_NEAR(guarded44.product.m[r][c], expected44.m[r][c], kTol) << r << c;
+    EXPECT_TRUE(same_bytes(guarded44.after, before44.after, sizeof guarded44.after));
 }
 
 TEST(WinMathMatrix, ProductIntoAnOperandIsRefused)
@@ -971,6 +991,7 @@ TEST(WinMathIntersect, SegmentAgainstSphere)
         {"head inside", {-50, 3, 0}, {0, 0.5f, 0}, 1},
         {"passes through", {-5, 0, 0}, {5, 0, 0}, 1},
         {"tangent", {-5, 1, 0}, {5, 1, 0}, 1},
+        {"head touches it", {3, 0, 0}, {1, 0, 0}, 1},
         {"passes by", {-5, 2, 0}, {5, 2, 0}, 0},
         {"line reaches it, segment too far away", {20, 0, 0}, {25, 0, 0}, 0},
         {"very short segment outside", {2, 0, 0}, {2.0000001f, 0, 0}, 0},
@@ -1013,6 +1034,16 @@ TEST(WinMathIntersect, CapsuleAgainstCapsule)
          1,
          2.25f},
         {"crossed, apart", {0, 0, 0}, {10, 0, 0}, 10, 1, {5, -5, 2.5f}, {0, 10, 0}, 10, 1, -1},
+        {"crossed before the second's start",
+         {0, 0, 0},
+         {10, 0, 0},
+         10,
+         1,
+         {5, 3, 0},
+         {0, 10, 0},
+         10,
+         1,
+         -1},
         {"crossed beyond the first end",
          {0, 0, 0},
          {10, 0, 0},

@@ -597,6 +597,16 @@ TEST(WinMathMatrix, DegenerateLookAt)
     EXPECT_EQ(win_math_set_look_at_matrix43(&m, &eye, &near, NULL), 1);
     EXPECT_NEAR(m.m[2][2], 0.0001f, 1e-6f);
     EXPECT_EQ(log.errors().back(), "Could not unitize_vect");
+    // Exactly 1e-6 away is far enough.
+    const win_vect3 origin = {0, 0, 0}, shortest = {0, 0, 1e-6f};
+    EXPECT_EQ(win_math_set_look_at_matrix43(&m, &origin, &shortest, NULL), 1);
+    EXPECT_EQ(m.m[2][2], 1e-6f);
+    // So is an up direction exactly 1e-6 long: it stays the up column, too
+    // short to unitize.
+    const win_vect3 ahead = {0, 0, 1}, short_up = {1e-6f, 0, 0};
+    EXPECT_EQ(win_math_set_look_at_matrix43(&m, &origin, &ahead, &short_up), 1);
+    EXPECT_EQ(m.m[0][1], 1e-6f);
+    EXPECT_EQ(m.m[1][1], 0.0f);
 
     // A target at infinity leaves no usable view to find an up direction
     // against: refused, the matrix as it was.
@@ -945,6 +955,8 @@ TEST(WinMathIntersect, SegmentAgainstPlane)
         {"misses: crossing beyond the tail", {0, 2, 0}, {0, 3, 0}, -1, -2.0f, {0, 0, 0}},
         {"parallel", {-1, 1, 0}, {1, 1, 0}, -1, parallel, {7, 7, 7}},
         {"in the plane", {-1, 0, 0}, {1, 0, 0}, -1, parallel, {7, 7, 7}},
+        // Rising exactly 1e-5 across the plane is no longer parallel.
+        {"rises by the parallel limit", {0, 1e-5f, 0}, {0, 0, 0}, -1, 1.0f, {0, 0, 0}},
         {"parallel within tolerance", {-1, 1, 0}, {1, 1, 0}, 1.5f, 0.0f, {-1, 1, 0}},
         {"parallel beyond tolerance", {-1, 1, 0}, {1, 1, 0}, 0.5f, parallel, {7, 7, 7}},
         // The tail exactly at the tolerance, the head a step of a float beyond.

@@ -50,6 +50,15 @@ std::string with_marks(const std::string& body)
     return tables + marks + code;
 }
 
+// The files this process holds open.
+size_t open_descriptors()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 class Scripts : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
@@ -525,8 +534,10 @@ TEST_F(Scripts, AbortCompanionsReplaceTheirScripts)
         run("a");
         run("b");
         run("c");
+        const size_t open_before = open_descriptors();
         EXPECT_EQ(script_abort_all_scripts(), 1);
         EXPECT_EQ(names(), c.left);
+        EXPECT_EQ(open_descriptors(), open_before) << "a companion found is closed again";
         EXPECT_TRUE(log.errors().empty());
         std::filesystem::remove_all(dir.file("Script"));
     }
@@ -597,7 +608,7 @@ TEST_F(Scripts, AFlawedStartStillStarts)
 .entity "after", "after", 3
 wait 1
 )");
-    write_script("sounds", ".sound \"boom\", \"boom.wav\", 1\nwait 1\n");
+    write_script("sounds", ".sound \"boom\", \"boom.wav\", 0\nwait 1\n");  // id 0 loads too
     write_script("quiet", "wait 1\n");  // no sounds: nothing to resolve
     service_double_host.missing_entities = {"missing"};
     service_double_host.missing_sounds = {"boom.wav"};
@@ -627,6 +638,29 @@ wait 1
     service_calls.clear();
     EXPECT_EQ(parse_load_all_sounds(sounds->parsed_sound_list), 1);
     EXPECT_TRUE(service_calls.empty());
+}
+
+// A script ended during the walk finishes its command on its own tables
+// until the walk is over: an entity unloaded meanwhile is forgotten there
+// too.
+TEST_F(Scripts, AnEndedScriptStillFinishingForgetsUnloadedEntities)
+{
+    write_script("x", ".entity \"hero\", \"hero\", 1\nmark nest\nwait 1000\n");
+    running_script* x = start("x");
+    ASSERT_NE(x, nullptr);
+    win_entity* hero = x->parsed_entity_list->entity;
+    ASSERT_NE(hero, nullptr);
+    const win_entity* seen = hero;
+    service_double_host.on_call = [&](const std::string& call) {
+        if (call != "entity_check_environment_name(nest)")
+            return;
+        script_terminate_script(x);
+        script_forget_entity(hero);
+        seen = x->parsed_entity_list->entity;
+    };
+    script_update_script();
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_TRUE(names().empty());
 }
 
 // An entity or sound the runtime unloads no longer resolves in any script.

@@ -638,6 +638,13 @@ wait 1
     service_calls.clear();
     EXPECT_EQ(parse_load_all_sounds(sounds->parsed_sound_list), 1);
     EXPECT_TRUE(service_calls.empty());
+
+    // No table at all resolves nothing.
+    service_double_host.sound_enabled = 1;
+    log.clear();
+    EXPECT_EQ(parse_load_all_entities(nullptr), 0);
+    EXPECT_EQ(parse_load_all_sounds(nullptr), 0);
+    EXPECT_EQ(log.errors().size(), 2u);
 }
 
 // A script ended during the walk finishes its command on its own tables
@@ -667,13 +674,16 @@ TEST_F(Scripts, AnEndedScriptStillFinishingForgetsUnloadedEntities)
 TEST_F(Scripts, UnloadedEntitiesAndSoundsAreForgotten)
 {
     write_script("a", ".entity \"hero\", \"hero\", 1\n.sound \"step\", \"step.wav\", 0\nwait 1\n");
-    write_script("b", ".entity \"hero\", \"hero\", -1\nwait 1\n");
+    write_script("b", ".entity \"guard\", \"guard\", 2\n.entity \"dog\", \"dog\", 3\n"
+                      ".entity \"hero\", \"hero\", -1\nwait 1\n");
     game_globals.sound_enable = 1;
     running_script* a = start("a");
     running_script* b = start("b");
     win_entity* hero = a->parsed_entity_list->entity;
     ASSERT_NE(hero, nullptr);
-    EXPECT_EQ(b->parsed_entity_list->entity, hero);
+    EXPECT_EQ(parse_find_entity_by_id(-1.0f, b->parsed_entity_list), hero);
+    win_entity* guard = parse_find_entity_by_id(2.0f, b->parsed_entity_list);
+    ASSERT_NE(guard, nullptr);
     win_sound_container* step = a->parsed_sound_list->sound_container;
     ASSERT_NE(step, nullptr);
 
@@ -681,6 +691,7 @@ TEST_F(Scripts, UnloadedEntitiesAndSoundsAreForgotten)
     service_double_unload_sound(step);  // the sound's unload calls what the start registered
     EXPECT_EQ(parse_find_entity_by_id(1.0f, a->parsed_entity_list), nullptr);
     EXPECT_EQ(parse_find_entity_by_id(-1.0f, b->parsed_entity_list), nullptr);
+    EXPECT_EQ(parse_find_entity_by_id(2.0f, b->parsed_entity_list), guard) << "others stay";
     EXPECT_EQ(parse_find_sound_by_id(0.0f, a->parsed_sound_list), nullptr);
 }
 

@@ -647,9 +647,9 @@ wait 1
     EXPECT_EQ(log.errors().size(), 2u);
 }
 
-// A script ended during the walk finishes its command on its own tables
-// until the walk is over: an entity unloaded meanwhile is forgotten there
-// too.
+// A script ended during its own slice finishes its command on its own
+// tables, and its record stays until the slice is over: an entity unloaded
+// meanwhile is forgotten there too.
 TEST_F(Scripts, AnEndedScriptStillFinishingForgetsUnloadedEntities)
 {
     write_script("x", ".entity \"hero\", \"hero\", 1\nmark nest\nwait 1000\n");
@@ -658,15 +658,20 @@ TEST_F(Scripts, AnEndedScriptStillFinishingForgetsUnloadedEntities)
     win_entity* hero = x->parsed_entity_list->entity;
     ASSERT_NE(hero, nullptr);
     const win_entity* seen = hero;
+    int64_t live = 0, live_after_end = 0;
     service_double_host.on_call = [&](const std::string& call) {
         if (call != "entity_check_environment_name(nest)")
             return;
+        live = heap_live_blocks();
         script_terminate_script(x);
+        live_after_end = heap_live_blocks();
         script_forget_entity(hero);
         seen = x->parsed_entity_list->entity;
     };
-    script_update_script();
+    EXPECT_EQ(parse_run_script(x), 1);
     EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(live_after_end, live) << "the record stays while its command runs";
+    EXPECT_LT(heap_live_blocks(), live) << "and goes once the walk is over";
     EXPECT_TRUE(names().empty());
 }
 

@@ -427,6 +427,25 @@ TEST_F(Evaluation, RefusalsAndTheirTexts)
     }
 }
 
+// Trees nest through calls as deep as the evaluation allows, 512 levels
+// (each call and its sum are two): a leaf at the last level evaluates, a sum
+// there is one level too deep.
+TEST_F(Evaluation, CallsNestUpToTheDepthLimit)
+{
+    std::string calls;
+    for (int i = 0; i < 255; ++i)
+        calls += ".function random_number call(" + std::to_string(i + 1) + ") + 1\n";
+    Outcome deepest = run("wait call(0)", calls + ".function random_number 5\n");
+    EXPECT_GE(deepest.value, 0.0f);
+    EXPECT_TRUE(deepest.errors.empty());
+
+    Outcome beyond = run("wait call(0)", calls + ".function random_number 5 + 1\n");
+    EXPECT_EQ(beyond.value, -1.0f);
+    EXPECT_EQ(beyond.errors,
+              std::vector<std::string>{
+                  "Script expression nests deeper than 512 in parse_evaluate_expression"});
+}
+
 TEST_F(Evaluation, AssignWritesVariablesAndStateValues)
 {
     LinkedScript script(assemble(tables + "wait 1\n"));

@@ -12,6 +12,7 @@
 #define GL_API_FUNCTIONS(X)                                                              \
     X(PFNGLGETSTRINGPROC, GetString)                                                     \
     X(PFNGLGETINTEGERVPROC, GetIntegerv)                                                 \
+    X(PFNGLGETERRORPROC, GetError)                                                       \
     X(PFNGLENABLEPROC, Enable)                                                           \
     X(PFNGLDISABLEPROC, Disable)                                                         \
     X(PFNGLBLENDFUNCPROC, BlendFunc)                                                     \

@@ -1,0 +1,407 @@
+// Draws of the GL back-end read back from the render target: every primitive
+// type, indexed and strided vertices, the depth test, blending, culling,
+// fill modes and the viewport, each as the Direct3D device would draw them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gl_device.h"
+
+using namespace gl_test;
+
+namespace {
+
+class GlDraw : public GlDevice {
+protected:
+    // A rectangle in the world with identity transforms, given by its
+    // pixels: its clip coordinates follow from the target's size.
+    HRESULT world_rect(float x0, float y0, float x1, float y1, float z, DWORD colour)
+    {
+        struct {
+            float x, y, z;
+            DWORD diffuse;
+        } corners[4] = {{clip_x(x0), clip_y(y0), z, colour},
+                        {clip_x(x1), clip_y(y0), z, colour},
+                        {clip_x(x1), clip_y(y1), z, colour},
+                        {clip_x(x0), clip_y(y1), z, colour}};
+        return device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_XYZ | D3DFVF_DIFFUSE, corners, 4, 0);
+    }
+    float clip_x(float x) const { return x / (float)GetParam().width * 2.0f - 1.0f; }
+    float clip_y(float y) const { return 1.0f - y / (float)GetParam().height * 2.0f; }
+    // Unlit world draws through identity transforms.
+    void set_world_defaults()
+    {
+        D3DMATRIX identity = {};
+        for (int i = 0; i < 4; ++i)
+            identity.m[i][i] = 1.0f;
+        for (DWORD type : {D3DTRANSFORMSTATE_WORLD, D3DTRANSFORMSTATE_VIEW,
+                           D3DTRANSFORMSTATE_PROJECTION})
+            ASSERT_EQ(device->SetTransform((D3DTRANSFORMSTATETYPE)type, &identity), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), S_OK);
+    }
+};
+
+// Each primitive type, drawn in a place of its own.
+TEST_P(GlDraw, EveryPrimitiveTypeDrawsItsShape)
+{
+    begin();
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), S_OK);
+    screen_vertex points[2] = {{10, 10, 0.5f, 1, red}, {14, 10, 0.5f, 1, green}};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_POINTLIST, screen_format, points, 2, 0), S_OK);
+    // Two lines, the second's end one past its last pixel.
+    screen_vertex lines[4] = {
+        {20, 20, 0.5f, 1, blue}, {60, 20, 0.5f, 1, blue}, {20, 30, 0.5f, 1, yellow},
+        {60, 30, 0.5f, 1, yellow}};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_LINELIST, screen_format, lines, 4, 0), S_OK);
+    screen_vertex strip[3] = {
+        {80, 20, 0.5f, 1, white}, {120, 20, 0.5f, 1, white}, {120, 60, 0.5f, 1, white}};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_LINESTRIP, screen_format, strip, 3, 0), S_OK);
+    // Triangles: a list of two, a strip of two and a fan of two, each a
+    // square of 40 pixels.
+    screen_vertex list[6] = {{20, 80, 0.5f, 1, red},    {60, 80, 0.5f, 1, red},
+                             {60, 120, 0.5f, 1, red},   {20, 80, 0.5f, 1, red},
+                             {60, 120, 0.5f, 1, red},   {20, 120, 0.5f, 1, red}};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, screen_format, list, 6, 0), S_OK);
+    screen_vertex tri_strip[4] = {{80, 80, 0.5f, 1, green},
+                                  {120, 80, 0.5f, 1, green},
+                                  {80, 120, 0.5f, 1, green},
+                                  {120, 120, 0.5f, 1, green}};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, screen_format, tri_strip, 4, 0), S_OK);
+    EXPECT_EQ(rect(140, 80, 180, 120, blue), S_OK);
+    end();
+
+    EXPECT_TRUE(looks(10, 10, red)) << "a point";
+    EXPECT_TRUE(looks(14, 10, green)) << "the second point";
+    EXPECT_TRUE(looks(12, 10, black)) << "between the points";
+    EXPECT_TRUE(looks(40, 20, blue)) << "the first line";
+    EXPECT_TRUE(looks(40, 30, yellow)) << "the second line";
+    EXPECT_TRUE(looks(40, 25, black)) << "between the lines";
+    EXPECT_TRUE(looks(100, 20, white)) << "the strip's first line";
+    EXPECT_TRUE(looks(120, 40, white)) << "the strip's second line";
+    EXPECT_TRUE(looks(100, 40, black)) << "no line closes the strip";
+    for (int x : {25, 55})
+        for (int y : {85, 115}) {
+            EXPECT_TRUE(looks(x, y, red)) << "the list at " << x << ", " << y;
+            EXPECT_TRUE(looks(x + 60, y, green)) << "the strip at " << x + 60 << ", " << y;
+            EXPECT_TRUE(looks(x + 120, y, blue)) << "the fan at " << x + 120 << ", " << y;
+        }
+}
+
+// Indexed draws, from interleaved and from strided vertices, draw the
+// vertices their indices name and no others; the indices of a draw may
+// start anywhere in its vertices.
+TEST_P(GlDraw, IndexedAndStridedDrawsUseTheVerticesTheirIndicesName)
+{
+    begin();
+    // Vertices 0..3 a red square no index names, 4..7 a green one.
+    screen_vertex interleaved[8] = {
+        {100, 10, 0.5f, 1, red},  {140, 10, 0.5f, 1, red},  {140, 50, 0.5f, 1, red},
+        {100, 50, 0.5f, 1, red},  {10, 10, 0.5f, 1, green}, {50, 10, 0.5f, 1, green},
+        {50, 50, 0.5f, 1, green}, {10, 50, 0.5f, 1, green}};
+    WORD second[6] = {4, 5, 6, 4, 6, 7};
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, screen_format, interleaved, 8,
+                                           second, 6, 0),
+              S_OK);
+    // Positions, colours and texture coordinates in arrays of their own;
+    // the indices use vertices 1..4, a blue square.
+    float positions[5][4] = {{200, 100, 0.5f, 1},
+                             {10, 60, 0.5f, 1},
+                             {50, 60, 0.5f, 1},
+                             {50, 100, 0.5f, 1},
+                             {10, 100, 0.5f, 1}};
+    DWORD colours[5] = {red, blue, blue, blue, blue};
+    D3DDRAWPRIMITIVESTRIDEDDATA strided = {};
+    strided.position = {positions, sizeof positions[0]};
+    strided.diffuse = {colours, sizeof colours[0]};
+    WORD middle[6] = {1, 2, 3, 1, 3, 4};
+    EXPECT_EQ(device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, screen_format, &strided, 5,
+                                                  middle, 6, 0),
+              S_OK);
+    // One colour for every vertex (a stride of 0).
+    float corners[4][4] = {
+        {60, 60, 0.5f, 1}, {100, 60, 0.5f, 1}, {100, 100, 0.5f, 1}, {60, 100, 0.5f, 1}};
+    DWORD one_colour = yellow;
+    strided.position = {corners, sizeof corners[0]};
+    strided.diffuse = {&one_colour, 0};
+    WORD quad[6] = {0, 1, 2, 0, 2, 3};
+    EXPECT_EQ(device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, screen_format, &strided, 4,
+                                                  quad, 6, 0),
+              S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, green)) << "interleaved, vertices 4..7";
+    EXPECT_TRUE(looks(120, 30, black)) << "vertices no index names";
+    EXPECT_TRUE(looks(30, 80, blue)) << "strided, vertices 1..4";
+    EXPECT_TRUE(looks(80, 80, yellow)) << "one colour for all";
+    EXPECT_TRUE(looks(150, 80, black));
+}
+
+// Vertex components the format names come from the vertices, those it
+// leaves out are not read: each layout of interleaved vertices is drawn
+// from its own offsets.
+TEST_P(GlDraw, InterleavedVerticesAreReadAtTheirFormatsOffsets)
+{
+    IDirectDrawSurface7* surface = texture(2, D3DX_SF_X8R8G8B8, [](int x, int) -> DWORD {
+        return x ? blue : green;
+    });
+    ASSERT_NE(surface, nullptr);
+    begin();
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), S_OK);
+    ASSERT_EQ(device->SetTexture(0, surface), S_OK);
+    // Position, specular, two texture sets: the first set picks the texel.
+    struct {
+        float x, y, z, rhw;
+        DWORD specular;
+        float u0, v0, u1, v1;
+    } spec_two_sets[4] = {{10, 10, 0.5f, 1, red, 0.75f, 0.5f, 0.25f, 0.5f},
+                          {50, 10, 0.5f, 1, red, 0.75f, 0.5f, 0.25f, 0.5f},
+                          {50, 50, 0.5f, 1, red, 0.75f, 0.5f, 0.25f, 0.5f},
+                          {10, 50, 0.5f, 1, red, 0.75f, 0.5f, 0.25f, 0.5f}};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_XYZRHW | D3DFVF_SPECULAR | D3DFVF_TEX2,
+                                    spec_two_sets, 4, 0),
+              S_OK);
+    // Diffuse and one texture set.
+    EXPECT_EQ(textured_rect(60, 10, 100, 50, white, 0.25f, 0.5f, 0.25f, 0.5f), S_OK);
+    ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, blue)) << "the first texture set, after the specular colour";
+    EXPECT_TRUE(looks(80, 30, green)) << "after the diffuse colour";
+    surface->Release();
+}
+
+// The depth test of world draws: the second of two rectangles, nearer,
+// level or farther, shows as the function compares.
+TEST_P(GlDraw, WorldDrawsPassTheDepthTestAsItsFunctionCompares)
+{
+    const struct {
+        DWORD func;
+        DWORD nearer, level, farther;  // what shows
+    } cases[] = {
+        {D3DCMP_NEVER, red, red, red},
+        {D3DCMP_LESS, green, red, red},
+        {D3DCMP_EQUAL, red, green, red},
+        {D3DCMP_LESSEQUAL, green, green, red},
+        {D3DCMP_GREATER, red, red, green},
+        {D3DCMP_NOTEQUAL, green, red, green},
+        {D3DCMP_GREATEREQUAL, red, green, green},
+        {D3DCMP_ALWAYS, green, green, green},
+        {0, green, green, red},  // no function: less or equal
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.func);
+        begin();
+        set_world_defaults();
+        const float depths[3] = {0.25f, 0.5f, 0.75f};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(world_rect(10.0f + 50 * i, 10, 50.0f + 50 * i, 50, 0.5f, red), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZFUNC, test_case.func), S_OK);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(world_rect(10.0f + 50 * i, 10, 50.0f + 50 * i, 50, depths[i], green), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL), S_OK);
+        end();
+        EXPECT_TRUE(looks(30, 30, test_case.nearer)) << "nearer";
+        EXPECT_TRUE(looks(80, 30, test_case.level)) << "level";
+        EXPECT_TRUE(looks(130, 30, test_case.farther)) << "farther";
+        present();
+    }
+}
+
+// Without the depth test, or with depth writes off, a farther draw is not
+// hidden; a buffer made without depth has no test at all.
+TEST_P(GlDraw, DepthTestAndWritesFollowTheirStates)
+{
+    begin();
+    set_world_defaults();
+    EXPECT_EQ(world_rect(10, 10, 50, 50, 0.25f, red), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), S_OK);
+    EXPECT_EQ(world_rect(10, 10, 50, 50, 0.75f, green), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE), S_OK);
+    EXPECT_EQ(world_rect(60, 10, 100, 50, 0.25f, red), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE), S_OK);
+    EXPECT_EQ(world_rect(60, 10, 100, 50, 0.75f, green), S_OK);
+    // Screen-space draws alike.
+    EXPECT_EQ(rect(110, 10, 150, 50, red, 0.25f), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), S_OK);
+    EXPECT_EQ(rect(110, 10, 150, 50, green, 0.75f), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), S_OK);
+    EXPECT_EQ(rect(160, 10, 200, 50, red, 0.25f), S_OK);
+    EXPECT_EQ(rect(160, 10, 200, 50, green, 0.75f), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, green)) << "no depth test";
+    EXPECT_TRUE(looks(80, 30, green)) << "no depth written";
+    EXPECT_TRUE(looks(130, 30, green)) << "screen space, no depth test";
+    EXPECT_TRUE(looks(180, 30, red)) << "screen space, hidden";
+    present();
+
+    ASSERT_EQ(make_context(GetParam().width, GetParam().height, 0, 0), S_OK);
+    begin();
+    set_world_defaults();
+    EXPECT_EQ(world_rect(10, 10, 50, 50, 0.25f, red), S_OK);
+    EXPECT_EQ(world_rect(10, 10, 50, 50, 0.75f, green), S_OK);
+    EXPECT_EQ(rect(60, 10, 100, 50, red, 0.25f), S_OK);
+    EXPECT_EQ(rect(60, 10, 100, 50, green, 0.75f), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, green)) << "without a depth buffer";
+    EXPECT_TRUE(looks(80, 30, green)) << "screen space, without a depth buffer";
+}
+
+// Each blend factor, as source and as destination, over a known colour:
+// source (0.25, 0.5, 1) of alpha 0.25 over (1, 0.5, 0) of alpha 0.75.
+TEST_P(GlDraw, EveryBlendFactorMixesAsItSays)
+{
+    // The window's framebuffer may keep no alpha: then the destination's
+    // alpha reads as 1, as the read-back says.
+    begin();
+    EXPECT_EQ(rect(0, 0, 200, 100, 0xC0FF8000), S_OK);
+    end();
+    DWORD kept = 0;
+    ASSERT_EQ(d3d_read_render_target(device, 10, 10, 1, 1, &kept), S_OK);
+    const float s[4] = {0.25f, 0.5f, 1.0f, 0.25f},
+                d[4] = {1.0f, 0.5f, 0.0f, (float)(kept >> 24) / 255.0f};
+    // Each factor's value for the colour channels, given s and d.
+    auto factor = [&](DWORD which, int c) -> float {
+        switch (which) {
+        case D3DBLEND_ZERO:
+            return 0.0f;
+        case D3DBLEND_ONE:
+            return 1.0f;
+        case D3DBLEND_SRCCOLOR:
+            return s[c];
+        case D3DBLEND_INVSRCCOLOR:
+            return 1.0f - s[c];
+        case D3DBLEND_SRCALPHA:
+            return s[3];
+        case D3DBLEND_INVSRCALPHA:
+            return 1.0f - s[3];
+        case D3DBLEND_DESTALPHA:
+            return d[3];
+        case D3DBLEND_INVDESTALPHA:
+            return 1.0f - d[3];
+        case D3DBLEND_DESTCOLOR:
+            return d[c];
+        case D3DBLEND_INVDESTCOLOR:
+            return 1.0f - d[c];
+        }
+        return -1.0f;
+    };
+    const DWORD source = 0x404080FF, dest = 0xC0FF8000;
+    for (DWORD f = D3DBLEND_ZERO; f <= D3DBLEND_INVDESTCOLOR; ++f) {
+        SCOPED_TRACE(f);
+        begin();
+        EXPECT_EQ(rect(0, 0, 200, 100, dest), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), S_OK);
+        // As source factor with ONE as destination; as destination with ZERO
+        // as source.
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, f), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO), S_OK);
+        EXPECT_EQ(rect(10, 10, 50, 50, source, 0.4f), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND, f), S_OK);
+        EXPECT_EQ(rect(60, 10, 100, 50, source, 0.4f), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE), S_OK);
+        end();
+        EXPECT_TRUE(looks(30, 30, rgb(s[0] * factor(f, 0), s[1] * factor(f, 1),
+                                      s[2] * factor(f, 2)),
+                          3))
+            << "as source";
+        EXPECT_TRUE(looks(80, 30, rgb(d[0] * factor(f, 0), d[1] * factor(f, 1),
+                                      d[2] * factor(f, 2)),
+                          3))
+            << "as destination";
+        present();
+    }
+    // A factor the device does not know blends as ONE for the source and
+    // ZERO for the destination.
+    begin();
+    EXPECT_EQ(rect(0, 0, 200, 100, dest), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, 0), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND, 99), S_OK);
+    EXPECT_EQ(rect(10, 10, 50, 50, source, 0.4f), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, source));
+}
+
+// Direct3D's fronts are clockwise on the screen; culling leaves out the
+// faces its mode names, in the window as in the frame object.
+TEST_P(GlDraw, CullingLeavesOutTheFacesItsModeNames)
+{
+    const struct {
+        DWORD mode;
+        bool clockwise_shows, counter_clockwise_shows;
+    } cases[] = {
+        {D3DCULL_NONE, true, true},
+        {D3DCULL_CW, false, true},
+        {D3DCULL_CCW, true, false},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.mode);
+        begin();
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, test_case.mode), S_OK);
+        EXPECT_EQ(rect(10, 10, 50, 50, red), S_OK);
+        screen_vertex backwards[4] = {{60, 10, 0.5f, 1, green},
+                                      {60, 50, 0.5f, 1, green},
+                                      {100, 50, 0.5f, 1, green},
+                                      {100, 10, 0.5f, 1, green}};
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, screen_format, backwards, 4, 0), S_OK);
+        // The same from world vertices.
+        set_world_defaults();
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, test_case.mode), S_OK);
+        EXPECT_EQ(world_rect(110, 10, 150, 50, 0.5f, blue), S_OK);
+        EXPECT_EQ(world_rect(160, 50, 200, 10, 0.5f, yellow), S_OK);  // upside down
+        end();
+        EXPECT_TRUE(looks(30, 30, test_case.clockwise_shows ? red : black));
+        EXPECT_TRUE(looks(80, 30, test_case.counter_clockwise_shows ? green : black));
+        EXPECT_TRUE(looks(130, 30, test_case.clockwise_shows ? blue : black));
+        EXPECT_TRUE(looks(180, 30, test_case.counter_clockwise_shows ? yellow : black));
+        present();
+    }
+}
+
+// Solid, wireframe and point fills of the same rectangle.
+TEST_P(GlDraw, FillModesDrawTheInsideTheEdgesOrTheCorners)
+{
+    begin();
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME), S_OK);
+    EXPECT_EQ(rect(10, 10, 50, 50, red), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_POINT), S_OK);
+    EXPECT_EQ(rect(60, 10, 100, 50, green), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID), S_OK);
+    EXPECT_EQ(rect(110, 10, 150, 50, blue), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 10, red)) << "the top edge";
+    EXPECT_TRUE(looks(40, 20, black)) << "inside the wireframe";
+    EXPECT_TRUE(looks(60, 10, green)) << "a corner";
+    EXPECT_TRUE(looks(80, 10, black)) << "between the corners";
+    EXPECT_TRUE(looks(130, 30, blue)) << "solid";
+}
+
+// World draws land in the viewport; screen-space draws ignore it.
+TEST_P(GlDraw, WorldDrawsLandInTheViewport)
+{
+    begin();
+    set_world_defaults();
+    D3DVIEWPORT7 viewport = {40, 20, 80, 60, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&viewport), S_OK);
+    // The whole clip square: the viewport.
+    struct {
+        float x, y, z;
+        DWORD diffuse;
+    } whole[4] = {{-1, 1, 0.5f, red}, {1, 1, 0.5f, red}, {1, -1, 0.5f, red}, {-1, -1, 0.5f, red}};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_XYZ | D3DFVF_DIFFUSE, whole, 4, 0),
+              S_OK);
+    EXPECT_EQ(rect(200, 100, 240, 140, green), S_OK);
+    end();
+    EXPECT_TRUE(looks(42, 22, red)) << "the viewport's top left";
+    EXPECT_TRUE(looks(117, 77, red)) << "its bottom right";
+    EXPECT_TRUE(looks(38, 22, black)) << "left of it";
+    EXPECT_TRUE(looks(42, 18, black)) << "above it";
+    EXPECT_TRUE(looks(122, 77, black)) << "right of it";
+    EXPECT_TRUE(looks(117, 82, black)) << "below it";
+    EXPECT_TRUE(looks(220, 120, green)) << "screen space, outside the viewport";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, GlDraw, ::testing::ValuesIn(targets()), target_name);
+
+}  // namespace

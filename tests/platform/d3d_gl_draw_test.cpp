@@ -34,8 +34,8 @@ protected:
         D3DMATRIX identity = {};
         for (int i = 0; i < 4; ++i)
             identity.m[i][i] = 1.0f;
-        for (DWORD type : {D3DTRANSFORMSTATE_WORLD, D3DTRANSFORMSTATE_VIEW,
-                           D3DTRANSFORMSTATE_PROJECTION})
+        for (DWORD type :
+             {D3DTRANSFORMSTATE_WORLD, D3DTRANSFORMSTATE_VIEW, D3DTRANSFORMSTATE_PROJECTION})
             ASSERT_EQ(device->SetTransform((D3DTRANSFORMSTATETYPE)type, &identity), S_OK);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), S_OK);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), S_OK);
@@ -50,18 +50,19 @@ TEST_P(GlDraw, EveryPrimitiveTypeDrawsItsShape)
     screen_vertex points[2] = {{10, 10, 0.5f, 1, red}, {14, 10, 0.5f, 1, green}};
     EXPECT_EQ(device->DrawPrimitive(D3DPT_POINTLIST, screen_format, points, 2, 0), S_OK);
     // Two lines, the second's end one past its last pixel.
-    screen_vertex lines[4] = {
-        {20, 20, 0.5f, 1, blue}, {60, 20, 0.5f, 1, blue}, {20, 30, 0.5f, 1, yellow},
-        {60, 30, 0.5f, 1, yellow}};
+    screen_vertex lines[4] = {{20, 20, 0.5f, 1, blue},
+                              {60, 20, 0.5f, 1, blue},
+                              {20, 30, 0.5f, 1, yellow},
+                              {60, 30, 0.5f, 1, yellow}};
     EXPECT_EQ(device->DrawPrimitive(D3DPT_LINELIST, screen_format, lines, 4, 0), S_OK);
     screen_vertex strip[3] = {
         {80, 20, 0.5f, 1, white}, {120, 20, 0.5f, 1, white}, {120, 60, 0.5f, 1, white}};
     EXPECT_EQ(device->DrawPrimitive(D3DPT_LINESTRIP, screen_format, strip, 3, 0), S_OK);
     // Triangles: a list of two, a strip of two and a fan of two, each a
     // square of 40 pixels.
-    screen_vertex list[6] = {{20, 80, 0.5f, 1, red},    {60, 80, 0.5f, 1, red},
-                             {60, 120, 0.5f, 1, red},   {20, 80, 0.5f, 1, red},
-                             {60, 120, 0.5f, 1, red},   {20, 120, 0.5f, 1, red}};
+    screen_vertex list[6] = {{20, 80, 0.5f, 1, red},  {60, 80, 0.5f, 1, red},
+                             {60, 120, 0.5f, 1, red}, {20, 80, 0.5f, 1, red},
+                             {60, 120, 0.5f, 1, red}, {20, 120, 0.5f, 1, red}};
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, screen_format, list, 6, 0), S_OK);
     screen_vertex tri_strip[4] = {{80, 80, 0.5f, 1, green},
                                   {120, 80, 0.5f, 1, green},
@@ -95,10 +96,10 @@ TEST_P(GlDraw, IndexedAndStridedDrawsUseTheVerticesTheirIndicesName)
 {
     begin();
     // Vertices 0..3 a red square no index names, 4..7 a green one.
-    screen_vertex interleaved[8] = {
-        {100, 10, 0.5f, 1, red},  {140, 10, 0.5f, 1, red},  {140, 50, 0.5f, 1, red},
-        {100, 50, 0.5f, 1, red},  {10, 10, 0.5f, 1, green}, {50, 10, 0.5f, 1, green},
-        {50, 50, 0.5f, 1, green}, {10, 50, 0.5f, 1, green}};
+    screen_vertex interleaved[8] = {{100, 10, 0.5f, 1, red},  {140, 10, 0.5f, 1, red},
+                                    {140, 50, 0.5f, 1, red},  {100, 50, 0.5f, 1, red},
+                                    {10, 10, 0.5f, 1, green}, {50, 10, 0.5f, 1, green},
+                                    {50, 50, 0.5f, 1, green}, {10, 50, 0.5f, 1, green}};
     WORD second[6] = {4, 5, 6, 4, 6, 7};
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, screen_format, interleaved, 8,
                                            second, 6, 0),
@@ -141,9 +142,8 @@ TEST_P(GlDraw, IndexedAndStridedDrawsUseTheVerticesTheirIndicesName)
 // from its own offsets.
 TEST_P(GlDraw, InterleavedVerticesAreReadAtTheirFormatsOffsets)
 {
-    IDirectDrawSurface7* surface = texture(2, D3DX_SF_X8R8G8B8, [](int x, int) -> DWORD {
-        return x ? blue : green;
-    });
+    IDirectDrawSurface7* surface = texture(2, D3DX_SF_X8R8G8B8,
+                                           [](int x, int) -> DWORD { return x ? blue : green; });
     ASSERT_NE(surface, nullptr);
     begin();
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), S_OK);
@@ -157,8 +157,9 @@ TEST_P(GlDraw, InterleavedVerticesAreReadAtTheirFormatsOffsets)
                           {50, 10, 0.5f, 1, red, 0.75f, 0.5f, 0.25f, 0.5f},
                           {50, 50, 0.5f, 1, red, 0.75f, 0.5f, 0.25f, 0.5f},
                           {10, 50, 0.5f, 1, red, 0.75f, 0.5f, 0.25f, 0.5f}};
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_XYZRHW | D3DFVF_SPECULAR | D3DFVF_TEX2,
-                                    spec_two_sets, 4, 0),
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN,
+                                    D3DFVF_XYZRHW | D3DFVF_SPECULAR | D3DFVF_TEX2, spec_two_sets, 4,
+                                    0),
               S_OK);
     // Diffuse and one texture set.
     EXPECT_EQ(textured_rect(60, 10, 100, 50, white, 0.25f, 0.5f, 0.25f, 0.5f), S_OK);
@@ -301,13 +302,11 @@ TEST_P(GlDraw, EveryBlendFactorMixesAsItSays)
         EXPECT_EQ(rect(60, 10, 100, 50, source, 0.4f), S_OK);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE), S_OK);
         end();
-        EXPECT_TRUE(looks(30, 30, rgb(s[0] * factor(f, 0), s[1] * factor(f, 1),
-                                      s[2] * factor(f, 2)),
-                          3))
+        EXPECT_TRUE(
+            looks(30, 30, rgb(s[0] * factor(f, 0), s[1] * factor(f, 1), s[2] * factor(f, 2)), 3))
             << "as source";
-        EXPECT_TRUE(looks(80, 30, rgb(d[0] * factor(f, 0), d[1] * factor(f, 1),
-                                      d[2] * factor(f, 2)),
-                          3))
+        EXPECT_TRUE(
+            looks(80, 30, rgb(d[0] * factor(f, 0), d[1] * factor(f, 1), d[2] * factor(f, 2)), 3))
             << "as destination";
         present();
     }

@@ -62,8 +62,8 @@ TEST_P(GlTexture, FiltersSampleTheNearestTexelOrBlendThem)
     IDirectDrawSurface7* two = texture(2, D3DX_SF_X8R8G8B8,
                                        [](int x, int) -> DWORD { return x ? white : black; });
     // Columns of one texel alternately black and white.
-    IDirectDrawSurface7* stripes = texture(64, D3DX_SF_X8R8G8B8,
-                                           [](int x, int) -> DWORD { return x % 2 ? white : black; });
+    IDirectDrawSurface7* stripes = texture(
+        64, D3DX_SF_X8R8G8B8, [](int x, int) -> DWORD { return x % 2 ? white : black; });
     ASSERT_TRUE(two && stripes);
     begin();
     ASSERT_EQ(device->SetTexture(0, two), S_OK);
@@ -91,7 +91,8 @@ TEST_P(GlTexture, FiltersSampleTheNearestTexelOrBlendThem)
     EXPECT_TRUE(point_min == 0 || point_min == 0xFFFFFF) << "point, minified: " << point_min;
     EXPECT_TRUE(looks(107, 38, grey, 12)) << "linear, minified";
     DWORD point_min_again = pixel(107, 68);
-    EXPECT_TRUE(point_min_again == 0 || point_min_again == 0xFFFFFF) << "minified by a point filter";
+    EXPECT_TRUE(point_min_again == 0 || point_min_again == 0xFFFFFF)
+        << "minified by a point filter";
     two->Release();
     stripes->Release();
 }
@@ -196,9 +197,17 @@ TEST_P(GlTexture, ColourKeysLeaveOutTheTexelsInTheirRange)
     } cases[] = {
         {"one colour", D3DX_SF_X8R8G8B8, 0x10, 0x10, true, {green, 0x000020, 0x000030, red}},
         {"a range", D3DX_SF_X8R8G8B8, 0x10, 0x20, true, {green, green, 0x000030, red}},
-        {"bounds the wrong way", D3DX_SF_X8R8G8B8, 0x20, 0x10, true,
+        {"bounds the wrong way",
+         D3DX_SF_X8R8G8B8,
+         0x20,
+         0x10,
+         true,
          {0x000010, green, 0x000030, red}},
-        {"alpha bits in the key", D3DX_SF_X8R8G8B8, 0xFF000020, 0x77000020, true,
+        {"alpha bits in the key",
+         D3DX_SF_X8R8G8B8,
+         0xFF000020,
+         0x77000020,
+         true,
          {0x000010, green, 0x000030, red}},
         {"keying off", D3DX_SF_X8R8G8B8, 0x10, 0x30, false, {0x000010, 0x000020, 0x000030, red}},
         {"with alpha", D3DX_SF_A8R8G8B8, 0x20, 0x20, true, {0x000010, green, 0x008018, red}},
@@ -234,9 +243,8 @@ TEST_P(GlTexture, ColourKeysLeaveOutTheTexelsInTheirRange)
 // before keeps the texels it had.
 TEST_P(GlTexture, DrawsShowTheTexelsOfTheirTime)
 {
-    IDirectDrawSurface7* surface = texture(1, D3DX_SF_X8R8G8B8, [](int, int) -> DWORD {
-        return red;
-    });
+    IDirectDrawSurface7* surface = texture(1, D3DX_SF_X8R8G8B8,
+                                           [](int, int) -> DWORD { return red; });
     ASSERT_NE(surface, nullptr);
     const std::vector<std::function<void()>> changes = {
         [&] { fill(surface, [](int, int) -> DWORD { return green; }); },
@@ -316,9 +324,8 @@ TEST_P(GlTexture, StageOperationsCombineTheirArguments)
     const float t[3] = {128 / 255.0f, 64 / 255.0f, 192 / 255.0f};
     const float d[3] = {128 / 255.0f, 192 / 255.0f, 32 / 255.0f};
     const float f[3] = {64 / 255.0f, 1.0f, 128 / 255.0f};
-    IDirectDrawSurface7* surface = texture(1, D3DX_SF_X8R8G8B8, [](int, int) -> DWORD {
-        return 0xFF8040C0;
-    });
+    IDirectDrawSurface7* surface = texture(1, D3DX_SF_X8R8G8B8,
+                                           [](int, int) -> DWORD { return 0xFF8040C0; });
     ASSERT_NE(surface, nullptr);
     enum { T = D3DTA_TEXTURE, D = D3DTA_DIFFUSE, C = D3DTA_CURRENT, F = D3DTA_TFACTOR };
     auto value = [&](DWORD arg, int c) {
@@ -383,9 +390,8 @@ TEST_P(GlTexture, StageOperationsCombineTheirArguments)
 // alpha reads as opaque.
 TEST_P(GlTexture, StageAlphaOperationsCombineTheirArguments)
 {
-    IDirectDrawSurface7* with_alpha = texture(1, D3DX_SF_A8R8G8B8, [](int, int) -> DWORD {
-        return 0x40FF0000;
-    });
+    IDirectDrawSurface7* with_alpha = texture(1, D3DX_SF_A8R8G8B8,
+                                              [](int, int) -> DWORD { return 0x40FF0000; });
     IDirectDrawSurface7* without = texture(1, D3DX_SF_X8R8G8B8, [](int, int) -> DWORD {
         return 0x00FF0000;  // the spare byte is 0
     });
@@ -436,24 +442,25 @@ TEST_P(GlTexture, StageAlphaOperationsCombineTheirArguments)
 // all vertices counts as every vertex's.
 TEST_P(GlTexture, WhiteAndColouredVerticesShowTheirOwnColours)
 {
-    IDirectDrawSurface7* surface = texture(1, D3DX_SF_X8R8G8B8, [](int, int) -> DWORD {
-        return green;
-    });
+    IDirectDrawSurface7* surface = texture(1, D3DX_SF_X8R8G8B8,
+                                           [](int, int) -> DWORD { return green; });
     ASSERT_NE(surface, nullptr);
     begin();
     EXPECT_EQ(rect(0, 0, 20, 20, white), S_OK);
     EXPECT_EQ(rect(30, 0, 50, 20, red), S_OK);
     // White but for its last vertex, and white but for its alpha.
-    screen_vertex last_red[4] = {
-        {60, 0, 0.5f, 1, white}, {80, 0, 0.5f, 1, white}, {80, 20, 0.5f, 1, white},
-        {60, 20, 0.5f, 1, red}};
+    screen_vertex last_red[4] = {{60, 0, 0.5f, 1, white},
+                                 {80, 0, 0.5f, 1, white},
+                                 {80, 20, 0.5f, 1, white},
+                                 {60, 20, 0.5f, 1, red}};
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, screen_format, last_red, 4, 0), S_OK);
     ASSERT_EQ(device->SetTexture(0, surface), S_OK);
     EXPECT_EQ(textured_rect(0, 30, 20, 50, white), S_OK);
     EXPECT_EQ(textured_rect(30, 30, 50, 50, grey), S_OK);
     EXPECT_EQ(textured_rect(60, 30, 80, 50, 0x00FFFFFF), S_OK);
     ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
-    float corners[4][4] = {{90, 0, 0.5f, 1}, {110, 0, 0.5f, 1}, {110, 20, 0.5f, 1}, {90, 20, 0.5f, 1}};
+    float corners[4][4] = {
+        {90, 0, 0.5f, 1}, {110, 0, 0.5f, 1}, {110, 20, 0.5f, 1}, {90, 20, 0.5f, 1}};
     for (DWORD one_colour : {white, blue}) {
         D3DDRAWPRIMITIVESTRIDEDDATA strided = {};
         strided.position = {corners, sizeof corners[0]};

@@ -1,0 +1,375 @@
+// Frames of the GL back-end: what the window shows after a present (the
+// frame itself, or the frame object scaled to fit between black bars),
+// frames that repeat shown again without being drawn until their picture
+// changes, text blended into the target, dialogs over the window, new
+// buffer sizes, and presents paced to the display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gl_device.h"
+#include "platform/d3d_gl_repeat.h"
+#include "platform/dialog_test.h"
+#include "platform/font.h"
+#include "platform/gdi.h"
+
+using namespace gl_test;
+
+namespace {
+
+class GlFrames : public GlDevice {
+protected:
+    // What the window's own framebuffer holds, top row first, as 0xRRGGBB:
+    // the offscreen driver's window keeps it after the swap.
+    std::vector<DWORD> window_pixels(int& width, int& height)
+    {
+        width = 640;
+        height = 480;
+        std::vector<DWORD> pixels((size_t)width * height);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl.ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        std::vector<DWORD> rows(pixels.size());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                rows[(size_t)y * width + x] = pixels[(size_t)(height - 1 - y) * width + x] & 0xFFFFFF;
+        return rows;
+    }
+    // The frame drawn in all the tests of repeats: a red square and a
+    // green one.
+    void draw_still_frame(const std::function<void()>& after = nullptr)
+    {
+        begin();
+        EXPECT_EQ(rect(10, 10, 50, 50, red), S_OK);
+        EXPECT_EQ(rect(60, 10, 100, 50, green), S_OK);
+        if (after)
+            after();
+        end();
+        present();
+    }
+    // Text of the back buffer's device context, in the FreeType face of
+    // `height` pixels.
+    void draw_text(int x, int y, const char* text, COLORREF colour)
+    {
+        IDirectDrawSurface7* target = nullptr;
+        ASSERT_EQ(context->GetBackBuffer(0, &target), S_OK);
+        HDC dc = nullptr;
+        ASSERT_EQ(target->GetDC(&dc), S_OK);
+        HFONT font = CreateFont(24, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        SetTextColor(dc, colour);
+        SetBkMode(dc, TRANSPARENT);
+        EXPECT_TRUE(TextOut(dc, x, y, text, (int)strlen(text)));
+        SelectObject(dc, old);
+        DeleteObject(font);
+        ASSERT_EQ(target->ReleaseDC(dc), S_OK);
+        target->Release();
+    }
+};
+
+// The window shows the frame presented: drawn in it, as it is; drawn in
+// the frame object, scaled to the window keeping its shape, between black
+// bars.
+TEST_P(GlFrames, TheWindowShowsTheFramePresented)
+{
+    if (GetParam().width != 640) {
+        ASSERT_EQ(make_context(320, 120, 16, 0), S_OK);  // wider than the window
+    }
+    begin(blue);
+    EXPECT_EQ(rect(0, 0, 20, 20, red), S_OK);
+    end();
+    present();
+    int width, height;
+    std::vector<DWORD> shown = window_pixels(width, height);
+    auto at = [&](int x, int y) { return shown[(size_t)y * width + x]; };
+    if (GetParam().width == 640) {
+        EXPECT_EQ(at(10, 10), red & 0xFFFFFF);
+        EXPECT_EQ(at(30, 10), blue & 0xFFFFFF);
+        EXPECT_EQ(at(630, 470), blue & 0xFFFFFF);
+    } else {
+        // 320 x 120 doubled: 640 x 240, from row 120 to 360.
+        EXPECT_EQ(at(320, 100), black & 0xFFFFFF) << "the bar above";
+        EXPECT_EQ(at(320, 380), black & 0xFFFFFF) << "the bar below";
+        EXPECT_EQ(at(20, 140), red & 0xFFFFFF) << "the frame's top left";
+        EXPECT_EQ(at(60, 140), blue & 0xFFFFFF);
+        EXPECT_EQ(at(630, 350), blue & 0xFFFFFF) << "the frame's bottom right";
+    }
+}
+
+// Frames drawn alike are presented without being drawn after the first
+// few; what the frame's picture follows from, changed in a held frame, has
+// it drawn with the texels and states each call had, and the picture
+// presented is the frame's. The picture is read after the present.
+TEST_P(GlFrames, FramesThatRepeatAreShownAgainUntilTheirPictureChanges)
+{
+    IDirectDrawSurface7* surface = nullptr;
+    auto set_texel = [&](DWORD colour) {
+        DDSURFACEDESC2 desc = {};
+        desc.dwSize = 124;
+        ASSERT_EQ(surface->Lock(nullptr, &desc, 0, nullptr), S_OK);
+        *(DWORD*)desc.lpSurface = colour;
+        ASSERT_EQ(surface->Unlock(nullptr), S_OK);
+    };
+    auto textured = [&] {
+        ASSERT_EQ(device->SetTexture(0, surface), S_OK);
+        EXPECT_EQ(textured_rect(110, 10, 150, 50, white), S_OK);
+        ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
+    };
+    const struct {
+        const char* name;
+        DWORD clear;                   // the frame's clear colour
+        std::function<void()> before;  // before its draws
+        std::function<void()> after;   // after them
+        int x, y;                      // where the picture shows
+        DWORD seen;
+        bool shown_again;
+    } cases[] = {
+        {"nothing changes", black, nullptr, nullptr, 30, 30, red, true},
+        {"pixels read", black, nullptr, [&] { EXPECT_TRUE(looks(80, 30, green)); }, 30, 30, red,
+         false},
+        {"texels changed before the draw", black, [&] { set_texel(blue); }, nullptr, 130, 30, blue,
+         false},
+        {"texels changed after the draw", black, nullptr, [&] { set_texel(blue); }, 130, 30,
+         yellow, false},
+        {"another clear colour", blue, nullptr, nullptr, 200, 200, blue, false},
+        {"another draw", black, nullptr, [&] { EXPECT_EQ(rect(180, 180, 220, 220, white), S_OK); },
+         200, 200, white, false},
+        {"a transform changed", black, nullptr,
+         [&] {
+             D3DMATRIX shifted = {};
+             for (int i = 0; i < 4; ++i)
+                 shifted.m[i][i] = 1.0f;
+             shifted.m[3][0] = 0.5f;
+             ASSERT_EQ(device->SetTransform(D3DTRANSFORMSTATE_WORLD, &shifted), S_OK);
+             EXPECT_EQ(rect(10, 60, 50, 100, white), S_OK);
+         },
+         30, 80, white, false},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        surface = texture(1, D3DX_SF_X8R8G8B8, [](int, int) -> DWORD { return yellow; });
+        ASSERT_NE(surface, nullptr);
+        uint64_t shown = gl_repeat_frames_shown_again();
+        for (int frame = 0; frame < GL_REPEAT_FRAMES + 2; ++frame)
+            draw_still_frame(textured);
+        ASSERT_EQ(gl_repeat_frames_shown_again() - shown, 2u) << "frames held";
+        EXPECT_TRUE(looks(30, 30, red)) << "shown again";
+        EXPECT_TRUE(looks(130, 30, yellow)) << "the texture, shown again";
+
+        shown = gl_repeat_frames_shown_again();
+        begin(test_case.clear);
+        if (test_case.before)
+            test_case.before();
+        EXPECT_EQ(rect(10, 10, 50, 50, red), S_OK);
+        EXPECT_EQ(rect(60, 10, 100, 50, green), S_OK);
+        textured();
+        if (test_case.after)
+            test_case.after();
+        end();
+        present();
+        EXPECT_EQ(gl_repeat_frames_shown_again() - shown, test_case.shown_again ? 1u : 0u);
+        EXPECT_TRUE(looks(test_case.x, test_case.y, test_case.seen));
+        surface->Release();
+        surface = nullptr;
+        // The next case starts from frames that do not repeat.
+        begin(white);
+        end();
+        present();
+    }
+}
+
+// A held frame whose calls differ from the last is drawn from its record
+// at the present, every call with its own states, and the window shows it.
+TEST_P(GlFrames, AHeldFrameThatChangedIsDrawnAtThePresent)
+{
+    for (int frame = 0; frame < GL_REPEAT_FRAMES; ++frame)
+        draw_still_frame();
+    uint64_t shown = gl_repeat_frames_shown_again();
+    begin();
+    EXPECT_EQ(rect(10, 10, 50, 50, red), S_OK);
+    EXPECT_EQ(rect(60, 10, 100, 50, blue), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA), S_OK);
+    EXPECT_EQ(rect(30, 30, 80, 80, 0x80FFFFFF, 0.25f), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE), S_OK);
+    end();
+    present();
+    EXPECT_EQ(gl_repeat_frames_shown_again(), shown) << "drawn, not shown again";
+    int width, height;
+    std::vector<DWORD> window = window_pixels(width, height);
+    if (GetParam().width == 640) {
+        EXPECT_EQ(window[(size_t)20 * width + 20], red & 0xFFFFFF);
+        EXPECT_EQ(window[(size_t)20 * width + 90], blue & 0xFFFFFF);
+    }
+    EXPECT_TRUE(looks(20, 20, red));
+    EXPECT_TRUE(looks(90, 20, blue));
+    EXPECT_TRUE(looks(40, 40, 0xFF8080)) << "blended over red";
+    EXPECT_TRUE(looks(70, 40, 0x8080FF)) << "blended over blue";
+    EXPECT_TRUE(looks(70, 70, grey)) << "blended over the clear colour";
+}
+
+// A frame that outgrows the record (a level's hundreds of draws) is never
+// held, nor are the frames after it for a while; a screen that stands
+// still after them is held again.
+TEST_P(GlFrames, FramesTooLargeToRecordAreAlwaysDrawn)
+{
+    auto large_frame = [&] {
+        begin();
+        for (int i = 0; i < 700; ++i)
+            EXPECT_EQ(rect(10, 10, 50, 50, i % 2 ? red : green), S_OK);
+        end();
+        present();
+    };
+    uint64_t shown = gl_repeat_frames_shown_again();
+    for (int frame = 0; frame < GL_REPEAT_FRAMES + 2; ++frame)
+        large_frame();
+    EXPECT_EQ(gl_repeat_frames_shown_again(), shown);
+    EXPECT_TRUE(looks(30, 30, red));
+    for (int frame = 0; frame < GL_REPEAT_REST_FRAMES; ++frame)
+        draw_still_frame();
+    // One large frame: the frames after it rest, then repeat.
+    large_frame();
+    shown = gl_repeat_frames_shown_again();
+    for (int frame = 0; frame < (int)GL_REPEAT_REST_FRAMES + (int)GL_REPEAT_FRAMES; ++frame)
+        draw_still_frame();
+    EXPECT_EQ(gl_repeat_frames_shown_again(), shown) << "resting, then repeating";
+    draw_still_frame();
+    EXPECT_EQ(gl_repeat_frames_shown_again() - shown, 1u);
+    EXPECT_TRUE(looks(30, 30, red));
+}
+
+// Text goes into the target over what was drawn, in its colour; a frame
+// with text is drawn every time, and the frames after it show the text
+// only while they draw it.
+TEST_P(GlFrames, TextIsBlendedIntoTheTarget)
+{
+    platform_font_use(&platform_font_freetype_ops);
+    for (int frame = 0; frame < GL_REPEAT_FRAMES + 1; ++frame)
+        draw_still_frame();
+    uint64_t shown = gl_repeat_frames_shown_again();
+    begin(blue);
+    EXPECT_EQ(rect(10, 10, 50, 50, red), S_OK);
+    EXPECT_EQ(rect(60, 10, 100, 50, green), S_OK);
+    draw_text(20, 100, "Varnock", RGB(255, 255, 0));
+    end();
+    present();
+    EXPECT_EQ(gl_repeat_frames_shown_again(), shown);
+    std::vector<DWORD> cell(200 * 40);
+    ASSERT_EQ(d3d_read_render_target(device, 10, 95, 200, 40, cell.data()), S_OK);
+    int inked = 0, stray = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) {
+            DWORD c = cell[(size_t)y * 200 + x] & 0xFFFFFF;
+            bool inside = x >= 8 && y >= 3 && y < 5 + 28;
+            inked += c == 0xFFFF00;
+            stray += !inside && c != (blue & 0xFFFFFF);
+        }
+    EXPECT_GT(inked, 100) << "text pixels in full colour";
+    EXPECT_EQ(stray, 0) << "text pixels outside its lines";
+    EXPECT_TRUE(looks(30, 30, red)) << "the draws before it";
+    platform_font_use(nullptr);
+}
+
+// A dialog over the window shows the frame it covers, with its own picture
+// over it; once it is gone the next present shows the window as it was,
+// and a frame that repeats is drawn afresh.
+TEST_P(GlFrames, ADialogShowsOverTheFrameAndLeavesIt)
+{
+    for (int frame = 0; frame < GL_REPEAT_FRAMES + 1; ++frame)
+        draw_still_frame();
+    dialog_script_begin();
+    static std::vector<DWORD> seen;
+    static int seen_width;
+    seen.clear();
+    dialog_script_call(
+        [](HWND, void*) {
+            int width = 640, height = 480;
+            std::vector<DWORD> pixels((size_t)width * height);
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            gl.ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+            seen.resize(pixels.size());
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    seen[(size_t)y * width + x] =
+                        pixels[(size_t)(height - 1 - y) * width + x] & 0xFFFFFF;
+            seen_width = width;
+        },
+        nullptr);
+    const DWORD style = WS_POPUP | WS_CAPTION | DS_CENTER;
+    const WORD words[] = {(WORD)style, (WORD)(style >> 16), 0, 0, 0, 0, 0, 100, 40, 0, 0, 'R', 0};
+    EXPECT_EQ(DialogBoxIndirectParam(
+                  nullptr, (const DLGTEMPLATE*)words, window,
+                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0),
+              IDCANCEL);
+    dialog_script_end();
+    ASSERT_FALSE(seen.empty()) << "the dialog was shown";
+    int scale = GetParam().width == 640 ? 1 : 2;
+    EXPECT_EQ(seen[(size_t)(30 * scale) * seen_width + 30 * scale], red & 0xFFFFFF)
+        << "the frame under the dialog";
+    EXPECT_NE(seen[(size_t)240 * seen_width + 320], black & 0xFFFFFF) << "the dialog";
+    // The window as it was, in the buffer the next present shows.
+    EXPECT_TRUE(looks(30, 30, red)) << "after the dialog";
+    EXPECT_TRUE(looks(80, 30, green)) << "after the dialog";
+    uint64_t shown = gl_repeat_frames_shown_again();
+    draw_still_frame();
+    EXPECT_EQ(gl_repeat_frames_shown_again(), shown) << "drawn afresh";
+    EXPECT_TRUE(looks(30, 30, red));
+}
+
+// New buffer sizes draw at their size, and a picture held before them is
+// not shown again.
+TEST_P(GlFrames, BuffersResizedDrawAtTheirNewSize)
+{
+    for (int frame = 0; frame < GL_REPEAT_FRAMES + 1; ++frame)
+        draw_still_frame();
+    ASSERT_EQ(context->Resize(200, 100), S_OK);
+    uint64_t shown = gl_repeat_frames_shown_again();
+    draw_still_frame();
+    EXPECT_EQ(gl_repeat_frames_shown_again(), shown);
+    EXPECT_TRUE(looks(30, 30, red));
+    EXPECT_TRUE(looks(80, 30, green));
+    EXPECT_TRUE(looks(199, 99, black));
+    DWORD outside = 0;
+    EXPECT_EQ(d3d_read_render_target(device, 200, 0, 1, 1, &outside), DDERR_INVALIDPARAMS);
+    // Depth is tested in the new buffer.
+    begin();
+    EXPECT_EQ(rect(150, 50, 190, 90, red, 0.25f), S_OK);
+    EXPECT_EQ(rect(150, 50, 190, 90, green, 0.75f), S_OK);
+    end();
+    EXPECT_TRUE(looks(170, 70, red));
+    // Back at the window's size.
+    ASSERT_EQ(context->Resize(640, 480), S_OK);
+    draw_still_frame();
+    EXPECT_TRUE(looks(30, 30, red));
+    EXPECT_TRUE(looks(600, 400, black));
+}
+
+// With the wait for the vertical blank on, presents come no faster than
+// the display refreshes (the offscreen display counts as 60 a second).
+TEST_P(GlFrames, PresentsWaitForTheDisplayWhenAsked)
+{
+    d3d_set_vertical_blank_wait(1);
+    ASSERT_EQ(make_context(GetParam().width, GetParam().height, 16, 0), S_OK);
+    draw_still_frame();
+    auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 6; ++frame)
+        draw_still_frame();
+    auto spent = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), 6 * 1000 / 61);
+}
+
+// The device description names the renderer the context got.
+TEST_P(GlFrames, TheDeviceIsNamedAfterItsRenderer)
+{
+    D3DX_DEVICEDESC desc = {};
+    ASSERT_EQ(D3DXGetDeviceDescription(D3DX_DEFAULT, &desc), S_OK);
+    EXPECT_EQ(std::string(desc.driverDesc).rfind("OpenGL device (", 0), 0u) << desc.driverDesc;
+    EXPECT_NE(std::string(desc.driverDesc).find("llvmpipe"), std::string::npos) << desc.driverDesc;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, GlFrames, ::testing::ValuesIn(targets()), target_name);
+
+}  // namespace

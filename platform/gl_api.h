@@ -75,9 +75,6 @@
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                                   \
     X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                             \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                   \
-    X(PFNGLGETUNIFORMBLOCKINDEXPROC, GetUniformBlockIndex)                               \
-    X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                                 \
-    X(PFNGLUNIFORM1IPROC, Uniform1i)                                                     \
     X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                                   \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                       \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                         \

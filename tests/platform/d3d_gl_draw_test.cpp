@@ -401,6 +401,271 @@ TEST_P(GlDraw, WorldDrawsLandInTheViewport)
     EXPECT_TRUE(looks(220, 120, green)) << "screen space, outside the viewport";
 }
 
+// Screen draws sure to pass the depth test are drawn without it and their
+// depth written later, before a draw tests depth: that draw finds what each
+// would have written, with its culling, fill, colour key, bias and indices.
+TEST_P(GlDraw, DepthTestsFindTheDepthOfScreenDrawsDrawnBefore)
+{
+    IDirectDrawSurface7* keyed = texture(2, D3DX_SF_X8R8G8B8, [](int x, int y) -> DWORD {
+        return x == 0 && y == 0 ? black : green;
+    });
+    ASSERT_NE(keyed, nullptr);
+    DDCOLORKEY key = {0, 0};
+    ASSERT_EQ(keyed->SetColorKey(DDCKEY_SRCBLT, &key), S_OK);
+    begin();
+    // A: at depth 0, over anything.
+    EXPECT_EQ(rect(10, 10, 50, 50, red, 0.0f), S_OK);
+    // B: a colour-keyed texture; its keyed texel writes no depth.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE), S_OK);
+    ASSERT_EQ(device->SetTexture(0, keyed), S_OK);
+    EXPECT_EQ(textured_rect(60, 10, 100, 50, white, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f), S_OK);
+    ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, FALSE), S_OK);
+    // C: wound the other way, culled: nothing drawn, no depth.
+    screen_vertex backwards[4] = {{110, 10, 0.0f, 1, red},
+                                  {110, 50, 0.0f, 1, red},
+                                  {150, 50, 0.0f, 1, red},
+                                  {150, 10, 0.0f, 1, red}};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, screen_format, backwards, 4, 0), S_OK);
+    // D: a wireframe: depth on its edges only.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME), S_OK);
+    EXPECT_EQ(rect(160, 10, 200, 50, red, 0.0f), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID), S_OK);
+    // E: in front of a cleared buffer at depth 0.5, brought nearer by a z
+    // bias, which its depth keeps.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZBIAS, 1), S_OK);
+    EXPECT_EQ(rect(210, 10, 250, 50, red, 0.5f), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZBIAS, 0), S_OK);
+    // F: indexed, vertices 2..5 of six.
+    screen_vertex six[6] = {{0, 0, 0.0f, 1, blue},   {5, 0, 0.0f, 1, blue},
+                            {10, 60, 0.0f, 1, red},  {50, 60, 0.0f, 1, red},
+                            {50, 100, 0.0f, 1, red}, {10, 100, 0.0f, 1, red}};
+    WORD quad[6] = {2, 3, 4, 2, 4, 5};
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, screen_format, six, 6, quad, 6, 0),
+              S_OK);
+    // G: written without depth: nothing kept.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE), S_OK);
+    EXPECT_EQ(rect(60, 60, 100, 100, red, 0.0f), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE), S_OK);
+    // H: more draws than are kept at once, each a column of its own.
+    for (int i = 0; i < 300; ++i) {
+        float x = 110.0f + (float)(i % 40);
+        EXPECT_EQ(rect(x, 60, x + 1, 100, red, 0.0f), S_OK);
+    }
+
+    // Behind them all, tested: yellow where no depth was written.
+    set_world_defaults();
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW), S_OK);
+    EXPECT_EQ(world_rect(0, 0, 260, 55, 0.5f, yellow), S_OK);
+    EXPECT_EQ(world_rect(0, 55, 160, 105, 0.5f, yellow), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, red)) << "A";
+    EXPECT_TRUE(looks(55, 30, yellow)) << "beside A";
+    EXPECT_TRUE(looks(70, 20, yellow)) << "B, the keyed texel";
+    EXPECT_TRUE(looks(90, 20, green)) << "B, a texel";
+    EXPECT_TRUE(looks(90, 40, green)) << "B, another texel";
+    EXPECT_TRUE(looks(130, 30, yellow)) << "C, culled";
+    EXPECT_TRUE(looks(190, 20, yellow)) << "D, inside the wireframe";
+    EXPECT_TRUE(looks(180, 10, red)) << "D, its top edge";
+    EXPECT_TRUE(looks(230, 30, red)) << "E, biased";
+    EXPECT_TRUE(looks(30, 80, red)) << "F";
+    EXPECT_TRUE(looks(2, 57, yellow)) << "F, vertices no index names";
+    EXPECT_TRUE(looks(80, 80, yellow)) << "G";
+    EXPECT_TRUE(looks(130, 80, red)) << "H";
+    keyed->Release();
+}
+
+// The depth of screen draws that waits outlasts a present: a frame that
+// clears only its colour tests against the last frame's depth, and one that
+// clears its depth does not.
+TEST_P(GlDraw, WaitingDepthOutlastsAPresent)
+{
+    begin();
+    EXPECT_EQ(rect(10, 10, 50, 50, red, 0.2f), S_OK);
+    end();
+    present();
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    ASSERT_EQ(context->Clear(D3DCLEAR_TARGET), S_OK);
+    EXPECT_EQ(rect(0, 0, 60, 60, green, 0.5f), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, black)) << "behind the last frame's draw";
+    EXPECT_TRUE(looks(55, 55, green)) << "beside it";
+    present();
+    begin();
+    EXPECT_EQ(rect(0, 0, 60, 60, green, 0.5f), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, green)) << "the depth cleared";
+}
+
+// Equal depths compare exactly as their function says, the first draw's
+// depth written later than it was drawn.
+TEST_P(GlDraw, EqualDepthsCompareAsTheirFunctionSays)
+{
+    const struct {
+        float z;
+        DWORD func;
+        DWORD seen;
+    } cases[] = {
+        {0.0f, D3DCMP_LESSEQUAL, green}, {0.0f, D3DCMP_LESS, red},
+        {0.5f, D3DCMP_LESSEQUAL, green}, {0.5f, D3DCMP_LESS, red},
+        {1.0f, D3DCMP_LESSEQUAL, green}, {1.0f, D3DCMP_LESS, black},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(::testing::Message() << "z " << test_case.z << ", func " << test_case.func);
+        begin();
+        if (test_case.z < 1.0f) {
+            EXPECT_EQ(rect(10, 10, 50, 50, red, test_case.z), S_OK);
+        }
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZFUNC, test_case.func), S_OK);
+        EXPECT_EQ(rect(10, 10, 50, 50, green, test_case.z), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL), S_OK);
+        end();
+        EXPECT_TRUE(looks(30, 30, test_case.seen));
+        present();
+    }
+}
+
+// A z bias brings world draws nearer too: of two coplanar rectangles the
+// biased one, drawn first, stays in front; the bias counts up to 16 levels.
+TEST_P(GlDraw, AZBiasBringsDrawsNearer)
+{
+    begin();
+    set_world_defaults();
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZBIAS, 1), S_OK);
+    EXPECT_EQ(world_rect(10, 10, 50, 50, 0.5f, red), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZBIAS, 0), S_OK);
+    EXPECT_EQ(world_rect(10, 10, 50, 50, 0.5f, green), S_OK);
+    // 16 levels of bias and more: nearer by 16 levels, not by 17.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZBIAS, 40), S_OK);
+    EXPECT_EQ(world_rect(60, 10, 100, 50, 0.5f, red), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZBIAS, 0), S_OK);
+    const float level = 2.0f / 65536.0f;  // in window depth
+    EXPECT_EQ(world_rect(60, 10, 80, 50, 0.5f - 16.5f * level, green), S_OK);
+    EXPECT_EQ(world_rect(80, 10, 100, 50, 0.5f - 15.0f * level, green), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, red)) << "biased";
+    EXPECT_TRUE(looks(70, 30, green)) << "nearer than 16 levels";
+    EXPECT_TRUE(looks(90, 30, red)) << "farther than 16 levels";
+}
+
+// Draws land on Direct3D's pixels: an edge a quarter of a pixel past a
+// pixel's middle leaves that pixel out, in the world and on the screen.
+TEST_P(GlDraw, EdgesLandOnDirect3DsPixels)
+{
+    begin();
+    set_world_defaults();
+    EXPECT_EQ(world_rect(10.25f, 10.25f, 20.25f, 20.25f, 0.5f, red), S_OK);
+    EXPECT_EQ(rect(30.25f, 10.25f, 40.25f, 20.25f, green), S_OK);
+    // The same in a viewport of its own, moved by (100, 50).
+    D3DVIEWPORT7 viewport = {100, 50, 100, 50, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&viewport), S_OK);
+    struct {
+        float x, y, z;
+        DWORD diffuse;
+    } corners[4] = {{-1.0f + 2 * 10.25f / 100, 1.0f - 2 * 10.25f / 50, 0.5f, blue},
+                    {-1.0f + 2 * 20.25f / 100, 1.0f - 2 * 10.25f / 50, 0.5f, blue},
+                    {-1.0f + 2 * 20.25f / 100, 1.0f - 2 * 20.25f / 50, 0.5f, blue},
+                    {-1.0f + 2 * 10.25f / 100, 1.0f - 2 * 20.25f / 50, 0.5f, blue}};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_XYZ | D3DFVF_DIFFUSE, corners, 4, 0),
+              S_OK);
+    end();
+    for (int i = 0; i < 3; ++i) {
+        int x0 = i == 0 ? 10 : i == 1 ? 30 : 110, y0 = i == 2 ? 60 : 10;
+        DWORD colour = i == 0 ? red : i == 1 ? green : blue;
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(looks(x0, y0 + 5, black)) << "left";
+        EXPECT_TRUE(looks(x0 + 1, y0 + 5, colour)) << "first column";
+        EXPECT_TRUE(looks(x0 + 10, y0 + 5, colour)) << "last column";
+        EXPECT_TRUE(looks(x0 + 11, y0 + 5, black)) << "right";
+        EXPECT_TRUE(looks(x0 + 5, y0, black)) << "above";
+        EXPECT_TRUE(looks(x0 + 5, y0 + 1, colour)) << "first row";
+        EXPECT_TRUE(looks(x0 + 5, y0 + 10, colour)) << "last row";
+        EXPECT_TRUE(looks(x0 + 5, y0 + 11, black)) << "below";
+    }
+}
+
+// Frames in a row write their vertices into two stream buffers in turn,
+// and a draw larger than the buffer grows it: every draw keeps its own
+// vertices, frame after frame.
+TEST_P(GlDraw, DrawsKeepTheirVerticesAcrossFramesAndLargeDraws)
+{
+    const DWORD colours[] = {red, green, blue, yellow, white};
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        begin();
+        // First a draw of more vertices each frame, its quad the last four,
+        // so that the draws after it lie elsewhere than two frames before.
+        std::vector<screen_vertex> growing((size_t)(4 + 1000 * frame),
+                                           screen_vertex{0, 0, 0.5f, 1, black});
+        const WORD last = (WORD)(growing.size() - 4);
+        const float corners[4][2] = {{10, 10}, {50, 10}, {50, 50}, {10, 50}};
+        for (int i = 0; i < 4; ++i)
+            growing[last + i] = {corners[i][0], corners[i][1], 0.5f, 1, colours[frame]};
+        WORD quad[6] = {last, (WORD)(last + 1), (WORD)(last + 2),
+                        last, (WORD)(last + 2), (WORD)(last + 3)};
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, screen_format, growing.data(),
+                                               (DWORD)growing.size(), quad, 6, 0),
+                  S_OK);
+        EXPECT_EQ(rect(60, 10, 100, 50, colours[frame + 1]), S_OK);
+        end();
+        EXPECT_TRUE(looks(30, 30, colours[frame]));
+        EXPECT_TRUE(looks(80, 30, colours[frame + 1]));
+        present();
+    }
+    // An indexed draw of 65,004 vertices (a degenerate triangle at the
+    // first makes it send them all), then 240,000 points, more than the
+    // stream buffer holds, then a fan in the grown buffer.
+    std::vector<screen_vertex> huge(65536, screen_vertex{0, 0, 0.5f, 1, black});
+    const WORD corners[4] = {65000, 65001, 65002, 65003};
+    const float places[4][2] = {{110, 10}, {150, 10}, {150, 50}, {110, 50}};
+    for (int i = 0; i < 4; ++i)
+        huge[corners[i]] = {places[i][0], places[i][1], 0.5f, 1, blue};
+    WORD indices[9] = {0, 0, 0, 65000, 65001, 65002, 65000, 65002, 65003};
+    for (int frame = 0; frame < 2; ++frame) {
+        begin();
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, screen_format, huge.data(),
+                                               65536, indices, 9, 0),
+                  S_OK);
+        EXPECT_EQ(rect(160, 10, 200, 50, green), S_OK);
+        std::vector<screen_vertex> all(240000, screen_vertex{0, 0, 0.5f, 1, black});
+        all[239996] = {210, 10, 0.5f, 1, yellow};
+        all[239997] = {250, 10, 0.5f, 1, yellow};
+        all[239998] = {250, 50, 0.5f, 1, yellow};
+        all[239999] = {210, 50, 0.5f, 1, yellow};
+        // Without indices every vertex is sent: 4.8 MB.
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_POINTLIST, screen_format, all.data(), 239996, 0),
+                  S_OK);
+        EXPECT_EQ(
+            device->DrawPrimitive(D3DPT_TRIANGLEFAN, screen_format, all.data() + 239996, 4, 0),
+            S_OK);
+        end();
+        EXPECT_TRUE(looks(130, 30, blue)) << "the large draw";
+        EXPECT_TRUE(looks(180, 30, green)) << "after it";
+        EXPECT_TRUE(looks(230, 30, yellow)) << "a fan";
+        present();
+    }
+}
+
+// Draws of no vertices, or of indices without any, draw nothing.
+TEST_P(GlDraw, EmptyDrawsDrawNothing)
+{
+    begin();
+    screen_vertex corners[4] = {{10, 10, 0.5f, 1, red},
+                                {50, 10, 0.5f, 1, red},
+                                {50, 50, 0.5f, 1, red},
+                                {10, 50, 0.5f, 1, red}};
+    WORD quad[6] = {0, 1, 2, 0, 2, 3};
+    EXPECT_EQ(
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, screen_format, corners, 4, quad, 0, 0),
+        S_OK);
+    D3DDRAWPRIMITIVESTRIDEDDATA none = {};
+    EXPECT_EQ(device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, screen_format, &none, 0,
+                                                  nullptr, 0, 0),
+              S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, black));
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, GlDraw, ::testing::ValuesIn(targets()), target_name);
 
 }  // namespace

@@ -34,7 +34,8 @@ protected:
         std::vector<DWORD> rows(pixels.size());
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                rows[(size_t)y * width + x] = pixels[(size_t)(height - 1 - y) * width + x] & 0xFFFFFF;
+                rows[(size_t)y * width + x] = pixels[(size_t)(height - 1 - y) * width + x] &
+                                              0xFFFFFF;
         return rows;
     }
     // The frame drawn in all the tests of repeats: a red square and a
@@ -131,8 +132,8 @@ TEST_P(GlFrames, FramesThatRepeatAreShownAgainUntilTheirPictureChanges)
          false},
         {"texels changed before the draw", black, [&] { set_texel(blue); }, nullptr, 130, 30, blue,
          false},
-        {"texels changed after the draw", black, nullptr, [&] { set_texel(blue); }, 130, 30,
-         yellow, false},
+        {"texels changed after the draw", black, nullptr, [&] { set_texel(blue); }, 130, 30, yellow,
+         false},
         {"another clear colour", blue, nullptr, nullptr, 200, 200, blue, false},
         {"another draw", black, nullptr, [&] { EXPECT_EQ(rect(180, 180, 220, 220, white), S_OK); },
          200, 200, white, false},
@@ -293,8 +294,8 @@ TEST_P(GlFrames, ADialogShowsOverTheFrameAndLeavesIt)
             seen.resize(pixels.size());
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
-                    seen[(size_t)y * width + x] =
-                        pixels[(size_t)(height - 1 - y) * width + x] & 0xFFFFFF;
+                    seen[(size_t)y * width + x] = pixels[(size_t)(height - 1 - y) * width + x] &
+                                                  0xFFFFFF;
             seen_width = width;
         },
         nullptr);

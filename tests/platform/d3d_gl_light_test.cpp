@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "gl_device.h"
@@ -72,8 +73,8 @@ protected:
             format |= D3DFVF_SPECULAR;
         }
         WORD indices[6] = {0, 1, 2, 0, 2, 3};
-        return device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, format, &data, 4, indices,
-                                                   6, 0);
+        return device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, format, &data, 4, indices, 6,
+                                                   0);
     }
     // The eye position of the middle of a quad of lit_quad.
     D3DVECTOR middle(float x, float y, float size, float z = 0.5f) const
@@ -187,10 +188,10 @@ TEST_P(GlLight, PointLightsFadeWithDistanceAndEndAtTheirRange)
         float a0, a1, a2, range;
         float lit;  // of the lamp's 0.5
     } cases[] = {
-        {1.0f, 0.0f, 0.0f, 100.0f, 0.5f},    {0.0f, 1.0f, 0.0f, 100.0f, 0.25f},
-        {0.0f, 0.0f, 1.0f, 100.0f, 0.125f},  {0.5f, 0.0f, 0.0f, 100.0f, 1.0f},
+        {1.0f, 0.0f, 0.0f, 100.0f, 0.5f},      {0.0f, 1.0f, 0.0f, 100.0f, 0.25f},
+        {0.0f, 0.0f, 1.0f, 100.0f, 0.125f},    {0.5f, 0.0f, 0.0f, 100.0f, 1.0f},
         {0.25f, 0.25f, 0.0625f, 100.0f, 0.5f}, {0.0f, 0.0f, 0.0f, 100.0f, 0.5f},
-        {1.0f, 0.0f, 0.0f, 1.9f, 0.0f},      {1.0f, 0.0f, 0.0f, 2.1f, 0.5f},
+        {1.0f, 0.0f, 0.0f, 1.9f, 0.0f},        {1.0f, 0.0f, 0.0f, 2.1f, 0.5f},
     };
     begin();
     set_scene();
@@ -285,8 +286,8 @@ TEST_P(GlLight, MaterialColoursComeFromTheirSources)
     } cases[] = {
         {"the material", D3DMCS_COLOR1, D3DMCS_MATERIAL, D3DMCS_MATERIAL, TRUE, false, false,
          material_diffuse, material_ambient, material_emissive},
-        {"the vertex diffuse", D3DMCS_COLOR1, D3DMCS_MATERIAL, D3DMCS_MATERIAL, TRUE, true, true, vd,
-         material_ambient, material_emissive},
+        {"the vertex diffuse", D3DMCS_COLOR1, D3DMCS_MATERIAL, D3DMCS_MATERIAL, TRUE, true, true,
+         vd, material_ambient, material_emissive},
         {"ambient from the diffuse", D3DMCS_COLOR1, D3DMCS_COLOR1, D3DMCS_MATERIAL, TRUE, true,
          false, vd, vd, material_emissive},
         {"emissive from the specular", D3DMCS_MATERIAL, D3DMCS_MATERIAL, D3DMCS_COLOR2, TRUE, true,
@@ -308,12 +309,12 @@ TEST_P(GlLight, MaterialColoursComeFromTheirSources)
         material.emissive = {material_emissive.r, material_emissive.g, material_emissive.b, 1.0f};
         ASSERT_EQ(device->SetMaterial(&material), S_OK);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x404040), S_OK);
-        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE,
-                                         test_case.diffuse_source),
-                  S_OK);
-        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_AMBIENTMATERIALSOURCE,
-                                         test_case.ambient_source),
-                  S_OK);
+        ASSERT_EQ(
+            device->SetRenderState(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE, test_case.diffuse_source),
+            S_OK);
+        ASSERT_EQ(
+            device->SetRenderState(D3DRENDERSTATE_AMBIENTMATERIALSOURCE, test_case.ambient_source),
+            S_OK);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_EMISSIVEMATERIALSOURCE,
                                          test_case.emissive_source),
                   S_OK);
@@ -490,7 +491,11 @@ TEST_P(GlLight, NormalsFollowTheInverseOfTheWorldAndAreNormalisedWhenAsked)
         {"a short normal", {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, -0.25f}, false, 0.25f},
         {"a short normal, normalised", {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, -0.25f}, true, 1.0f},
         // Wider in x: a normal leaning in x leans less.
-        {"stretched", {4.0f, 1.0f, 1.0f}, {0.8f, 0.0f, -0.6f}, true, 0.6f / std::sqrt(0.04f + 0.36f)},
+        {"stretched",
+         {4.0f, 1.0f, 1.0f},
+         {0.8f, 0.0f, -0.6f},
+         true,
+         0.6f / std::sqrt(0.04f + 0.36f)},
         {"flattened", {1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, false, 0.0f},
     };
     for (const auto& test_case : cases) {
@@ -517,9 +522,8 @@ TEST_P(GlLight, NormalsFollowTheInverseOfTheWorldAndAreNormalisedWhenAsked)
         data.position = {positions, sizeof positions[0]};
         data.normal = {&normal, 0};
         WORD indices[6] = {0, 1, 2, 0, 2, 3};
-        EXPECT_EQ(device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST,
-                                                      D3DFVF_XYZ | D3DFVF_NORMAL, &data, 4,
-                                                      indices, 6, 0),
+        EXPECT_EQ(device->DrawIndexedPrimitiveStrided(
+                      D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_NORMAL, &data, 4, indices, 6, 0),
                   S_OK);
         end();
         EXPECT_TRUE(looks(20, 20, rgb(test_case.lit, test_case.lit, test_case.lit), 3));
@@ -571,8 +575,8 @@ TEST_P(GlLight, FogMixesInTheFogColourByItsFormula)
          0.75f},
         {"vertex, linear, by range", D3DFOG_LINEAR, D3DFOG_NONE, true, false, false, 0.0f, 2.0f,
          9.0f, 1.0f, 1.0f - middle_distance / 2.0f},
-        {"vertex, exponential", D3DFOG_EXP, D3DFOG_NONE, false, false, false, 0.5f, 2.5f, 0.5f, 1.0f,
-         std::exp(-0.5f)},
+        {"vertex, exponential", D3DFOG_EXP, D3DFOG_NONE, false, false, false, 0.5f, 2.5f, 0.5f,
+         1.0f, std::exp(-0.5f)},
         {"vertex, squared", D3DFOG_EXP2, D3DFOG_NONE, false, false, false, 0.5f, 2.5f, 0.5f, 1.0f,
          std::exp(-0.25f)},
         {"vertex, none", D3DFOG_NONE, D3DFOG_NONE, false, false, false, 0.5f, 2.5f, 0.5f, 1.0f,
@@ -599,7 +603,8 @@ TEST_P(GlLight, FogMixesInTheFogColourByItsFormula)
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), S_OK);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE), S_OK);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x0000FF), S_OK);
-        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, test_case.vertex_mode), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, test_case.vertex_mode),
+                  S_OK);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FOGTABLEMODE, test_case.table_mode), S_OK);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_RANGEFOGENABLE, test_case.range), S_OK);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FOGSTART, float_bits(test_case.start)),
@@ -621,8 +626,8 @@ TEST_P(GlLight, FogMixesInTheFogColourByItsFormula)
             for (int v = 0; v < 4; ++v)
                 plain[v] = {corners[v].x, corners[v].y, 0.5f, corners[v].rhw, white};
             if (test_case.specular)
-                EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN,
-                                                screen_format | D3DFVF_SPECULAR, corners, 4, 0),
+                EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, screen_format | D3DFVF_SPECULAR,
+                                                corners, 4, 0),
                           S_OK);
             else
                 EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, screen_format, plain, 4, 0),
@@ -635,6 +640,110 @@ TEST_P(GlLight, FogMixesInTheFogColourByItsFormula)
         EXPECT_TRUE(looks_at(x, y, 10, {f, f, 1.0f}, 3));
         present();
     }
+}
+
+// A draw whose states differ from the draw before it in one part, the two
+// placed apart by their world transforms alone, shows its own states: lit
+// 0.5 by a grey light, then the change.
+TEST_P(GlLight, ADrawDifferingFromTheLastInOnePartShowsIt)
+{
+    IDirectDrawSurface7* white_texels = texture(1, D3DX_SF_X8R8G8B8,
+                                                [](int, int) -> DWORD { return white; });
+    IDirectDrawSurface7* red_texels = texture(1, D3DX_SF_X8R8G8B8,
+                                              [](int, int) -> DWORD { return red; });
+    ASSERT_TRUE(white_texels && red_texels);
+    // Seen from the view, the light comes in along the normal (-0.6, 0,
+    // -0.8); turned half about z, at 0.28 of it.
+    D3DMATRIX half_turn = identity();
+    half_turn.m[0][0] = half_turn.m[1][1] = -1.0f;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        colour3 seen;
+    } cases[] = {
+        {"nothing", [] {}, {0.5f, 0.5f, 0.5f}},
+        {"a render state",
+         [&] { ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x404040), S_OK); },
+         {0.75f, 0.75f, 0.75f}},
+        {"lighting off",
+         [&] { ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), S_OK); },
+         {1.0f, 1.0f, 1.0f}},
+        {"the texture",
+         [&] { ASSERT_EQ(device->SetTexture(0, red_texels), S_OK); },
+         {0.5f, 0.0f, 0.0f}},
+        {"a stage state",
+         [&] {
+             ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), S_OK);
+         },
+         {1.0f, 1.0f, 1.0f}},
+        {"the material",
+         [&] {
+             D3DMATERIAL7 material = {};
+             material.diffuse = {1.0f, 0.0f, 1.0f, 1.0f};
+             material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+             ASSERT_EQ(device->SetMaterial(&material), S_OK);
+         },
+         {0.5f, 0.0f, 0.5f}},
+        {"the light's colour",
+         [&] {
+             light(0, directional({0.6f, 0.0f, 0.8f}, {0.0f, 0.5f, 0.0f, 1.0f}));
+         },
+         {0.0f, 0.5f, 0.0f}},
+        {"the light off", [&] { ASSERT_EQ(device->LightEnable(0, FALSE), S_OK); }, {0, 0, 0}},
+        {"another light",
+         [&] {
+             light(9, directional({0.6f, 0.0f, 0.8f}, {0.5f, 0.5f, 0.5f, 1}));
+         },
+         {1.0f, 1.0f, 1.0f}},
+        {"another light, not on",
+         [&] {
+             D3DLIGHT7 other = directional({0.6f, 0.0f, 0.8f}, {0.5f, 0.5f, 0.5f, 1});
+             ASSERT_EQ(device->SetLight(9, &other), S_OK);
+         },
+         {0.5f, 0.5f, 0.5f}},
+        {"the view",
+         [&] { ASSERT_EQ(device->SetTransform(D3DTRANSFORMSTATE_VIEW, &half_turn), S_OK); },
+         {0.14f, 0.14f, 0.14f}},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        begin();
+        set_scene();
+        D3DMATERIAL7 material = {};
+        material.diffuse = material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+        ASSERT_EQ(device->SetMaterial(&material), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE), S_OK);
+        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), S_OK);
+        light(0, directional({0.6f, 0.0f, 0.8f}, {0.5f, 0.5f, 0.5f, 1.0f}));
+        ASSERT_EQ(device->LightEnable(9, FALSE), S_OK);
+        ASSERT_EQ(device->SetTexture(0, white_texels), S_OK);
+        // Two quads about the middle, moved to (20, 20) and (60, 20) by
+        // their world transforms; the second undoes the view's turn.
+        float cx = (float)GetParam().width / 2, cy = (float)GetParam().height / 2;
+        for (int i = 0; i < 2; ++i) {
+            if (i == 1)
+                test_case.change();
+            D3DMATRIX world = identity();
+            D3DMATRIX view;
+            ASSERT_EQ(device->GetTransform(D3DTRANSFORMSTATE_VIEW, &view), S_OK);
+            float sign = view.m[0][0];  // the view's half turn, undone
+            world.m[0][0] = world.m[1][1] = sign;
+            world.m[3][0] = sign * (eye_x(20.0f + 40.0f * i) - eye_x(cx));
+            world.m[3][1] = sign * (eye_y(20) - eye_y(cy));
+            ASSERT_EQ(device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world), S_OK);
+            D3DVECTOR normal = {-0.6f, 0.0f, -0.8f};
+            EXPECT_EQ(lit_quad(cx - 8, cy - 8, 16, normal, 0, 0), S_OK);
+        }
+        ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
+        end();
+        EXPECT_TRUE(looks(20, 20, rgb(0.5f, 0.5f, 0.5f))) << "the first draw";
+        EXPECT_TRUE(looks(60, 20, rgb(test_case.seen.r, test_case.seen.g, test_case.seen.b)))
+            << "the second";
+        present();
+    }
+    white_texels->Release();
+    red_texels->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, GlLight, ::testing::ValuesIn(targets()), target_name);

@@ -217,23 +217,20 @@ TEST_P(GlFrames, AHeldFrameThatChangedIsDrawnAtThePresent)
 // still after them is held again.
 TEST_P(GlFrames, FramesTooLargeToRecordAreAlwaysDrawn)
 {
+    // Past the record's room after some 45 draws.
     auto large_frame = [&] {
         begin();
-        for (int i = 0; i < 700; ++i)
+        for (int i = 0; i < 60; ++i)
             EXPECT_EQ(rect(10, 10, 50, 50, i % 2 ? red : green), S_OK);
         end();
         present();
     };
-    uint64_t shown = gl_repeat_frames_shown_again();
-    for (int frame = 0; frame < GL_REPEAT_FRAMES + 2; ++frame)
-        large_frame();
-    EXPECT_EQ(gl_repeat_frames_shown_again(), shown);
-    EXPECT_TRUE(looks(30, 30, red));
-    for (int frame = 0; frame < GL_REPEAT_REST_FRAMES; ++frame)
+    for (int frame = 0; frame < GL_REPEAT_FRAMES; ++frame)
         draw_still_frame();
-    // One large frame: the frames after it rest, then repeat.
+    uint64_t shown = gl_repeat_frames_shown_again();
     large_frame();
-    shown = gl_repeat_frames_shown_again();
+    EXPECT_EQ(gl_repeat_frames_shown_again(), shown) << "a held frame that outgrew the record";
+    EXPECT_TRUE(looks(30, 30, red));
     for (int frame = 0; frame < (int)GL_REPEAT_REST_FRAMES + (int)GL_REPEAT_FRAMES; ++frame)
         draw_still_frame();
     EXPECT_EQ(gl_repeat_frames_shown_again(), shown) << "resting, then repeating";

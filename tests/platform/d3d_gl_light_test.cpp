@@ -746,6 +746,6 @@ TEST_P(GlLight, ADrawDifferingFromTheLastInOnePartShowsIt)
     red_texels->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, GlLight, ::testing::ValuesIn(targets()), target_name);
+INSTANTIATE_TEST_SUITE_P(Targets, GlLight, ::testing::ValuesIn(window_target()), target_name);
 
 }  // namespace

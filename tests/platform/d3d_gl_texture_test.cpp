@@ -491,6 +491,6 @@ TEST_P(GlTexture, WhiteAndColouredVerticesShowTheirOwnColours)
     surface->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, GlTexture, ::testing::ValuesIn(targets()), target_name);
+INSTANTIATE_TEST_SUITE_P(Targets, GlTexture, ::testing::ValuesIn(window_target()), target_name);
 
 }  // namespace

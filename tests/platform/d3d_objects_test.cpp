@@ -90,20 +90,53 @@ TEST_F(Objects, SurfacesAreMadeAsTheirDescriptionSays)
          6},
         {"24 bits", DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, 3, 2, 0,
          d3d_pixel_format(D3DX_SF_R8G8B8), nullptr, 0, S_OK, 9},
-        {"the caller's pixels", DDSD_WIDTH | DDSD_HEIGHT | DDSD_LPSURFACE | DDSD_PITCH, 3, 2, 0, {},
-         memory, 16, S_OK, 16},
-        {"the caller's pixels, no pitch", DDSD_WIDTH | DDSD_HEIGHT | DDSD_LPSURFACE, 3, 2, 0, {},
-         memory, 0, S_OK, 12},
+        {"the caller's pixels",
+         DDSD_WIDTH | DDSD_HEIGHT | DDSD_LPSURFACE | DDSD_PITCH,
+         3,
+         2,
+         0,
+         {},
+         memory,
+         16,
+         S_OK,
+         16},
+        {"the caller's pixels, no pitch",
+         DDSD_WIDTH | DDSD_HEIGHT | DDSD_LPSURFACE,
+         3,
+         2,
+         0,
+         {},
+         memory,
+         0,
+         S_OK,
+         12},
         {"no width", DDSD_HEIGHT, 3, 2, 0, {}, nullptr, 0, DDERR_INVALIDPARAMS, 0},
         {"no height", DDSD_WIDTH, 3, 2, 0, {}, nullptr, 0, DDERR_INVALIDPARAMS, 0},
         {"a width of 0", DDSD_WIDTH | DDSD_HEIGHT, 0, 2, 0, {}, nullptr, 0, DDERR_INVALIDPARAMS, 0},
-        {"a height of 0", DDSD_WIDTH | DDSD_HEIGHT, 3, 0, 0, {}, nullptr, 0, DDERR_INVALIDPARAMS, 0},
+        {"a height of 0",
+         DDSD_WIDTH | DDSD_HEIGHT,
+         3,
+         0,
+         0,
+         {},
+         nullptr,
+         0,
+         DDERR_INVALIDPARAMS,
+         0},
         {"not RGB", DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, 3, 2, 0, no_rgb, nullptr, 0,
          DDERR_INVALIDPIXELFORMAT, 0},
         {"8 bits", DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, 3, 2, 0, eight_bits, nullptr, 0,
          DDERR_INVALIDPIXELFORMAT, 0},
-        {"no pixels given", DDSD_WIDTH | DDSD_HEIGHT | DDSD_LPSURFACE, 3, 2, 0, {}, nullptr, 0,
-         DDERR_INVALIDPARAMS, 0},
+        {"no pixels given",
+         DDSD_WIDTH | DDSD_HEIGHT | DDSD_LPSURFACE,
+         3,
+         2,
+         0,
+         {},
+         nullptr,
+         0,
+         DDERR_INVALIDPARAMS,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,10 +203,15 @@ TEST_F(Objects, LocksHandOutThePixelsOfTheirRectangle)
         RECT rect;
         HRESULT result;
     } rects[] = {
-        {{1, 2, 3, 3}, S_OK},    {{0, 0, 4, 3}, S_OK},    {{3, 2, 4, 3}, S_OK},
-        {{-1, 0, 2, 2}, DDERR_INVALIDRECT}, {{0, -1, 2, 2}, DDERR_INVALIDRECT},
-        {{0, 0, 5, 2}, DDERR_INVALIDRECT},  {{0, 0, 2, 4}, DDERR_INVALIDRECT},
-        {{2, 0, 2, 2}, DDERR_INVALIDRECT},  {{0, 1, 2, 1}, DDERR_INVALIDRECT},
+        {{1, 2, 3, 3}, S_OK},
+        {{0, 0, 4, 3}, S_OK},
+        {{3, 2, 4, 3}, S_OK},
+        {{-1, 0, 2, 2}, DDERR_INVALIDRECT},
+        {{0, -1, 2, 2}, DDERR_INVALIDRECT},
+        {{0, 0, 5, 2}, DDERR_INVALIDRECT},
+        {{0, 0, 2, 4}, DDERR_INVALIDRECT},
+        {{2, 0, 2, 2}, DDERR_INVALIDRECT},
+        {{0, 1, 2, 1}, DDERR_INVALIDRECT},
         {{3, 0, 2, 2}, DDERR_INVALIDRECT},
     };
     for (const auto& r : rects) {
@@ -499,9 +537,9 @@ TEST_F(Objects, TheDeviceStartsWithEveryDefault)
         };
         for (const auto& state : stage_states) {
             DWORD value = 0xDEAD;
-            ASSERT_EQ(device->GetTextureStageState(stage, (D3DTEXTURESTAGESTATETYPE)state.type,
-                                                   &value),
-                      S_OK);
+            ASSERT_EQ(
+                device->GetTextureStageState(stage, (D3DTEXTURESTAGESTATETYPE)state.type, &value),
+                S_OK);
             EXPECT_EQ(value, state.value) << "stage " << stage << " state " << state.type;
         }
     }
@@ -515,9 +553,8 @@ TEST_F(Objects, TheDeviceStartsWithEveryDefault)
     }
     D3DVIEWPORT7 viewport;
     ASSERT_EQ(device->GetViewport(&viewport), S_OK);
-    EXPECT_EQ(std::vector<float>({(float)viewport.dwX, (float)viewport.dwY,
-                                  (float)viewport.dwWidth, (float)viewport.dwHeight,
-                                  viewport.dvMinZ, viewport.dvMaxZ}),
+    EXPECT_EQ(std::vector<float>({(float)viewport.dwX, (float)viewport.dwY, (float)viewport.dwWidth,
+                                  (float)viewport.dwHeight, viewport.dvMinZ, viewport.dvMaxZ}),
               std::vector<float>({0, 0, 640, 480, 0, 1}));
     // A context without a depth buffer starts with the depth test off.
     ID3DXContext* flat = nullptr;
@@ -582,8 +619,8 @@ TEST_F(Objects, DrawsAreCheckedBeforeTheBackEndHearsOfThem)
          [](D3DDRAWPRIMITIVESTRIDEDDATA& d) { d.textureCoords[0] = {}; }, 3, DDERR_INVALIDPARAMS},
         {"a second set missing", D3DPT_TRIANGLELIST, full | D3DFVF_TEX2, nullptr, 3,
          DDERR_INVALIDPARAMS},
-        {"indices past the vertices", D3DPT_TRIANGLELIST, full,
-         [](D3DDRAWPRIMITIVESTRIDEDDATA&) {}, 4, DDERR_INVALIDPARAMS},
+        {"indices past the vertices", D3DPT_TRIANGLELIST, full, [](D3DDRAWPRIMITIVESTRIDEDDATA&) {},
+         4, DDERR_INVALIDPARAMS},
     };
     WORD past[4] = {1, 2, 3, 4};
     for (const auto& c : cases) {
@@ -611,18 +648,19 @@ TEST_F(Objects, DrawsAreCheckedBeforeTheBackEndHearsOfThem)
     EXPECT_EQ(draw->index_count, 3u);
     // Indices given without a count are not read; a count without indices
     // is refused, with no vertices anything goes.
-    EXPECT_EQ(device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, full, &strided, 4, indices, 0,
-                                                  0),
-              S_OK);
-    EXPECT_EQ(device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, full, &strided, 4, nullptr, 3,
-                                                  0),
-              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(
+        device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, full, &strided, 4, indices, 0, 0),
+        S_OK);
+    EXPECT_EQ(
+        device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, full, &strided, 4, nullptr, 3, 0),
+        DDERR_INVALIDPARAMS);
     D3DDRAWPRIMITIVESTRIDEDDATA none = {};
-    EXPECT_EQ(device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, full, &none, 0, nullptr, 0, 0),
-              S_OK);
-    EXPECT_EQ(device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, full, nullptr, 4, indices, 3,
-                                                  0),
-              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(
+        device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, full, &none, 0, nullptr, 0, 0),
+        S_OK);
+    EXPECT_EQ(
+        device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, full, nullptr, 4, indices, 3, 0),
+        DDERR_INVALIDPARAMS);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, full, nullptr, 3, 0), DDERR_INVALIDPARAMS);
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, full, nullptr, 4, indices, 3, 0),
               DDERR_INVALIDPARAMS);
@@ -660,9 +698,9 @@ TEST_F(Objects, InterleavedVerticesAreReadAtTheirFormatsOffsets)
         // Two vertices of the format's size: the second one's x tells the
         // stride.
         DWORD size = ((c.format & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW ? 16 : 12) +
-               (c.format & D3DFVF_NORMAL ? 12 : 0) + (c.format & D3DFVF_RESERVED1 ? 4 : 0) +
-               (c.format & D3DFVF_DIFFUSE ? 4 : 0) + (c.format & D3DFVF_SPECULAR ? 4 : 0) +
-               8 * ((c.format & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+                     (c.format & D3DFVF_NORMAL ? 12 : 0) + (c.format & D3DFVF_RESERVED1 ? 4 : 0) +
+                     (c.format & D3DFVF_DIFFUSE ? 4 : 0) + (c.format & D3DFVF_SPECULAR ? 4 : 0) +
+                     8 * ((c.format & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
         std::vector<uint8_t> buffer(2 * size);
         memcpy(buffer.data(), vertices[0], size);
         float second_x = 100.0f;
@@ -762,18 +800,41 @@ TEST_F(Objects, AnInjectedFailureSkipsTheCallsWork)
     IDirectDrawSurface7* surface = plain_surface(2, 2);
     ASSERT_NE(surface, nullptr);
     const char* const calls[] = {
-        "DirectDraw.CreateSurface", "DirectDraw.GetDisplayMode", "DirectDraw.GetCaps",
-        "DirectDrawCreateEx",       "Surface.Lock",              "Surface.Unlock",
-        "Surface.GetDC",            "Surface.ReleaseDC",         "Surface.SetColorKey",
-        "Surface.GetColorKey",      "Surface.GetSurfaceDesc",    "Surface.GetDDInterface",
-        "Device.BeginScene",        "Device.EndScene",           "Device.SetTransform",
-        "Device.GetTransform",      "Device.SetRenderState",     "Device.GetRenderState",
-        "Device.SetTextureStageState", "Device.GetTextureStageState", "Device.SetTexture",
-        "Device.GetTexture",        "Device.SetLight",           "Device.GetLight",
-        "Device.LightEnable",       "Device.GetLightEnable",     "Device.SetMaterial",
-        "Device.GetMaterial",       "Device.SetViewport",        "Device.GetViewport",
-        "Device.DrawPrimitive",     "Device.DrawIndexedPrimitive",
-        "Device.DrawIndexedPrimitiveStrided", "Device.GetRenderTarget", "Device.GetCaps",
+        "DirectDraw.CreateSurface",
+        "DirectDraw.GetDisplayMode",
+        "DirectDraw.GetCaps",
+        "DirectDrawCreateEx",
+        "Surface.Lock",
+        "Surface.Unlock",
+        "Surface.GetDC",
+        "Surface.ReleaseDC",
+        "Surface.SetColorKey",
+        "Surface.GetColorKey",
+        "Surface.GetSurfaceDesc",
+        "Surface.GetDDInterface",
+        "Device.BeginScene",
+        "Device.EndScene",
+        "Device.SetTransform",
+        "Device.GetTransform",
+        "Device.SetRenderState",
+        "Device.GetRenderState",
+        "Device.SetTextureStageState",
+        "Device.GetTextureStageState",
+        "Device.SetTexture",
+        "Device.GetTexture",
+        "Device.SetLight",
+        "Device.GetLight",
+        "Device.LightEnable",
+        "Device.GetLightEnable",
+        "Device.SetMaterial",
+        "Device.GetMaterial",
+        "Device.SetViewport",
+        "Device.GetViewport",
+        "Device.DrawPrimitive",
+        "Device.DrawIndexedPrimitive",
+        "Device.DrawIndexedPrimitiveStrided",
+        "Device.GetRenderTarget",
+        "Device.GetCaps",
     };
     for (const char* name : calls)
         d3d_inject(name, DDERR_GENERIC, 0, 0);
@@ -836,9 +897,9 @@ TEST_F(Objects, AnInjectedFailureSkipsTheCallsWork)
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_POINTLIST, D3DFVF_XYZ, points, 1, nullptr, 0, 0),
               failed);
     D3DDRAWPRIMITIVESTRIDEDDATA data = {};
-    EXPECT_EQ(device->DrawIndexedPrimitiveStrided(D3DPT_POINTLIST, D3DFVF_XYZ, &data, 0, nullptr,
-                                                  0, 0),
-              failed);
+    EXPECT_EQ(
+        device->DrawIndexedPrimitiveStrided(D3DPT_POINTLIST, D3DFVF_XYZ, &data, 0, nullptr, 0, 0),
+        failed);
     EXPECT_EQ(device->GetRenderTarget(&bound), failed);
     EXPECT_EQ(bound, nullptr);
     D3DDEVICEDESC hardware = {}, emulation = {};

@@ -166,9 +166,9 @@ TEST_F(Record, TheLastDrawIsKeptWithItsState)
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD), S_OK);
     ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2), S_OK);
     IDirectDrawSurface7* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTexture(device, nullptr, nullptr, nullptr, nullptr, nullptr, &texture,
-                                nullptr),
-              S_OK);
+    ASSERT_EQ(
+        D3DXCreateTexture(device, nullptr, nullptr, nullptr, nullptr, nullptr, &texture, nullptr),
+        S_OK);
     ASSERT_EQ(device->SetTexture(0, texture), S_OK);
     ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_NORMAL,
                                            lit.data(), 100, indices.data(), 700, 0),
@@ -214,7 +214,7 @@ TEST_F(Record, PresentsAndDialogPicturesAreCounted)
     EXPECT_EQ(d3d_read_render_target(device, 0, 0, 1, 1, &pixel), E_NOTIMPL);
     const struct {
         DWORD x, y, width, height;
-    } outside[] = {{0, 0, 0, 1}, {0, 0, 1, 0}, {640, 0, 1, 1}, {0, 480, 1, 1},
+    } outside[] = {{0, 0, 0, 1},   {0, 0, 1, 0},   {640, 0, 1, 1},        {0, 480, 1, 1},
                    {639, 0, 2, 1}, {0, 479, 1, 2}, {0xFFFFFFFF, 0, 2, 1}, {0, 0xFFFFFFFF, 1, 2}};
     for (const auto& o : outside)
         EXPECT_EQ(d3d_read_render_target(device, o.x, o.y, o.width, o.height, &pixel),

@@ -180,9 +180,8 @@ TEST_F(D3dx, WindowedContextsResize)
     IDirect3DDevice7* device = context->GetD3DDevice();
     D3DVIEWPORT7 viewport = {};
     ASSERT_EQ(device->GetViewport(&viewport), S_OK);
-    EXPECT_EQ(std::vector<float>({(float)viewport.dwX, (float)viewport.dwY,
-                                  (float)viewport.dwWidth, (float)viewport.dwHeight,
-                                  viewport.dvMinZ, viewport.dvMaxZ}),
+    EXPECT_EQ(std::vector<float>({(float)viewport.dwX, (float)viewport.dwY, (float)viewport.dwWidth,
+                                  (float)viewport.dwHeight, viewport.dvMinZ, viewport.dvMaxZ}),
               std::vector<float>({0, 0, 320, 200, 0, 1}));
     EXPECT_EQ(context->Resize(0, 200), D3DXERR_INVALIDPARAMETER);
     EXPECT_EQ(context->Resize(320, 0), D3DXERR_INVALIDPARAMETER);
@@ -388,9 +387,9 @@ TEST_F(D3dx, TexturesAreMadeAsAskedAndSaySo)
     }
     // Nothing to write back into, and nothing asked: 256 x 256.
     IDirectDrawSurface7* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTexture(device, nullptr, nullptr, nullptr, nullptr, nullptr, &texture,
-                                nullptr),
-              S_OK);
+    ASSERT_EQ(
+        D3DXCreateTexture(device, nullptr, nullptr, nullptr, nullptr, nullptr, &texture, nullptr),
+        S_OK);
     DDSURFACEDESC2 desc = desc_of(texture);
     EXPECT_EQ(desc.dwWidth, 256u);
     EXPECT_EQ(desc.dwHeight, 256u);
@@ -401,12 +400,12 @@ TEST_F(D3dx, TexturesAreMadeAsAskedAndSaySo)
     EXPECT_EQ(D3DXCreateTexture(device, nullptr, &four, &zero, nullptr, nullptr, &texture, nullptr),
               D3DXERR_INVALIDPARAMETER);
     EXPECT_EQ(texture, nullptr);
-    EXPECT_EQ(D3DXCreateTexture(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &texture,
-                                nullptr),
-              D3DXERR_NULLPOINTER);
-    EXPECT_EQ(D3DXCreateTexture(device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr),
-              D3DXERR_NULLPOINTER);
+    EXPECT_EQ(
+        D3DXCreateTexture(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &texture, nullptr),
+        D3DXERR_NULLPOINTER);
+    EXPECT_EQ(
+        D3DXCreateTexture(device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+        D3DXERR_NULLPOINTER);
     device->Release();
     context->Release();
 }
@@ -441,9 +440,9 @@ TEST_F(D3dx, SurfacesLoadIntoTexturesConvertedAndStretched)
     IDirectDrawSurface7* texture = nullptr;
     DWORD width = 8, height = 4;
     D3DX_SURFACEFORMAT format = D3DX_SF_X8R8G8B8;
-    ASSERT_EQ(D3DXCreateTexture(device, nullptr, &width, &height, &format, nullptr, &texture,
-                                nullptr),
-              S_OK);
+    ASSERT_EQ(
+        D3DXCreateTexture(device, nullptr, &width, &height, &format, nullptr, &texture, nullptr),
+        S_OK);
     auto texels = [&] {
         std::vector<int> out;
         DDSURFACEDESC2 d = {};
@@ -455,9 +454,9 @@ TEST_F(D3dx, SurfacesLoadIntoTexturesConvertedAndStretched)
         return out;
     };
     // The whole source doubled: each pixel over 2 x 2 texels.
-    ASSERT_EQ(D3DXLoadTextureFromSurface(device, texture, 0, source, nullptr, nullptr,
-                                         D3DX_FT_POINT),
-              S_OK);
+    ASSERT_EQ(
+        D3DXLoadTextureFromSurface(device, texture, 0, source, nullptr, nullptr, D3DX_FT_POINT),
+        S_OK);
     EXPECT_EQ(texels(), (std::vector<int>{0x00, 0x00, 0x10, 0x10, 0x20, 0x20, 0x30, 0x30,  //
                                           0x00, 0x00, 0x10, 0x10, 0x20, 0x20, 0x30, 0x30,  //
                                           0x01, 0x01, 0x11, 0x11, 0x21, 0x21, 0x31, 0x31,  //

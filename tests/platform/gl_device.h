@@ -210,5 +210,11 @@ inline std::vector<target> targets()
 {
     return {{"Window", 640, 480}, {"FrameObject", 320, 240}};
 }
+// The window's alone, for what is drawn alike in both (lighting, fog,
+// textures), which a frame object would only make slower to present.
+inline std::vector<target> window_target()
+{
+    return {targets()[0]};
+}
 
 }  // namespace gl_test

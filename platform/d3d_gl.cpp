@@ -148,12 +148,13 @@ bool gl_backend::make_buffers()
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_buffers[0]);
     stream = 0;
     stream_used = 0;
+    // The device block's buffer stays bound for good; a draw gives it its
+    // contents.
     gl.BindBuffer(GL_UNIFORM_BUFFER, uniform_buffer);
-    gl.BufferData(GL_UNIFORM_BUFFER, sizeof block, nullptr, GL_STREAM_DRAW);
     gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, uniform_buffer);
     gl.ActiveTexture(GL_TEXTURE0);
+    // Rows of text coverage are as long as they are wide.
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
 
     // Screen rectangles of one texture: text coverage, and dialog pictures.
     text_program = build_rect_program(d3d_gl_shader::text_fragment, "text");
@@ -169,28 +170,9 @@ bool gl_backend::make_buffers()
     return true;
 }
 
+// The context takes every object made in it along.
 gl_backend::~gl_backend()
 {
-    if (context && make_current()) {
-        if (earlier_frame)
-            gl.DeleteSync(earlier_frame);
-        for (const compiled_program& made : programs)
-            gl.DeleteProgram(made.program);
-        if (text_program)
-            gl.DeleteProgram(text_program);
-        if (image_program)
-            gl.DeleteProgram(image_program);
-        gl.DeleteTextures(1, &text_texture);
-        gl.DeleteTextures(1, &overlay_texture);
-        gl.DeleteSamplers((GLsizei)(sizeof samplers / sizeof samplers[0]), samplers);
-        gl.DeleteBuffers(2, stream_buffers);
-        gl.DeleteBuffers(1, &uniform_buffer);
-        gl.DeleteVertexArrays(1, &vertex_array);
-        gl.DeleteVertexArrays(1, &empty_vertex_array);
-        gl.DeleteRenderbuffers(1, &colour_buffer);
-        gl.DeleteRenderbuffers(1, &depth_buffer);
-        gl.DeleteFramebuffers(1, &framebuffer);
-    }
     if (context)
         SDL_GL_DeleteContext(context);
     SDL_Window* sdl = sdl_window();

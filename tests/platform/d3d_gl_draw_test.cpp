@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "gl_device.h"
+#include "platform/font.h"
+#include "platform/gdi.h"
 
 using namespace gl_test;
 
@@ -78,6 +80,12 @@ TEST_P(GlDraw, EveryPrimitiveTypeDrawsItsShape)
     EXPECT_TRUE(looks(40, 20, blue)) << "the first line";
     EXPECT_TRUE(looks(40, 30, yellow)) << "the second line";
     EXPECT_TRUE(looks(40, 25, black)) << "between the lines";
+    // Read as one column, the rows come top first.
+    DWORD column[11];
+    ASSERT_EQ(d3d_read_render_target(device, 40, 20, 1, 11, column), S_OK);
+    EXPECT_EQ(column[0] & 0xFFFFFF, blue & 0xFFFFFF);
+    EXPECT_EQ(column[5] & 0xFFFFFF, 0u);
+    EXPECT_EQ(column[10] & 0xFFFFFF, yellow & 0xFFFFFF);
     EXPECT_TRUE(looks(100, 20, white)) << "the strip's first line";
     EXPECT_TRUE(looks(120, 40, white)) << "the strip's second line";
     EXPECT_TRUE(looks(100, 40, black)) << "no line closes the strip";
@@ -413,6 +421,16 @@ TEST_P(GlDraw, DepthTestsFindTheDepthOfScreenDrawsDrawnBefore)
     DDCOLORKEY key = {0, 0};
     ASSERT_EQ(keyed->SetColorKey(DDCKEY_SRCBLT, &key), S_OK);
     begin();
+    // The buffer's clear made by a first draw that tests depth, elsewhere.
+    set_world_defaults();
+    EXPECT_EQ(world_rect(300, 200, 310, 210, 0.5f, white), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW), S_OK);
+    // H: more draws than are kept at once (made at once when they are
+    // too many), each a column of its own.
+    for (int i = 0; i < 300; ++i) {
+        float x = 110.0f + (float)(i % 40);
+        EXPECT_EQ(rect(x, 60, x + 1, 100, red, 0.0f), S_OK);
+    }
     // A: at depth 0, over anything.
     EXPECT_EQ(rect(10, 10, 50, 50, red, 0.0f), S_OK);
     // B: a colour-keyed texture; its keyed texel writes no depth.
@@ -443,15 +461,22 @@ TEST_P(GlDraw, DepthTestsFindTheDepthOfScreenDrawsDrawnBefore)
     WORD quad[6] = {2, 3, 4, 2, 4, 5};
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, screen_format, six, 6, quad, 6, 0),
               S_OK);
-    // G: written without depth: nothing kept.
+    // G: written without depth, the last before the test: nothing kept,
+    // and the depth of those before it still written.
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE), S_OK);
     EXPECT_EQ(rect(60, 60, 100, 100, red, 0.0f), S_OK);
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE), S_OK);
-    // H: more draws than are kept at once, each a column of its own.
-    for (int i = 0; i < 300; ++i) {
-        float x = 110.0f + (float)(i % 40);
-        EXPECT_EQ(rect(x, 60, x + 1, 100, red, 0.0f), S_OK);
-    }
+    // Text between them and the test.
+    platform_font_use(&platform_font_freetype_ops);
+    IDirectDrawSurface7* target = nullptr;
+    ASSERT_EQ(context->GetBackBuffer(0, &target), S_OK);
+    HDC dc = nullptr;
+    ASSERT_EQ(target->GetDC(&dc), S_OK);
+    SetTextColor(dc, RGB(255, 255, 255));
+    EXPECT_TRUE(TextOut(dc, 200, 200, "Varnock", 7));
+    ASSERT_EQ(target->ReleaseDC(dc), S_OK);
+    target->Release();
+    platform_font_use(nullptr);
 
     // Behind them all, tested: yellow where no depth was written.
     set_world_defaults();
@@ -472,6 +497,16 @@ TEST_P(GlDraw, DepthTestsFindTheDepthOfScreenDrawsDrawnBefore)
     EXPECT_TRUE(looks(2, 57, yellow)) << "F, vertices no index names";
     EXPECT_TRUE(looks(80, 80, yellow)) << "G";
     EXPECT_TRUE(looks(130, 80, red)) << "H";
+
+    // A screen draw's depth, once written, is not written again over what
+    // nearer draws wrote after it.
+    begin();
+    EXPECT_EQ(rect(10, 10, 50, 50, red, 0.5f), S_OK);
+    set_world_defaults();
+    EXPECT_EQ(world_rect(10, 10, 50, 50, 0.3f, green), S_OK);
+    EXPECT_EQ(world_rect(10, 10, 50, 50, 0.4f, blue), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, green));
     keyed->Release();
 }
 

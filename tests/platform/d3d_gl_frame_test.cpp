@@ -5,6 +5,7 @@
 // buffer sizes, and presents paced to the display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -29,8 +30,11 @@ protected:
         width = 640;
         height = 480;
         std::vector<DWORD> pixels((size_t)width * height);
+        GLint bound = 0;
+        gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         gl.ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)bound);
         std::vector<DWORD> rows(pixels.size());
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -50,12 +54,15 @@ protected:
         end();
         present();
     }
-    // Text of the back buffer's device context, in the FreeType face of
-    // `height` pixels.
-    void draw_text(int x, int y, const char* text, COLORREF colour)
+    // Text of the back buffer's device context, or of another surface's, in
+    // the FreeType face of 24 pixels.
+    void draw_text(int x, int y, const char* text, COLORREF colour,
+                   IDirectDrawSurface7* target = nullptr)
     {
-        IDirectDrawSurface7* target = nullptr;
-        ASSERT_EQ(context->GetBackBuffer(0, &target), S_OK);
+        if (target)
+            target->AddRef();
+        else
+            ASSERT_EQ(context->GetBackBuffer(0, &target), S_OK);
         HDC dc = nullptr;
         ASSERT_EQ(target->GetDC(&dc), S_OK);
         HFONT font = CreateFont(24, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
@@ -181,6 +188,48 @@ TEST_P(GlFrames, FramesThatRepeatAreShownAgainUntilTheirPictureChanges)
     }
 }
 
+// Drawn in the window, whose back buffer holds nothing defined after a
+// swap (here made so: painted over), a frame shown again is given the
+// picture the frames before it drew.
+TEST_P(GlFrames, AFrameShownAgainIsGivenItsPicture)
+{
+    // The still frame, then another picture that repeats in its turn.
+    auto other_frame = [&] {
+        begin(blue);
+        EXPECT_EQ(rect(10, 10, 50, 50, yellow), S_OK);
+        end();
+        present();
+    };
+    for (int frame = 0; frame < GL_REPEAT_FRAMES; ++frame)
+        draw_still_frame();
+    for (int frame = 0; frame < 4; ++frame) {
+        if (frame == 2)
+            for (int i = 0; i < GL_REPEAT_FRAMES; ++i)
+                other_frame();
+        GLint bound = 0;
+        gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl.ClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)bound);
+        uint64_t shown = gl_repeat_frames_shown_again();
+        if (frame < 2)
+            draw_still_frame();
+        else
+            other_frame();
+        EXPECT_EQ(gl_repeat_frames_shown_again() - shown, 1u);
+        int width, height;
+        std::vector<DWORD> window = window_pixels(width, height);
+        int scale = GetParam().width == 640 ? 1 : 2;
+        EXPECT_EQ(window[(size_t)(30 * scale) * width + 30 * scale],
+                  (frame < 2 ? red : yellow) & 0xFFFFFF)
+            << frame;
+        EXPECT_EQ(window[(size_t)(30 * scale) * width + 80 * scale],
+                  (frame < 2 ? green : blue) & 0xFFFFFF)
+            << frame;
+    }
+}
+
 // A held frame whose calls differ from the last is drawn from its record
 // at the present, every call with its own states, and the window shows it.
 TEST_P(GlFrames, AHeldFrameThatChangedIsDrawnAtThePresent)
@@ -239,35 +288,105 @@ TEST_P(GlFrames, FramesTooLargeToRecordAreAlwaysDrawn)
     EXPECT_TRUE(looks(30, 30, red));
 }
 
-// Text goes into the target over what was drawn, in its colour; a frame
-// with text is drawn every time, and the frames after it show the text
-// only while they draw it.
+// Text goes into the target over what was drawn, in its colour, blended
+// by its glyphs' coverage; a frame with text is drawn every time, and the
+// frame after it shows the text only when it draws it. Text drawn after a
+// wireframe draw is filled, and the draws after it land.
 TEST_P(GlFrames, TextIsBlendedIntoTheTarget)
 {
     platform_font_use(&platform_font_freetype_ops);
     for (int frame = 0; frame < GL_REPEAT_FRAMES + 1; ++frame)
         draw_still_frame();
     uint64_t shown = gl_repeat_frames_shown_again();
-    begin(blue);
-    EXPECT_EQ(rect(10, 10, 50, 50, red), S_OK);
-    EXPECT_EQ(rect(60, 10, 100, 50, green), S_OK);
-    draw_text(20, 100, "Varnock", RGB(255, 255, 0));
-    end();
-    present();
-    EXPECT_EQ(gl_repeat_frames_shown_again(), shown);
+    draw_still_frame([&] { draw_text(20, 100, "Varnock", RGB(255, 255, 0)); });
+    EXPECT_EQ(gl_repeat_frames_shown_again(), shown) << "a frame with text is drawn";
     std::vector<DWORD> cell(200 * 40);
     ASSERT_EQ(d3d_read_render_target(device, 10, 95, 200, 40, cell.data()), S_OK);
-    int inked = 0, stray = 0;
+    // The text's pixels: in full colour inside its line, none outside, and
+    // within the box they span the background shows between the letters.
+    int inked = 0, stray = 0, left = 200, right = 0, top = 40, bottom = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 200; ++x) {
             DWORD c = cell[(size_t)y * 200 + x] & 0xFFFFFF;
             bool inside = x >= 8 && y >= 3 && y < 5 + 28;
             inked += c == 0xFFFF00;
-            stray += !inside && c != (blue & 0xFFFFFF);
+            stray += !inside && c != 0;
+            if (c) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
         }
     EXPECT_GT(inked, 100) << "text pixels in full colour";
-    EXPECT_EQ(stray, 0) << "text pixels outside its lines";
+    EXPECT_EQ(stray, 0) << "text pixels outside its line";
+    int background = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            background += (cell[(size_t)y * 200 + x] & 0xFFFFFF) == 0;
+    EXPECT_GT(background, (right - left) * (bottom - top) / 4) << "between the letters";
     EXPECT_TRUE(looks(30, 30, red)) << "the draws before it";
+
+    // The frame after it, without the text, is drawn: no text is left.
+    draw_still_frame();
+    EXPECT_EQ(gl_repeat_frames_shown_again(), shown) << "drawn";
+    ASSERT_EQ(d3d_read_render_target(device, 10, 95, 200, 40, cell.data()), S_OK);
+    inked = 0;
+    for (DWORD c : cell)
+        inked += (c & 0xFFFFFF) != 0;
+    EXPECT_EQ(inked, 0) << "the text is gone";
+
+    // After a wireframe draw, and before a draw.
+    draw_still_frame([&] {
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME), S_OK);
+        EXPECT_EQ(rect(200, 10, 240, 50, white), S_OK);
+        draw_text(20, 100, "Varnock", RGB(255, 255, 0));
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID), S_OK);
+        EXPECT_EQ(rect(150, 10, 190, 50, white), S_OK);
+    });
+    ASSERT_EQ(d3d_read_render_target(device, 10, 95, 200, 40, cell.data()), S_OK);
+    inked = 0;
+    for (DWORD c : cell)
+        inked += (c & 0xFFFFFF) == 0xFFFF00;
+    EXPECT_GT(inked, 100) << "text pixels in full colour";
+    EXPECT_TRUE(looks(170, 30, white)) << "a draw after it";
+    platform_font_use(nullptr);
+}
+
+// Text drawn on the device's target is the text a surface with pixels of
+// its own gets: the same glyphs in the same places, blended alike.
+TEST_P(GlFrames, TextOnTheTargetIsTextOnASurface)
+{
+    platform_font_use(&platform_font_freetype_ops);
+    IDirectDraw7* ddraw = context->GetDD();
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = 124;
+    desc.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = 203;
+    desc.dwHeight = 40;
+    IDirectDrawSurface7* surface = nullptr;
+    ASSERT_EQ(ddraw->CreateSurface(&desc, &surface, nullptr), S_OK);
+    ddraw->Release();
+    draw_text(10, 5, "Varnock & text", RGB(255, 200, 100), surface);
+    begin();
+    draw_text(10, 105, "Varnock & text", RGB(255, 200, 100));
+    end();
+    std::vector<DWORD> target(203 * 40);
+    ASSERT_EQ(d3d_read_render_target(device, 0, 100, 203, 40, target.data()), S_OK);
+    DDSURFACEDESC2 locked = {};
+    ASSERT_EQ(surface->Lock(nullptr, &locked, 0, nullptr), S_OK);
+    int inked = 0, apart = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 203; ++x) {
+            DWORD expected = ((DWORD*)((uint8_t*)locked.lpSurface + y * locked.lPitch))[x];
+            DWORD got = target[(size_t)y * 203 + x];
+            inked += (expected & 0xFFFFFF) != 0;
+            apart += colour_distance(expected, got) > 2;
+        }
+    surface->Unlock(nullptr);
+    surface->Release();
+    EXPECT_GT(inked, 200);
+    EXPECT_EQ(apart, 0) << "pixels unlike the surface's";
     platform_font_use(nullptr);
 }
 
@@ -279,23 +398,31 @@ TEST_P(GlFrames, ADialogShowsOverTheFrameAndLeavesIt)
     for (int frame = 0; frame < GL_REPEAT_FRAMES + 1; ++frame)
         draw_still_frame();
     dialog_script_begin();
-    static std::vector<DWORD> seen;
-    static int seen_width;
-    seen.clear();
+    // What the window shows while the dialog is up, and the dialog's own
+    // picture.
+    struct shown_dialog {
+        HWND owner;
+        std::vector<DWORD> window, painted;
+    } up = {window, {}, {}};
+    const int seen_width = 640, seen_height = 480;
     dialog_script_call(
-        [](HWND, void*) {
-            int width = 640, height = 480;
-            std::vector<DWORD> pixels((size_t)width * height);
+        [](HWND, void* data) {
+            shown_dialog& up = *(shown_dialog*)data;
+            std::vector<DWORD> pixels((size_t)seen_width * seen_height);
+            GLint bound = 0;
+            gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
             gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-            gl.ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-            seen.resize(pixels.size());
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    seen[(size_t)y * width + x] = pixels[(size_t)(height - 1 - y) * width + x] &
-                                                  0xFFFFFF;
-            seen_width = width;
+            gl.ReadPixels(0, 0, seen_width, seen_height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)bound);
+            up.window.resize(pixels.size());
+            for (int y = 0; y < seen_height; ++y)
+                for (int x = 0; x < seen_width; ++x)
+                    up.window[(size_t)y * seen_width + x] =
+                        pixels[(size_t)(seen_height - 1 - y) * seen_width + x] & 0xFFFFFF;
+            up.painted.resize(pixels.size());
+            EXPECT_EQ(dialog_paint(up.owner, up.painted.data(), seen_width, seen_height), 1);
         },
-        nullptr);
+        &up);
     const DWORD style = WS_POPUP | WS_CAPTION | DS_CENTER;
     const WORD words[] = {(WORD)style, (WORD)(style >> 16), 0, 0, 0, 0, 0, 100, 40, 0, 0, 'R', 0};
     EXPECT_EQ(DialogBoxIndirectParam(
@@ -303,11 +430,20 @@ TEST_P(GlFrames, ADialogShowsOverTheFrameAndLeavesIt)
                   [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0),
               IDCANCEL);
     dialog_script_end();
-    ASSERT_FALSE(seen.empty()) << "the dialog was shown";
+    ASSERT_FALSE(up.window.empty()) << "the dialog was shown";
     int scale = GetParam().width == 640 ? 1 : 2;
-    EXPECT_EQ(seen[(size_t)(30 * scale) * seen_width + 30 * scale], red & 0xFFFFFF)
+    EXPECT_EQ(up.window[(size_t)(30 * scale) * seen_width + 30 * scale], red & 0xFFFFFF)
         << "the frame under the dialog";
-    EXPECT_NE(seen[(size_t)240 * seen_width + 320], black & 0xFFFFFF) << "the dialog";
+    // Where the dialog's picture is opaque, the window shows it.
+    int opaque = 0, unlike = 0;
+    for (size_t i = 0; i < up.painted.size(); ++i) {
+        if ((up.painted[i] >> 24) != 0xFF)
+            continue;
+        ++opaque;
+        unlike += colour_distance(up.painted[i], up.window[i]) > 1;
+    }
+    EXPECT_GT(opaque, 1000) << "the dialog";
+    EXPECT_EQ(unlike, 0) << "pixels unlike the dialog's picture";
     // The window as it was, in the buffer the next present shows.
     EXPECT_TRUE(looks(30, 30, red)) << "after the dialog";
     EXPECT_TRUE(looks(80, 30, green)) << "after the dialog";
@@ -338,11 +474,26 @@ TEST_P(GlFrames, BuffersResizedDrawAtTheirNewSize)
     EXPECT_EQ(rect(150, 50, 190, 90, green, 0.75f), S_OK);
     end();
     EXPECT_TRUE(looks(170, 70, red));
+    // Larger than the buffers were made.
+    ASSERT_EQ(context->Resize(400, 300), S_OK);
+    begin();
+    EXPECT_EQ(rect(330, 250, 390, 290, yellow), S_OK);
+    end();
+    EXPECT_TRUE(looks(360, 270, yellow));
     // Back at the window's size.
     ASSERT_EQ(context->Resize(640, 480), S_OK);
     draw_still_frame();
     EXPECT_TRUE(looks(30, 30, red));
     EXPECT_TRUE(looks(600, 400, black));
+    // Made anew at the same size, the buffers hold no picture to show
+    // again.
+    for (int frame = 0; frame < GL_REPEAT_FRAMES + 1; ++frame)
+        draw_still_frame();
+    shown = gl_repeat_frames_shown_again();
+    ASSERT_EQ(context->Resize(640, 480), S_OK);
+    draw_still_frame();
+    EXPECT_EQ(gl_repeat_frames_shown_again(), shown);
+    EXPECT_TRUE(looks(30, 30, red));
 }
 
 // With the wait for the vertical blank on, presents come no faster than

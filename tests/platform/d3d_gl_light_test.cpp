@@ -531,6 +531,64 @@ TEST_P(GlLight, NormalsFollowTheInverseOfTheWorldAndAreNormalisedWhenAsked)
     }
 }
 
+// A world turned a quarter about y and scaled twice turns normals with it
+// and shortens them by its scale: a quad of the plane x = -0.25 seen head
+// on, its normal +x, lit by half unless normals are normalised.
+TEST_P(GlLight, TurnedAndScaledWorldsTurnNormalsWithThem)
+{
+    for (bool normalise : {false, true}) {
+        SCOPED_TRACE(normalise);
+        begin();
+        set_scene();
+        D3DMATRIX world = {};
+        world.m[0][2] = -2.0f;
+        world.m[1][1] = 2.0f;
+        world.m[2][0] = 2.0f;
+        world.m[3][3] = 1.0f;
+        ASSERT_EQ(device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, normalise), S_OK);
+        light(0, directional({0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}));
+        // (x, y, z) lands at (2z, 2y, -2x).
+        float positions[4][3];
+        const float pixels[4][2] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
+        for (int v = 0; v < 4; ++v) {
+            positions[v][0] = -0.25f;
+            positions[v][1] = eye_y(pixels[v][1]) / 2.0f;
+            positions[v][2] = eye_x(pixels[v][0]) / 2.0f;
+        }
+        D3DVECTOR normal = {1.0f, 0.0f, 0.0f};
+        D3DDRAWPRIMITIVESTRIDEDDATA data = {};
+        data.position = {positions, sizeof positions[0]};
+        data.normal = {&normal, 0};
+        WORD indices[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), S_OK);
+        EXPECT_EQ(device->DrawIndexedPrimitiveStrided(
+                      D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_NORMAL, &data, 4, indices, 6, 0),
+                  S_OK);
+        end();
+        float lit = normalise ? 1.0f : 0.5f;
+        EXPECT_TRUE(looks(20, 20, rgb(lit, lit, lit)));
+        present();
+    }
+}
+
+// The diffuse material's alpha is the lit vertices' alpha.
+TEST_P(GlLight, TheDiffuseMaterialsAlphaIsTheVerticesAlpha)
+{
+    begin(green);
+    set_scene();
+    D3DMATERIAL7 material = {};
+    material.diffuse = {1.0f, 1.0f, 1.0f, 0.25f};
+    ASSERT_EQ(device->SetMaterial(&material), S_OK);
+    light(0, directional({0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}));
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA), S_OK);
+    EXPECT_EQ(lit_quad(10, 10, 20, {0.0f, 0.0f, -1.0f}), S_OK);
+    end();
+    EXPECT_TRUE(looks_at(10, 10, 20, {0.25f, 1.0f, 0.25f}));
+}
+
 // Lighting on, a draw without normals gets the ambient light alone, and a
 // screen-space draw is not lit at all.
 TEST_P(GlLight, DrawsWithoutNormalsOrInScreenSpaceGetNoLight)

@@ -39,6 +39,8 @@ d3d_device_state lit_state()
     d3d_device_state state = {};
     state.render_states[D3DRENDERSTATE_LIGHTING] = 1;
     state.render_states[D3DRENDERSTATE_ZENABLE] = D3DZB_TRUE;
+    state.lights[0] = {{}, TRUE, TRUE};
+    state.lights[0].light.dvRange = 3.0f;
     state.lights[4] = {{}, TRUE, TRUE};
     state.lights[4].light.dltType = D3DLIGHT_POINT;
     state.lights[6] = {{}, TRUE, FALSE};  // set, not enabled: no draw reads it
@@ -84,6 +86,8 @@ TEST(GlRepeat, ARecordedDrawComesBackAsItWasGiven)
     EXPECT_EQ(got.data.specular.lpvData, nullptr);
     EXPECT_EQ(call.state.transforms[D3DTRANSFORMSTATE_WORLD].m[3][0], 7.0f);
     EXPECT_EQ(call.state.viewport.dwWidth, 640u);
+    EXPECT_TRUE(call.state.lights[0].enabled);
+    EXPECT_EQ(call.state.lights[0].light.dvRange, 3.0f);
     EXPECT_TRUE(call.state.lights[4].enabled);
     EXPECT_EQ(call.state.lights[4].light.dltType, (DWORD)D3DLIGHT_POINT);
     EXPECT_FALSE(call.state.lights[6].set) << "not read by the draw";

@@ -156,29 +156,35 @@ TEST_P(GlTexture, SurfacesOfEveryFormatDrawTheirColours)
         {"A1R5G5B5", d3d_pixel_format(D3DX_SF_A1R5G5B5), {red, green, blue, grey}},
         {"A4R4G4B4", d3d_pixel_format(D3DX_SF_A4R4G4B4), {red, green, 0xFF3C3CC4, grey}},
     };
-    for (const auto& test_case : cases) {
-        SCOPED_TRACE(test_case.name);
-        // 3 texels a row: a 24-bit row is not a whole number of words.
-        std::vector<DWORD> padded = {texels[0], texels[1], 0, texels[2], texels[3], 0};
-        IDirectDrawSurface7* surface = surface_of(test_case.format, 3, 2, padded);
-        ASSERT_NE(surface, nullptr);
-        begin(grey);
-        set_plain_stage();
-        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1), S_OK);
-        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), S_OK);
-        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), S_OK);
-        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA), S_OK);
-        ASSERT_EQ(device->SetTexture(0, surface), S_OK);
-        EXPECT_EQ(textured_rect(0, 0, 60, 40, white), S_OK);
-        ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
-        end();
-        EXPECT_TRUE(looks(10, 10, test_case.shown[0], 3));
-        EXPECT_TRUE(looks(30, 10, test_case.shown[1], 3));
-        EXPECT_TRUE(looks(10, 30, test_case.shown[2], 3));
-        EXPECT_TRUE(looks(30, 30, test_case.shown[3], 3));
-        present();
-        surface->Release();
-    }
+    // 3 texels a row, whose rows are no whole number of words but in 32
+    // bits, and 4.
+    for (DWORD width : {3u, 4u})
+        for (const auto& test_case : cases) {
+            SCOPED_TRACE(::testing::Message() << test_case.name << ", " << width << " wide");
+            std::vector<DWORD> padded(2 * width, 0);
+            padded[0] = texels[0];
+            padded[1] = texels[1];
+            padded[width] = texels[2];
+            padded[width + 1] = texels[3];
+            IDirectDrawSurface7* surface = surface_of(test_case.format, width, 2, padded);
+            ASSERT_NE(surface, nullptr);
+            begin(grey);
+            set_plain_stage();
+            ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1), S_OK);
+            ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), S_OK);
+            ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), S_OK);
+            ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA), S_OK);
+            ASSERT_EQ(device->SetTexture(0, surface), S_OK);
+            EXPECT_EQ(textured_rect(0, 0, 20.0f * width, 40, white), S_OK);
+            ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
+            end();
+            EXPECT_TRUE(looks(10, 10, test_case.shown[0], 3));
+            EXPECT_TRUE(looks(30, 10, test_case.shown[1], 3));
+            EXPECT_TRUE(looks(10, 30, test_case.shown[2], 3));
+            EXPECT_TRUE(looks(30, 30, test_case.shown[3], 3));
+            present();
+            surface->Release();
+        }
 }
 
 // A colour key leaves out the texels whose colour lies in its range (its
@@ -186,8 +192,9 @@ TEST_P(GlTexture, SurfacesOfEveryFormatDrawTheirColours)
 // colours; in a format with alpha the other texels keep theirs.
 TEST_P(GlTexture, ColourKeysLeaveOutTheTexelsInTheirRange)
 {
-    // Four texels: 0x000010, 0x000020, 0x000030 and red.
-    const std::vector<DWORD> texels = {0xFF000010, 0xFF000020, 0x80000030, 0xFFFF0000};
+    // Four texels: 0x000010, 0x000020, 0x000030 (a quarter opaque where
+    // the format has alpha) and red.
+    const std::vector<DWORD> texels = {0xFF000010, 0xFF000020, 0x40000030, 0xFFFF0000};
     const struct {
         const char* name;
         D3DX_SURFACEFORMAT format;
@@ -210,7 +217,7 @@ TEST_P(GlTexture, ColourKeysLeaveOutTheTexelsInTheirRange)
          true,
          {0x000010, green, 0x000030, red}},
         {"keying off", D3DX_SF_X8R8G8B8, 0x10, 0x30, false, {0x000010, 0x000020, 0x000030, red}},
-        {"with alpha", D3DX_SF_A8R8G8B8, 0x20, 0x20, true, {0x000010, green, 0x008018, red}},
+        {"with alpha", D3DX_SF_A8R8G8B8, 0x20, 0x20, true, {0x000010, green, 0x00BF0C, red}},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.name);

@@ -529,4 +529,226 @@ TEST_F(D3dx, SurfacesLoadIntoTexturesConvertedAndStretched)
     context->Release();
 }
 
+// A texture from an image file takes the file's size, pixels and levels, or
+// what the caller asks for: another size (sampled by the filter), fewer
+// levels, another format; what it made is written back.
+TEST_F(D3dx, TexturesFromFilesAreMadeAsAsked)
+{
+    ID3DXContext* context = nullptr;
+    ASSERT_EQ(make(&context), S_OK);
+    IDirect3DDevice7* device = context->GetD3DDevice();
+    TempDir dir;
+    // 2 x 1: black and blue, opaque; 24 and 32 bits.
+    const Pixels pixels = {0xFF000000, 0xFF0000FF};
+    std::string rgb = dir.write("rgb.tga", tga_image(2, 1, 24, false, 0x20, pixels));
+    std::string argb = dir.write("argb.tga",
+                                 tga_image(2, 1, 32, false, 0x28, {0x80000000, 0xFF0000FF}));
+    // A 2 x 2 ARGB file with its 1 x 1 level.
+    ImageBytes levels;
+    levels.raw(dds_header(2, 2, 2, nullptr))
+        .words({0xFF110000, 0xFF220000, 0xFF330000, 0xFF440000, 0xFF550000});
+    std::string dds = dir.write("levels.dds", levels.bytes());
+    auto texels = [](IDirectDrawSurface7* surface) {
+        std::vector<DWORD> out;
+        DDSURFACEDESC2 desc = {};
+        EXPECT_EQ(surface->Lock(nullptr, &desc, 0, nullptr), S_OK);
+        for (DWORD y = 0; y < desc.dwHeight; ++y)
+            for (DWORD x = 0; x < desc.dwWidth; ++x)
+                out.push_back(((DWORD*)((uint8_t*)desc.lpSurface + y * desc.lPitch))[x]);
+        surface->Unlock(nullptr);
+        return out;
+    };
+    const struct {
+        const char* name;
+        const std::string& file;
+        DWORD flags, width, height;
+        D3DX_SURFACEFORMAT format;
+        DWORD mipmaps;
+        D3DX_FILTERTYPE filter;
+        // made and written back
+        DWORD made_flags, made_width, made_height;
+        D3DX_SURFACEFORMAT made_format;
+        DWORD made_mipmaps;
+        std::vector<DWORD> top;
+    } cases[] = {
+        {"24 bits, the file's",
+         rgb,
+         0,
+         D3DX_DEFAULT,
+         D3DX_DEFAULT,
+         D3DX_SF_UNKNOWN,
+         D3DX_DEFAULT,
+         D3DX_FT_POINT,
+         0,
+         2,
+         1,
+         D3DX_SF_X8R8G8B8,
+         2,
+         {0x00000000, 0x000000FF}},
+        {"32 bits, sizes of 0",
+         argb,
+         0,
+         0,
+         0,
+         D3DX_SF_UNKNOWN,
+         0,
+         D3DX_FT_POINT,
+         0,
+         2,
+         1,
+         D3DX_SF_A8R8G8B8,
+         2,
+         {0x80000000, 0xFF0000FF}},
+        {"with alpha asked",
+         rgb,
+         0,
+         D3DX_DEFAULT,
+         D3DX_DEFAULT,
+         D3DX_SF_A4R4G4B4,
+         D3DX_DEFAULT,
+         D3DX_FT_POINT,
+         0,
+         2,
+         1,
+         D3DX_SF_A8R8G8B8,
+         2,
+         {0xFF000000, 0xFF0000FF}},
+        {"without alpha asked",
+         argb,
+         0,
+         D3DX_DEFAULT,
+         D3DX_DEFAULT,
+         D3DX_SF_R5G6B5,
+         D3DX_DEFAULT,
+         D3DX_FT_POINT,
+         0,
+         2,
+         1,
+         D3DX_SF_X8R8G8B8,
+         2,
+         {0x00000000, 0x000000FF}},
+        {"no mipmaps",
+         rgb,
+         D3DX_TEXTURE_NOMIPMAP | 1,
+         D3DX_DEFAULT,
+         D3DX_DEFAULT,
+         D3DX_SF_UNKNOWN,
+         5,
+         D3DX_FT_POINT,
+         D3DX_TEXTURE_NOMIPMAP,
+         2,
+         1,
+         D3DX_SF_X8R8G8B8,
+         1,
+         {0x00000000, 0x000000FF}},
+        {"doubled, nearest",
+         rgb,
+         0,
+         4,
+         2,
+         D3DX_SF_UNKNOWN,
+         D3DX_DEFAULT,
+         D3DX_FT_POINT,
+         0,
+         4,
+         2,
+         D3DX_SF_X8R8G8B8,
+         3,
+         {0x00000000, 0x00000000, 0x000000FF, 0x000000FF, 0x00000000, 0x00000000, 0x000000FF,
+          0x000000FF}},
+        {"doubled, averaged",
+         argb,
+         0,
+         4,
+         1,
+         D3DX_SF_UNKNOWN,
+         D3DX_DEFAULT,
+         D3DX_FT_LINEAR,
+         0,
+         4,
+         1,
+         D3DX_SF_A8R8G8B8,
+         3,
+         {0xC0000080, 0xC0000080, 0xFF0000FF, 0xFF0000FF}},
+        {"the file's levels",
+         dds,
+         0,
+         D3DX_DEFAULT,
+         D3DX_DEFAULT,
+         D3DX_SF_UNKNOWN,
+         D3DX_DEFAULT,
+         D3DX_FT_POINT,
+         0,
+         2,
+         2,
+         D3DX_SF_A8R8G8B8,
+         2,
+         {0xFF110000, 0xFF220000, 0xFF330000, 0xFF440000}},
+        {"one of the file's levels",
+         dds,
+         0,
+         D3DX_DEFAULT,
+         D3DX_DEFAULT,
+         D3DX_SF_UNKNOWN,
+         1,
+         D3DX_FT_POINT,
+         0,
+         2,
+         2,
+         D3DX_SF_A8R8G8B8,
+         1,
+         {0xFF110000, 0xFF220000, 0xFF330000, 0xFF440000}},
+        {"the file's levels, scaled",
+         dds,
+         0,
+         1,
+         2,
+         D3DX_SF_UNKNOWN,
+         D3DX_DEFAULT,
+         D3DX_FT_POINT,
+         0,
+         1,
+         2,
+         D3DX_SF_A8R8G8B8,
+         2,
+         {0xFF110000, 0xFF330000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DWORD flags = c.flags, width = c.width, height = c.height, mipmaps = c.mipmaps;
+        D3DX_SURFACEFORMAT format = c.format;
+        IDirectDrawSurface7* texture = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFile(device, &flags, &width, &height, &format, nullptr,
+                                            &texture, &mipmaps, c.file.c_str(), c.filter),
+                  S_OK);
+        EXPECT_EQ(std::vector<DWORD>({flags, width, height, format, mipmaps}),
+                  std::vector<DWORD>(
+                      {c.made_flags, c.made_width, c.made_height, c.made_format, c.made_mipmaps}));
+        DDSURFACEDESC2 desc = desc_of(texture);
+        EXPECT_EQ(desc.dwMipMapCount, c.made_mipmaps);
+        EXPECT_EQ(desc.ddsCaps.dwCaps,
+                  (DWORD)DDSCAPS_TEXTURE | (c.made_mipmaps > 1 ? (DWORD)DDSCAPS_MIPMAP : 0u));
+        EXPECT_EQ(texels(texture), c.top);
+        texture->Release();
+    }
+    IDirectDrawSurface7* texture = nullptr;
+
+    EXPECT_EQ(D3DXCreateTextureFromFile(device, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        &texture, nullptr, dir.file("none.tga").c_str(),
+                                        D3DX_FT_POINT),
+              DDERR_NOTFOUND);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(D3DXCreateTextureFromFile(device, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        &texture, nullptr, nullptr, D3DX_FT_POINT),
+              D3DXERR_NULLPOINTER);
+    EXPECT_EQ(D3DXCreateTextureFromFile(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        &texture, nullptr, rgb.c_str(), D3DX_FT_POINT),
+              D3DXERR_NULLPOINTER);
+    EXPECT_EQ(D3DXCreateTextureFromFile(device, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, rgb.c_str(), D3DX_FT_POINT),
+              D3DXERR_NULLPOINTER);
+    device->Release();
+    context->Release();
+}
+
 }  // namespace

@@ -152,7 +152,6 @@ bool gl_backend::make_buffers()
     // contents.
     gl.BindBuffer(GL_UNIFORM_BUFFER, uniform_buffer);
     gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, uniform_buffer);
-    gl.ActiveTexture(GL_TEXTURE0);
     // Rows of text coverage are as long as they are wide.
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
 

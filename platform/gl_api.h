@@ -35,7 +35,6 @@
     X(PFNGLGENTEXTURESPROC, GenTextures)                                                 \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                           \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                                 \
-    X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                             \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                   \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                             \
     X(PFNGLGENSAMPLERSPROC, GenSamplers)                                                 \

@@ -6,8 +6,9 @@
 // scaled to the window when presented; every picture of the tests lies in
 // the top left 320 x 240 pixels, so the two see the same.
 //
-// Where no GL context can be made the tests are skipped, except under CI,
-// where that is a failure.
+// Where no GL context can be made (the platform reports so) the tests are
+// skipped, except under CI, where that is a failure; a back-end that does
+// not start for another reason fails them, as does any error it reports.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "platform/d3d_record.h"
 #include "platform/d3dx.h"
 #include "platform/gl_api.h"
+#include "platform/report.h"
 #include "platform/win32.h"
 #include "platform/win32_test.h"
 #include "platform_support.h"
@@ -68,20 +70,38 @@ inline DWORD rgb(float r, float g, float b)
     return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
+// The platform's error reports since the fixture began.
+inline std::vector<std::string>& reported_errors()
+{
+    static std::vector<std::string> errors;
+    return errors;
+}
+
+inline void keep_errors(platform_report_kind kind, const char*, long, const char* text)
+{
+    if (kind == PLATFORM_REPORT_ERROR)
+        reported_errors().push_back(text);
+}
+
 class GlDevice : public ::testing::TestWithParam<target> {
 protected:
     void SetUp() override
     {
         test_reset_state();
+        reported_errors().clear();
+        platform_set_report_sink(keep_errors);
         test_use_gl_backend();
         d3d_set_vertical_blank_wait(0);
         window = test_make_window("GL Device Test Window", DefWindowProc);
         ASSERT_NE(window, nullptr);
         ShowWindow(window, SW_SHOW);
         ASSERT_EQ(D3DXInitialize(), S_OK);
-        if (FAILED(make_context(GetParam().width, GetParam().height, 16, 0))) {
-            if (getenv("CI"))
-                FAIL() << "no GL context could be made";
+        HRESULT made = make_context(GetParam().width, GetParam().height, 16, 0);
+        if (FAILED(made)) {
+            bool no_gl = reported_errors().size() == 1 &&
+                         reported_errors()[0].rfind("No OpenGL 3.3 context", 0) == 0;
+            if (!no_gl || getenv("CI"))
+                FAIL() << "the GL back-end did not start: " << std::hex << made;
             GTEST_SKIP() << "no GL context could be made";
         }
     }
@@ -94,6 +114,10 @@ protected:
         D3DXUninitialize();
         EXPECT_EQ(d3d_live_objects(), 0) << "device objects left";
         win32_reset();
+        platform_set_report_sink(nullptr);
+        if (!IsSkipped()) {
+            EXPECT_EQ(reported_errors(), std::vector<std::string>()) << "errors reported";
+        }
     }
 
     // Makes the context and its device, the fixture's dropped first.

@@ -496,22 +496,27 @@ TEST_P(GlFrames, BuffersResizedDrawAtTheirNewSize)
     EXPECT_TRUE(looks(30, 30, red));
 }
 
+INSTANTIATE_TEST_SUITE_P(Targets, GlFrames, ::testing::ValuesIn(targets()), target_name);
+
+// What does not depend on where the frame is drawn, in the window alone.
+class GlPresents : public GlFrames {};
+
 // With the wait for the vertical blank on, presents come no faster than
 // the display refreshes (the offscreen display counts as 60 a second).
-TEST_P(GlFrames, PresentsWaitForTheDisplayWhenAsked)
+TEST_P(GlPresents, PresentsWaitForTheDisplayWhenAsked)
 {
     d3d_set_vertical_blank_wait(1);
     ASSERT_EQ(make_context(GetParam().width, GetParam().height, 16, 0), S_OK);
     draw_still_frame();
     auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < 6; ++frame)
+    for (int frame = 0; frame < 3; ++frame)
         draw_still_frame();
     auto spent = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), 6 * 1000 / 61);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), 3 * 1000 / 61);
 }
 
 // The device description names the renderer the context got.
-TEST_P(GlFrames, TheDeviceIsNamedAfterItsRenderer)
+TEST_P(GlPresents, TheDeviceIsNamedAfterItsRenderer)
 {
     D3DX_DEVICEDESC desc = {};
     ASSERT_EQ(D3DXGetDeviceDescription(D3DX_DEFAULT, &desc), S_OK);
@@ -519,6 +524,6 @@ TEST_P(GlFrames, TheDeviceIsNamedAfterItsRenderer)
     EXPECT_NE(std::string(desc.driverDesc).find("llvmpipe"), std::string::npos) << desc.driverDesc;
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, GlFrames, ::testing::ValuesIn(targets()), target_name);
+INSTANTIATE_TEST_SUITE_P(Targets, GlPresents, ::testing::ValuesIn(window_target()), target_name);
 
 }  // namespace

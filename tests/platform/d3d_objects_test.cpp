@@ -18,6 +18,15 @@
 
 namespace {
 
+// A record filled with 0xAB bytes, as memory a caller has not cleared.
+template <typename T>
+T uncleared()
+{
+    T value;
+    memset(&value, 0xAB, sizeof value);
+    return value;
+}
+
 class Objects : public ::testing::Test {
 protected:
     void SetUp() override
@@ -155,8 +164,10 @@ TEST_F(Objects, SurfacesAreMadeAsTheirDescriptionSays)
             EXPECT_EQ(surface, nullptr);
             continue;
         }
-        DDSURFACEDESC2 got = {};
+        DDSURFACEDESC2 got = uncleared<DDSURFACEDESC2>();
         ASSERT_EQ(surface->GetSurfaceDesc(&got), S_OK);
+        EXPECT_EQ(got.lpSurface, nullptr) << "the rest cleared";
+        EXPECT_EQ(got.ddckCKSrcBlt.dwColorSpaceLowValue, 0u);
         EXPECT_EQ(got.dwSize, 124u);
         EXPECT_EQ(got.dwFlags,
                   (DWORD)(DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_PITCH));
@@ -728,22 +739,29 @@ TEST_F(Objects, InterleavedVerticesAreReadAtTheirFormatsOffsets)
 // calls that only pass the gate.
 TEST_F(Objects, DirectDrawDescribesTheDisplay)
 {
-    DDSURFACEDESC2 mode = {};
+    DDSURFACEDESC2 mode = uncleared<DDSURFACEDESC2>();
     ASSERT_EQ(ddraw->GetDisplayMode(&mode), S_OK);
+    EXPECT_EQ(mode.lPitch, 0) << "the rest cleared";
     EXPECT_EQ(mode.dwSize, 124u);
     EXPECT_EQ(mode.dwWidth, 1024u);
     EXPECT_EQ(mode.dwHeight, 768u);
     EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 32u);
     EXPECT_EQ(ddraw->GetDisplayMode(nullptr), DDERR_INVALIDPARAMS);
-    DDCAPS hardware = {}, emulation = {};
+    DDCAPS hardware = uncleared<DDCAPS>(), emulation = uncleared<DDCAPS>();
     ASSERT_EQ(ddraw->GetCaps(&hardware, &emulation), S_OK);
+    EXPECT_EQ(hardware.dwCaps, 0u) << "the rest cleared";
+    EXPECT_EQ(emulation.dwCaps, 0u) << "the rest cleared";
+    EXPECT_EQ(emulation.dwSize, (DWORD)sizeof emulation);
     EXPECT_EQ(hardware.dwSize, (DWORD)sizeof hardware);
     EXPECT_EQ(hardware.dwCaps2, (DWORD)(DDCAPS2_PRIMARYGAMMA | DDCAPS2_CANRENDERWINDOWED));
     EXPECT_EQ(emulation.dwCaps2, (DWORD)DDCAPS2_CANRENDERWINDOWED);
     EXPECT_EQ(ddraw->GetCaps(nullptr, nullptr), S_OK);
 
-    D3DDEVICEDESC hardware_desc = {}, emulation_desc = {};
+    D3DDEVICEDESC hardware_desc = uncleared<D3DDEVICEDESC>(),
+                  emulation_desc = uncleared<D3DDEVICEDESC>();
     ASSERT_EQ(device->GetCaps(&hardware_desc, &emulation_desc), S_OK);
+    EXPECT_EQ(hardware_desc.dwDevCaps, 0u) << "the rest cleared";
+    EXPECT_EQ(emulation_desc.dwFlags, 0u) << "the rest cleared";
     EXPECT_EQ(hardware_desc.dwSize, (DWORD)sizeof hardware_desc);
     EXPECT_EQ(emulation_desc.dwSize, (DWORD)sizeof emulation_desc);
     EXPECT_EQ(hardware_desc.dwFlags, (DWORD)D3DDD_COLORMODEL);

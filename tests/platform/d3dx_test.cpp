@@ -17,6 +17,15 @@
 
 namespace {
 
+// A record filled with 0xAB bytes, as memory a caller has not cleared.
+template <typename T>
+T uncleared()
+{
+    T value;
+    memset(&value, 0xAB, sizeof value);
+    return value;
+}
+
 class D3dx : public ::testing::Test {
 protected:
     void SetUp() override
@@ -257,7 +266,10 @@ TEST_F(D3dx, DisplayModesAreListedInOrderOnce)
     EXPECT_EQ(mode.refreshRate, 70u);
     EXPECT_EQ(D3DXGetCurrentVideoMode(1, &mode), D3DXERR_INVALIDD3DXDEVICEINDEX);
     EXPECT_EQ(D3DXGetCurrentVideoMode(0, nullptr), D3DXERR_NULLPOINTER);
-    // A count of none, and the current mode kept when none is given.
+    // One mode, a count of none, and the current mode kept when none is
+    // given.
+    d3dx_set_display_modes(given, 1, nullptr);
+    EXPECT_EQ(D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0), 1u);
     d3dx_set_display_modes(given, -1, nullptr);
     EXPECT_EQ(D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0), 0u);
     ASSERT_EQ(D3DXGetCurrentVideoMode(0, &mode), S_OK);
@@ -319,12 +331,17 @@ TEST_F(D3dx, TheOneDeviceDescribesItself)
     EXPECT_EQ(std::string(desc.driverDesc).rfind("OpenGL device", 0), 0u) << desc.driverDesc;
     d3d_select_backend(D3D_BACKEND_RECORDING);
 
-    DDCAPS hardware = {}, emulation = {};
-    D3DDEVICEDESC d3d_hardware = {}, d3d_emulation = {};
+    DDCAPS hardware = uncleared<DDCAPS>(), emulation = uncleared<DDCAPS>();
+    D3DDEVICEDESC d3d_hardware = uncleared<D3DDEVICEDESC>(),
+                  d3d_emulation = uncleared<D3DDEVICEDESC>();
     ASSERT_EQ(D3DXGetDeviceCaps(0, &hardware, &emulation, &d3d_hardware, &d3d_emulation), S_OK);
     EXPECT_EQ(hardware.dwSize, (DWORD)sizeof hardware);
     EXPECT_EQ(hardware.dwCaps2, (DWORD)(DDCAPS2_CANRENDERWINDOWED | DDCAPS2_PRIMARYGAMMA));
     EXPECT_EQ(emulation.dwCaps2, (DWORD)DDCAPS2_CANRENDERWINDOWED);
+    EXPECT_EQ(hardware.dwCaps, 0u) << "the rest cleared";
+    EXPECT_EQ(emulation.dwSize, (DWORD)sizeof emulation);
+    EXPECT_EQ(emulation.dwCaps, 0u) << "the rest cleared";
+    EXPECT_EQ(d3d_hardware.dcmColorModel, 0u) << "the rest cleared";
     EXPECT_EQ(d3d_hardware.dwSize, (DWORD)sizeof d3d_hardware);
     EXPECT_EQ(d3d_hardware.dwFlags, (DWORD)D3DDD_COLORMODEL);
     EXPECT_EQ(d3d_emulation.dwSize, (DWORD)sizeof d3d_emulation);

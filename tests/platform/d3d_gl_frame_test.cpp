@@ -499,11 +499,11 @@ TEST_P(GlFrames, BuffersResizedDrawAtTheirNewSize)
 INSTANTIATE_TEST_SUITE_P(Targets, GlFrames, ::testing::ValuesIn(targets()), target_name);
 
 // What does not depend on where the frame is drawn, in the window alone.
-class GlPresents : public GlFrames {};
+class GlBackEnd : public GlFrames {};
 
 // With the wait for the vertical blank on, presents come no faster than
 // the display refreshes (the offscreen display counts as 60 a second).
-TEST_P(GlPresents, PresentsWaitForTheDisplayWhenAsked)
+TEST_P(GlBackEnd, PresentsWaitForTheDisplayWhenAsked)
 {
     d3d_set_vertical_blank_wait(1);
     ASSERT_EQ(make_context(GetParam().width, GetParam().height, 16, 0), S_OK);
@@ -516,7 +516,7 @@ TEST_P(GlPresents, PresentsWaitForTheDisplayWhenAsked)
 }
 
 // The device description names the renderer the context got.
-TEST_P(GlPresents, TheDeviceIsNamedAfterItsRenderer)
+TEST_P(GlBackEnd, TheDeviceIsNamedAfterItsRenderer)
 {
     D3DX_DEVICEDESC desc = {};
     ASSERT_EQ(D3DXGetDeviceDescription(D3DX_DEFAULT, &desc), S_OK);
@@ -524,6 +524,43 @@ TEST_P(GlPresents, TheDeviceIsNamedAfterItsRenderer)
     EXPECT_NE(std::string(desc.driverDesc).find("llvmpipe"), std::string::npos) << desc.driverDesc;
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, GlPresents, ::testing::ValuesIn(window_target()), target_name);
+// A program is built from its two shaders; one that does not compile or
+// link is none, and the compiler's or linker's text says why, cut to the
+// room given.
+TEST_P(GlBackEnd, ProgramsThatDoNotBuildSayWhy)
+{
+    const char vertex[] = "#version 330 core\nout vec4 v;\n"
+                          "void main() { v = vec4(1.0); gl_Position = vec4(0.0); }\n";
+    const char fragment[] = "#version 330 core\nin vec4 v;\nout vec4 c;\n"
+                            "void main() { c = v; }\n";
+    const char unlinked[] = "#version 330 core\nout vec4 c;\nvec4 f();\n"
+                            "void main() { c = f(); }\n";
+    const char broken[] = "#version 330 core\nvoid main() { nothing; }\n";
+    char log[512];
+    GLuint program = gl_api_build_program(vertex, fragment, log, (int)sizeof log);
+    EXPECT_NE(program, 0u);
+    EXPECT_STREQ(log, "") << "nothing to say";
+    gl.DeleteProgram(program);
+    const struct {
+        const char *name, *vertex, *fragment;
+    } cases[] = {
+        {"the vertex shader", broken, fragment},
+        {"the fragment shader", vertex, broken},
+        {"linking", vertex, unlinked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        memset(log, 'x', sizeof log);
+        EXPECT_EQ(gl_api_build_program(c.vertex, c.fragment, log, (int)sizeof log), 0u);
+        EXPECT_GT(strlen(log), 0u);
+        EXPECT_LT(strlen(log), sizeof log);
+        char one[1] = {'x'};
+        EXPECT_EQ(gl_api_build_program(c.vertex, c.fragment, one, 1), 0u);
+        EXPECT_EQ(one[0], '\0') << "room for the end alone";
+        EXPECT_EQ(gl_api_build_program(c.vertex, c.fragment, nullptr, 0), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, GlBackEnd, ::testing::ValuesIn(window_target()), target_name);
 
 }  // namespace

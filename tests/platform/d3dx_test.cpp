@@ -11,6 +11,7 @@
 #include "platform/d3d_pixels.h"
 #include "platform/d3d_record.h"
 #include "platform/d3dx.h"
+#include "platform/dialog_test.h"
 #include "platform/win32.h"
 #include "platform/win32_test.h"
 #include "platform_support.h"
@@ -314,6 +315,31 @@ TEST_F(D3dx, DisplayModesAreListedInOrderOnce)
     }
 }
 
+// A dialog is shown through the device of the window it stands over, and
+// only that one: over a window without a device it shows through none.
+TEST_F(D3dx, DialogsShowThroughTheirWindowsDevice)
+{
+    ID3DXContext* context = nullptr;
+    ASSERT_EQ(make(&context), S_OK);
+    HWND other = test_make_window("D3DX Other Window", DefWindowProc);
+    auto show_over = [](HWND owner) {
+        dialog_script_begin();
+        const DWORD style = WS_POPUP | WS_CAPTION | DS_CENTER;
+        const WORD words[] = {
+            (WORD)style, (WORD)(style >> 16), 0, 0, 0, 0, 0, 100, 40, 0, 0, 'R', 0};
+        EXPECT_EQ(DialogBoxIndirectParam(
+                      nullptr, (const DLGTEMPLATE*)words, owner,
+                      [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0),
+                  IDCANCEL);
+        dialog_script_end();
+    };
+    show_over(other);
+    EXPECT_EQ(d3d_recorded_overlay_count(), 0);
+    show_over(window);
+    EXPECT_GE(d3d_recorded_overlay_count(), 1);
+    context->Release();
+}
+
 // The one device: its description and capabilities.
 TEST_F(D3dx, TheOneDeviceDescribesItself)
 {
@@ -501,6 +527,13 @@ TEST_F(D3dx, SurfacesLoadIntoTexturesConvertedAndStretched)
     now = texels();
     EXPECT_EQ(std::vector<int>({now[23], now[24], now[25]}), std::vector<int>({0x00, 0x11, 0x01}));
 
+    // Four pixels into two, the rows alike: every other one.
+    RECT four = {0, 0, 4, 1}, two = {4, 3, 6, 4};
+    ASSERT_EQ(D3DXLoadTextureFromSurface(device, texture, 0, source, &four, &two, D3DX_FT_POINT),
+              S_OK);
+    now = texels();
+    EXPECT_EQ(std::vector<int>({now[28], now[29]}), std::vector<int>({0x00, 0x20}));
+
     const struct {
         RECT from, to;
     } outside[] = {
@@ -560,10 +593,15 @@ TEST_F(D3dx, TexturesFromFilesAreMadeAsAsked)
     std::string rgb = dir.write("rgb.tga", tga_image(2, 1, 24, false, 0x20, pixels));
     std::string argb = dir.write("argb.tga",
                                  tga_image(2, 1, 32, false, 0x28, {0x80000000, 0xFF0000FF}));
-    // A 2 x 2 ARGB file with its 1 x 1 level.
+    // A 4 x 4 ARGB file with its 2 x 2 level (not its 1 x 1 one): each
+    // texel's red tells its place.
     ImageBytes levels;
-    levels.raw(dds_header(2, 2, 2, nullptr))
-        .words({0xFF110000, 0xFF220000, 0xFF330000, 0xFF440000, 0xFF550000});
+    levels.raw(dds_header(4, 4, 2, nullptr));
+    for (uint32_t i = 0; i < 16 + 4; ++i)
+        levels.word(0xFF000000u | (0x10u * i) << 16);
+    std::vector<DWORD> file_texels;
+    for (uint32_t i = 0; i < 16; ++i)
+        file_texels.push_back(0xFF000000u | (0x10u * i) << 16);
     std::string dds = dir.write("levels.dds", levels.bytes());
     auto texels = [](IDirectDrawSurface7* surface) {
         std::vector<DWORD> out;
@@ -575,176 +613,100 @@ TEST_F(D3dx, TexturesFromFilesAreMadeAsAsked)
         surface->Unlock(nullptr);
         return out;
     };
-    const struct {
-        const char* name;
-        const std::string& file;
+    // What is asked for, and what is made and written back.
+    struct texture_asked {
         DWORD flags, width, height;
         D3DX_SURFACEFORMAT format;
         DWORD mipmaps;
+    };
+    const DWORD any = D3DX_DEFAULT;
+    const D3DX_SURFACEFORMAT file_s = D3DX_SF_UNKNOWN, argb_s = D3DX_SF_A8R8G8B8,
+                             xrgb_s = D3DX_SF_X8R8G8B8;
+    const DWORD no_mips = D3DX_TEXTURE_NOMIPMAP;
+    const struct {
+        const char* name;
+        const std::string& file;
+        texture_asked asked, made;
         D3DX_FILTERTYPE filter;
-        // made and written back
-        DWORD made_flags, made_width, made_height;
-        D3DX_SURFACEFORMAT made_format;
-        DWORD made_mipmaps;
-        std::vector<DWORD> top;
+        std::vector<DWORD> top;  // the top level's texels
     } cases[] = {
         {"24 bits, the file's",
          rgb,
-         0,
-         D3DX_DEFAULT,
-         D3DX_DEFAULT,
-         D3DX_SF_UNKNOWN,
-         D3DX_DEFAULT,
+         {0, any, any, file_s, any},
+         {0, 2, 1, xrgb_s, 2},
          D3DX_FT_POINT,
-         0,
-         2,
-         1,
-         D3DX_SF_X8R8G8B8,
-         2,
          {0x00000000, 0x000000FF}},
         {"32 bits, sizes of 0",
          argb,
-         0,
-         0,
-         0,
-         D3DX_SF_UNKNOWN,
-         0,
+         {0, 0, 0, file_s, 0},
+         {0, 2, 1, argb_s, 2},
          D3DX_FT_POINT,
-         0,
-         2,
-         1,
-         D3DX_SF_A8R8G8B8,
-         2,
          {0x80000000, 0xFF0000FF}},
         {"with alpha asked",
          rgb,
-         0,
-         D3DX_DEFAULT,
-         D3DX_DEFAULT,
-         D3DX_SF_A4R4G4B4,
-         D3DX_DEFAULT,
+         {0, any, any, D3DX_SF_A4R4G4B4, any},
+         {0, 2, 1, argb_s, 2},
          D3DX_FT_POINT,
-         0,
-         2,
-         1,
-         D3DX_SF_A8R8G8B8,
-         2,
          {0xFF000000, 0xFF0000FF}},
         {"without alpha asked",
          argb,
-         0,
-         D3DX_DEFAULT,
-         D3DX_DEFAULT,
-         D3DX_SF_R5G6B5,
-         D3DX_DEFAULT,
+         {0, any, any, D3DX_SF_R5G6B5, any},
+         {0, 2, 1, xrgb_s, 2},
          D3DX_FT_POINT,
-         0,
-         2,
-         1,
-         D3DX_SF_X8R8G8B8,
-         2,
          {0x00000000, 0x000000FF}},
         {"no mipmaps",
          rgb,
-         D3DX_TEXTURE_NOMIPMAP | 1,
-         D3DX_DEFAULT,
-         D3DX_DEFAULT,
-         D3DX_SF_UNKNOWN,
-         5,
+         {no_mips | 1, any, any, file_s, 5},
+         {no_mips, 2, 1, xrgb_s, 1},
          D3DX_FT_POINT,
-         D3DX_TEXTURE_NOMIPMAP,
-         2,
-         1,
-         D3DX_SF_X8R8G8B8,
-         1,
          {0x00000000, 0x000000FF}},
         {"doubled, nearest",
          rgb,
-         0,
-         4,
-         2,
-         D3DX_SF_UNKNOWN,
-         D3DX_DEFAULT,
+         {0, 4, 2, file_s, any},
+         {0, 4, 2, xrgb_s, 3},
          D3DX_FT_POINT,
-         0,
-         4,
-         2,
-         D3DX_SF_X8R8G8B8,
-         3,
-         {0x00000000, 0x00000000, 0x000000FF, 0x000000FF, 0x00000000, 0x00000000, 0x000000FF,
-          0x000000FF}},
+         {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF}},
         {"doubled, averaged",
          argb,
-         0,
-         4,
-         1,
-         D3DX_SF_UNKNOWN,
-         D3DX_DEFAULT,
+         {0, 4, 1, file_s, any},
+         {0, 4, 1, argb_s, 3},
          D3DX_FT_LINEAR,
-         0,
-         4,
-         1,
-         D3DX_SF_A8R8G8B8,
-         3,
          {0xC0000080, 0xC0000080, 0xFF0000FF, 0xFF0000FF}},
         {"the file's levels",
          dds,
-         0,
-         D3DX_DEFAULT,
-         D3DX_DEFAULT,
-         D3DX_SF_UNKNOWN,
-         D3DX_DEFAULT,
+         {0, any, any, file_s, any},
+         {0, 4, 4, argb_s, 2},
          D3DX_FT_POINT,
-         0,
-         2,
-         2,
-         D3DX_SF_A8R8G8B8,
-         2,
-         {0xFF110000, 0xFF220000, 0xFF330000, 0xFF440000}},
+         file_texels},
         {"one of the file's levels",
          dds,
-         0,
-         D3DX_DEFAULT,
-         D3DX_DEFAULT,
-         D3DX_SF_UNKNOWN,
-         1,
+         {0, any, any, file_s, 1},
+         {0, 4, 4, argb_s, 1},
          D3DX_FT_POINT,
-         0,
-         2,
-         2,
-         D3DX_SF_A8R8G8B8,
-         1,
-         {0xFF110000, 0xFF220000, 0xFF330000, 0xFF440000}},
+         file_texels},
         {"the file's levels, scaled",
          dds,
-         0,
-         1,
-         2,
-         D3DX_SF_UNKNOWN,
-         D3DX_DEFAULT,
+         {0, 1, 2, file_s, any},
+         {0, 1, 2, argb_s, 2},
          D3DX_FT_POINT,
-         0,
-         1,
-         2,
-         D3DX_SF_A8R8G8B8,
-         2,
-         {0xFF110000, 0xFF330000}},
+         {0xFF000000, 0xFF800000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DWORD flags = c.flags, width = c.width, height = c.height, mipmaps = c.mipmaps;
-        D3DX_SURFACEFORMAT format = c.format;
+        DWORD flags = c.asked.flags, width = c.asked.width, height = c.asked.height,
+              mipmaps = c.asked.mipmaps;
+        D3DX_SURFACEFORMAT format = c.asked.format;
         IDirectDrawSurface7* texture = nullptr;
         ASSERT_EQ(D3DXCreateTextureFromFile(device, &flags, &width, &height, &format, nullptr,
                                             &texture, &mipmaps, c.file.c_str(), c.filter),
                   S_OK);
         EXPECT_EQ(std::vector<DWORD>({flags, width, height, format, mipmaps}),
                   std::vector<DWORD>(
-                      {c.made_flags, c.made_width, c.made_height, c.made_format, c.made_mipmaps}));
+                      {c.made.flags, c.made.width, c.made.height, c.made.format, c.made.mipmaps}));
         DDSURFACEDESC2 desc = desc_of(texture);
-        EXPECT_EQ(desc.dwMipMapCount, c.made_mipmaps);
+        EXPECT_EQ(desc.dwMipMapCount, c.made.mipmaps);
         EXPECT_EQ(desc.ddsCaps.dwCaps,
-                  (DWORD)DDSCAPS_TEXTURE | (c.made_mipmaps > 1 ? (DWORD)DDSCAPS_MIPMAP : 0u));
+                  (DWORD)DDSCAPS_TEXTURE | (c.made.mipmaps > 1 ? (DWORD)DDSCAPS_MIPMAP : 0u));
         EXPECT_EQ(texels(texture), c.top);
         texture->Release();
     }

@@ -667,6 +667,10 @@ TEST_F(Objects, DrawsAreCheckedBeforeTheBackEndHearsOfThem)
         DDERR_INVALIDPARAMS);
     D3DDRAWPRIMITIVESTRIDEDDATA none = {};
     EXPECT_EQ(
+        device->DrawIndexedPrimitiveStrided(D3DPT_POINTLIST, D3DFVF_XYZ, &none, 1, nullptr, 0, 0),
+        DDERR_INVALIDPARAMS)
+        << "one vertex, no position";
+    EXPECT_EQ(
         device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, full, &none, 0, nullptr, 0, 0),
         S_OK);
     EXPECT_EQ(

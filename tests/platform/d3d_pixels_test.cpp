@@ -58,10 +58,14 @@ TEST(PixelRows, ConvertAsSinglePixelsDo)
         d3d_pixel_layout layout;
         d3d_pixel_layout_make(f.format, &layout);
 
-        std::vector<DWORD> read(count);
+        // Exactly `count` pixels are written: the word and bytes after them
+        // stay.
+        std::vector<DWORD> read(count + 1, 0xDEADBEEF);
         d3d_pixels_to_argb(layout, bytes.data(), read.data(), count);
-        std::vector<uint8_t> written(count * size);
+        EXPECT_EQ(read[count], 0xDEADBEEFu);
+        std::vector<uint8_t> written(count * size + 4, 0xEE);
         d3d_pixels_from_argb(layout, colours.data(), written.data(), count);
+        EXPECT_EQ(written[count * size], 0xEE);
         for (DWORD i = 0; i < count; ++i) {
             ASSERT_EQ(read[i], d3d_read_pixel(f.format, &bytes[i * size])) << "pixel " << i;
             uint8_t one[4] = {};

@@ -271,6 +271,10 @@ TEST_F(D3dx, DisplayModesAreListedInOrderOnce)
     // given.
     d3dx_set_display_modes(given, 1, nullptr);
     EXPECT_EQ(D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0), 1u);
+    // A new display's modes are handed out without being counted first.
+    d3dx_set_display_modes(&given[1], 1, nullptr);
+    ASSERT_EQ(D3DXGetVideoMode(D3DX_DEFAULT, 0, 0, &mode), S_OK);
+    EXPECT_EQ(mode.bpp, 32u);
     d3dx_set_display_modes(given, -1, nullptr);
     EXPECT_EQ(D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0), 0u);
     ASSERT_EQ(D3DXGetCurrentVideoMode(0, &mode), S_OK);

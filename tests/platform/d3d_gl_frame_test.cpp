@@ -515,6 +515,13 @@ TEST_P(GlBackEnd, PresentsWaitForTheDisplayWhenAsked)
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), 3 * 1000 / 61);
 }
 
+// A back-end of a kind that does not exist makes no device.
+TEST_P(GlBackEnd, AnUnknownBackEndMakesNoDevice)
+{
+    d3d_select_backend(D3D_BACKEND_GL + 1);
+    EXPECT_EQ(make_context(640, 480, 16, 0), D3DXERR_NODIRECT3DDEVICEAVAILABLE);
+}
+
 // The device description names the renderer the context got.
 TEST_P(GlBackEnd, TheDeviceIsNamedAfterItsRenderer)
 {
@@ -558,6 +565,9 @@ TEST_P(GlBackEnd, ProgramsThatDoNotBuildSayWhy)
         EXPECT_EQ(gl_api_build_program(c.vertex, c.fragment, one, 1), 0u);
         EXPECT_EQ(one[0], '\0') << "room for the end alone";
         EXPECT_EQ(gl_api_build_program(c.vertex, c.fragment, nullptr, 0), 0u);
+        one[0] = 'x';
+        EXPECT_EQ(gl_api_build_program(c.vertex, c.fragment, one, 0), 0u);
+        EXPECT_EQ(one[0], 'x') << "no room: nothing written";
     }
 }
 

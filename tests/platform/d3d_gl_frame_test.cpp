@@ -515,6 +515,41 @@ TEST_P(GlBackEnd, PresentsWaitForTheDisplayWhenAsked)
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), 3 * 1000 / 61);
 }
 
+// With a video driver, the display's modes are SDL's and the classic sizes
+// that fit on its desktop, each in 16 and 32 bits, in order and once each.
+TEST_P(GlBackEnd, DisplayModesAreTheVideoDriversInOrderOnce)
+{
+    DWORD count = D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0);
+    ASSERT_GT(count, 0u);
+    std::vector<D3DX_VIDMODEDESC> modes(count);
+    for (DWORD i = 0; i < count; ++i)
+        ASSERT_EQ(D3DXGetVideoMode(D3DX_DEFAULT, 0, i, &modes[i]), S_OK);
+    D3DX_VIDMODEDESC desktop = {};
+    ASSERT_EQ(D3DXGetCurrentVideoMode(D3DX_DEFAULT, &desktop), S_OK);
+    EXPECT_GT(desktop.refreshRate, 0u);
+    auto has = [&](DWORD width, DWORD height, DWORD bits) {
+        for (const D3DX_VIDMODEDESC& m : modes)
+            if (m.width == width && m.height == height && m.bpp == bits)
+                return true;
+        return false;
+    };
+    for (DWORD bits : {16u, 32u}) {
+        EXPECT_TRUE(has(desktop.width, desktop.height, bits)) << "the desktop in " << bits;
+        for (const auto& classic : {std::pair<DWORD, DWORD>{640, 480}, {800, 600}, {1024, 768}})
+            EXPECT_EQ(has(classic.first, classic.second, bits),
+                      classic.first <= desktop.width && classic.second <= desktop.height)
+                << classic.first << "x" << classic.second << " in " << bits;
+    }
+    for (DWORD i = 1; i < count; ++i) {
+        const D3DX_VIDMODEDESC &a = modes[i - 1], &b = modes[i];
+        bool ascending = a.width != b.width     ? a.width < b.width
+                         : a.height != b.height ? a.height < b.height
+                         : a.bpp != b.bpp       ? a.bpp < b.bpp
+                                                : a.refreshRate < b.refreshRate;
+        EXPECT_TRUE(ascending) << "mode " << i;
+    }
+}
+
 // A back-end of a kind that does not exist makes no device.
 TEST_P(GlBackEnd, AnUnknownBackEndMakesNoDevice)
 {

@@ -246,9 +246,7 @@ TEST_F(D3dx, ContextCallsReachTheBackEnd)
     context->Release();
 }
 
-// The display's modes: without a video driver those it was given, else
-// SDL's and the classic sizes that fit, each in 16 and 32 bits, in order
-// and once each.
+// The display's modes without a video driver: those it was given.
 TEST_F(D3dx, DisplayModesAreListedInOrderOnce)
 {
     EXPECT_EQ(D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0), 7u) << "the default display";
@@ -283,40 +281,6 @@ TEST_F(D3dx, DisplayModesAreListedInOrderOnce)
     ASSERT_EQ(D3DXGetCurrentVideoMode(0, &mode), S_OK);
     EXPECT_EQ(std::vector<DWORD>({mode.width, mode.height, mode.bpp, mode.refreshRate}),
               std::vector<DWORD>({1024, 768, 32, 60}));
-
-    // With the offscreen video driver.
-    test_use_gl_backend();
-    HWND shown = test_make_window("D3DX Video Window", DefWindowProc);
-    ASSERT_NE(shown, nullptr);
-    DWORD count = D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0);
-    ASSERT_GT(count, 0u);
-    std::vector<D3DX_VIDMODEDESC> modes(count);
-    for (DWORD i = 0; i < count; ++i)
-        ASSERT_EQ(D3DXGetVideoMode(D3DX_DEFAULT, 0, i, &modes[i]), S_OK);
-    D3DX_VIDMODEDESC desktop = {};
-    ASSERT_EQ(D3DXGetCurrentVideoMode(D3DX_DEFAULT, &desktop), S_OK);
-    EXPECT_GT(desktop.refreshRate, 0u);
-    auto has = [&](DWORD width, DWORD height, DWORD bits) {
-        for (const D3DX_VIDMODEDESC& m : modes)
-            if (m.width == width && m.height == height && m.bpp == bits)
-                return true;
-        return false;
-    };
-    for (DWORD bits : {16u, 32u}) {
-        EXPECT_TRUE(has(desktop.width, desktop.height, bits)) << "the desktop in " << bits;
-        for (const auto& classic : {std::pair<DWORD, DWORD>{640, 480}, {800, 600}, {1024, 768}})
-            EXPECT_EQ(has(classic.first, classic.second, bits),
-                      classic.first <= desktop.width && classic.second <= desktop.height)
-                << classic.first << "x" << classic.second << " in " << bits;
-    }
-    for (DWORD i = 1; i < count; ++i) {
-        const D3DX_VIDMODEDESC &a = modes[i - 1], &b = modes[i];
-        bool ascending = a.width != b.width     ? a.width < b.width
-                         : a.height != b.height ? a.height < b.height
-                         : a.bpp != b.bpp       ? a.bpp < b.bpp
-                                                : a.refreshRate < b.refreshRate;
-        EXPECT_TRUE(ascending) << "mode " << i;
-    }
 }
 
 // A dialog is shown through the device of the window it stands over, and

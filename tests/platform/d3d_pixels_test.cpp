@@ -180,6 +180,12 @@ TEST(PixelRows, PixelsReadAndWriteTheirKnownBytes)
         // alpha 8 of 15, red 1, green 15, blue 0
         {"A4R4G4B4", d3d_pixel_format(D3DX_SF_A4R4G4B4), {0xF0, 0x81, 0x99}, 0x8811FF00, {}},
         {"grey", d3d_masks_format(8, 0xFF, 0xFF, 0xFF, 0), {0x80, 0x99}, 0xFF808080, {}},
+        // no blue: its bits read as nothing and are written as 0
+        {"red and green",
+         d3d_masks_format(16, 0xF800, 0x07E0, 0, 0),
+         {0x1F, 0x00, 0x99},
+         0xFF000000,
+         {0x00, 0x00, 0x99}},
         // 10 bits each: red 0x3FF, green 0x200, blue 0x004, alpha 2 of 3
         {"A2B10G10R10",
          d3d_masks_format(32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000),

@@ -293,13 +293,18 @@ TEST_F(Record, TheLastDrawIsKeptWithItsState)
     EXPECT_EQ(last.diffuse, 0u);
     EXPECT_EQ(last.u, 0.0f);
     EXPECT_EQ(draw->indices[D3D_RECORDED_INDICES - 1], (D3D_RECORDED_INDICES - 1) % 100);
+    // Only the indices the draw has.
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_NORMAL,
+                                           lit.data(), 100, indices.data() + 1, 3, 0),
+              S_OK);
+    EXPECT_EQ(std::vector<WORD>(draw->indices, draw->indices + 4), (std::vector<WORD>{1, 2, 3, 0}));
     EXPECT_EQ(draw->render_states[D3DRENDERSTATE_ZBIAS], 5u);
     EXPECT_EQ(draw->stage0_states[D3DTSS_COLOROP], (DWORD)D3DTOP_ADD);
     EXPECT_EQ(draw->texture0, texture);
     EXPECT_EQ(draw->world.m[0][0], 2.0f);
     EXPECT_EQ(draw->view.m[1][1], 3.0f);
     EXPECT_EQ(draw->projection.m[2][2], 4.0f);
-    EXPECT_EQ(d3d_recorded_draw_count(), 2);
+    EXPECT_EQ(d3d_recorded_draw_count(), 3);
     ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
     texture->Release();
     ASSERT_EQ(device->EndScene(), S_OK);

@@ -249,7 +249,21 @@ TEST_F(D3dx, ContextCallsReachTheBackEnd)
 // The display's modes without a video driver: those it was given.
 TEST_F(D3dx, DisplayModesAreListedInOrderOnce)
 {
-    EXPECT_EQ(D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0), 7u) << "the default display";
+    // The default display: seven modes up to 1024 x 768.
+    ASSERT_EQ(D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0), 7u);
+    std::vector<std::vector<DWORD>> listed;
+    for (DWORD i = 0; i < 7; ++i) {
+        D3DX_VIDMODEDESC m = {};
+        ASSERT_EQ(D3DXGetVideoMode(D3DX_DEFAULT, 0, i, &m), S_OK);
+        listed.push_back({m.width, m.height, m.bpp, m.refreshRate});
+    }
+    EXPECT_EQ(listed, (std::vector<std::vector<DWORD>>{{640, 480, 16, 60},
+                                                       {640, 480, 16, 75},
+                                                       {640, 480, 32, 60},
+                                                       {800, 600, 16, 60},
+                                                       {800, 600, 32, 60},
+                                                       {1024, 768, 16, 60},
+                                                       {1024, 768, 32, 60}}));
     const D3DX_VIDMODEDESC given[] = {{320, 240, 16, 60}, {320, 240, 32, 70}};
     const D3DX_VIDMODEDESC current = {320, 240, 32, 70};
     d3dx_set_display_modes(given, 2, &current);
@@ -500,7 +514,8 @@ TEST_F(D3dx, SurfacesLoadIntoTexturesConvertedAndStretched)
     ASSERT_EQ(D3DXLoadTextureFromSurface(device, texture, 0, source, &four, &two, D3DX_FT_POINT),
               S_OK);
     now = texels();
-    EXPECT_EQ(std::vector<int>({now[28], now[29]}), std::vector<int>({0x00, 0x20}));
+    EXPECT_EQ(std::vector<int>({now[28], now[29], now[30]}), std::vector<int>({0x00, 0x20, 0x31}))
+        << "nothing past the rectangle";
 
     const struct {
         RECT from, to;

@@ -103,6 +103,10 @@ TEST_P(GlFrames, TheWindowShowsTheFramePresented)
         EXPECT_EQ(at(20, 140), red & 0xFFFFFF) << "the frame's top left";
         EXPECT_EQ(at(60, 140), blue & 0xFFFFFF);
         EXPECT_EQ(at(630, 350), blue & 0xFFFFFF) << "the frame's bottom right";
+        // Scaled smoothly: the window pixel at the square's edge mixes both.
+        DWORD edge = at(39, 140);
+        EXPECT_GT(edge & 0xFF, 0x20u) << std::hex << edge;
+        EXPECT_GT((edge >> 16) & 0xFF, 0x80u) << std::hex << edge;
     }
 }
 

@@ -684,7 +684,9 @@ TEST_P(GlDraw, DrawsKeepTheirVerticesAcrossFramesAndLargeDraws)
 // Draws of no vertices, or of indices without any, draw nothing.
 TEST_P(GlDraw, EmptyDrawsDrawNothing)
 {
-    begin();
+    // Cleared before any clear colour is given: black.
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    ASSERT_EQ(context->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), S_OK);
     screen_vertex corners[4] = {{10, 10, 0.5f, 1, red},
                                 {50, 10, 0.5f, 1, red},
                                 {50, 50, 0.5f, 1, red},
@@ -698,7 +700,7 @@ TEST_P(GlDraw, EmptyDrawsDrawNothing)
                                                   nullptr, 0, 0),
               S_OK);
     end();
-    EXPECT_TRUE(looks(30, 30, black));
+    EXPECT_EQ(pixel(30, 30), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, GlDraw, ::testing::ValuesIn(targets()), target_name);

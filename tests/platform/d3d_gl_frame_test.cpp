@@ -525,6 +525,7 @@ TEST_P(GlBackEnd, DisplayModesAreTheVideoDriversInOrderOnce)
 {
     DWORD count = D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0);
     ASSERT_GT(count, 0u);
+    EXPECT_EQ(D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0), count) << "read afresh, the same";
     std::vector<D3DX_VIDMODEDESC> modes(count);
     for (DWORD i = 0; i < count; ++i)
         ASSERT_EQ(D3DXGetVideoMode(D3DX_DEFAULT, 0, i, &modes[i]), S_OK);

@@ -335,6 +335,24 @@ TEST_F(Objects, ReferencesCountEveryHolder)
     IDirect3D7* d3d = context->GetD3D();
     ASSERT_NE(d3d, nullptr);
     EXPECT_EQ(d3d->Release(), 1u);
+
+    // The Direct3D object and the device outlive their context, with what
+    // they hold: the DirectDraw object, and the device's render target.
+    d3d = context->GetD3D();
+    IDirect3DDevice7* held_device = context->GetD3DDevice();
+    device->Release();
+    device = nullptr;
+    ddraw->Release();
+    ddraw = nullptr;
+    context->Release();
+    context = nullptr;
+    // The Direct3D object, the device, its render target and the DirectDraw
+    // object they hold.
+    EXPECT_EQ(d3d_live_objects(), 4);
+    EXPECT_EQ(held_device->Release(), 0u);
+    EXPECT_EQ(d3d_live_objects(), 2) << "the Direct3D and DirectDraw objects";
+    EXPECT_EQ(d3d->Release(), 0u);
+    EXPECT_EQ(d3d_live_objects(), 0);
 }
 
 // Transforms, render states and stage states of the types the device has

@@ -122,6 +122,7 @@ TEST_F(D3dx, ContextsAreMadeAsAsked)
             desc = desc_of(zbuffer);
             EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, c.made_depth);
             EXPECT_EQ(desc.ddpfPixelFormat.dwFlags, (DWORD)DDPF_ZBUFFER);
+            EXPECT_EQ(desc.ddpfPixelFormat.dwSize, 32u);
             EXPECT_EQ(desc.dwHeight, c.made_height);
             zbuffer->Release();
         } else {

@@ -511,11 +511,11 @@ TEST_F(D3dx, SurfacesLoadIntoTexturesConvertedAndStretched)
     EXPECT_EQ(std::vector<int>({now[23], now[24], now[25]}), std::vector<int>({0x00, 0x11, 0x01}));
 
     // Four pixels into two, the rows alike: every other one.
-    RECT four = {0, 0, 4, 1}, two = {4, 3, 6, 4};
+    RECT four = {0, 0, 4, 1}, two = {2, 3, 4, 4};
     ASSERT_EQ(D3DXLoadTextureFromSurface(device, texture, 0, source, &four, &two, D3DX_FT_POINT),
               S_OK);
     now = texels();
-    EXPECT_EQ(std::vector<int>({now[28], now[29], now[30]}), std::vector<int>({0x00, 0x20, 0x31}))
+    EXPECT_EQ(std::vector<int>({now[26], now[27], now[28]}), std::vector<int>({0x00, 0x20, 0x21}))
         << "nothing past the rectangle";
 
     const struct {

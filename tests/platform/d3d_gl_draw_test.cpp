@@ -51,6 +51,8 @@ TEST_P(GlDraw, EveryPrimitiveTypeDrawsItsShape)
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), S_OK);
     screen_vertex points[2] = {{10, 10, 0.5f, 1, red}, {14, 10, 0.5f, 1, green}};
     EXPECT_EQ(device->DrawPrimitive(D3DPT_POINTLIST, screen_format, points, 2, 0), S_OK);
+    screen_vertex alone = {18, 10, 0.5f, 1, blue};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_POINTLIST, screen_format, &alone, 1, 0), S_OK);
     // Two lines, the second's end one past its last pixel.
     screen_vertex lines[4] = {{20, 20, 0.5f, 1, blue},
                               {60, 20, 0.5f, 1, blue},
@@ -77,6 +79,7 @@ TEST_P(GlDraw, EveryPrimitiveTypeDrawsItsShape)
     EXPECT_TRUE(looks(10, 10, red)) << "a point";
     EXPECT_TRUE(looks(14, 10, green)) << "the second point";
     EXPECT_TRUE(looks(12, 10, black)) << "between the points";
+    EXPECT_TRUE(looks(18, 10, blue)) << "a point drawn alone";
     EXPECT_TRUE(looks(40, 20, blue)) << "the first line";
     EXPECT_TRUE(looks(40, 30, yellow)) << "the second line";
     EXPECT_TRUE(looks(40, 25, black)) << "between the lines";
@@ -246,6 +249,7 @@ TEST_P(GlDraw, DepthTestAndWritesFollowTheirStates)
     ASSERT_EQ(make_context(GetParam().width, GetParam().height, 0, 0), S_OK);
     begin();
     set_world_defaults();
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), S_OK);
     EXPECT_EQ(world_rect(10, 10, 50, 50, 0.25f, red), S_OK);
     EXPECT_EQ(world_rect(10, 10, 50, 50, 0.75f, green), S_OK);
     EXPECT_EQ(rect(60, 10, 100, 50, red, 0.25f), S_OK);
@@ -485,6 +489,8 @@ TEST_P(GlDraw, DepthTestsFindTheDepthOfScreenDrawsDrawnBefore)
     EXPECT_EQ(world_rect(0, 55, 160, 105, 0.5f, yellow), S_OK);
     end();
     EXPECT_TRUE(looks(30, 30, red)) << "A";
+    EXPECT_TRUE(looks(10, 30, red)) << "A's first column";
+    EXPECT_TRUE(looks(50, 30, yellow)) << "past A's last column";
     EXPECT_TRUE(looks(55, 30, yellow)) << "beside A";
     EXPECT_TRUE(looks(70, 20, yellow)) << "B, the keyed texel";
     EXPECT_TRUE(looks(90, 20, green)) << "B, a texel";
@@ -679,6 +685,83 @@ TEST_P(GlDraw, DrawsKeepTheirVerticesAcrossFramesAndLargeDraws)
         EXPECT_TRUE(looks(230, 30, yellow)) << "a fan";
         present();
     }
+}
+
+// The depth a screen draw leaves for later is written as the draw was
+// drawn, whatever the draws between left set: its culling, and its colour
+// key only where keying is on, read through texture stage 0.
+TEST_P(GlDraw, KeptDepthIsWrittenAsItsDrawWasDrawn)
+{
+    IDirectDrawSurface7* keyed = texture(2, D3DX_SF_X8R8G8B8, [](int x, int y) -> DWORD {
+        return x == 0 && y == 0 ? black : green;
+    });
+    ASSERT_NE(keyed, nullptr);
+    DDCOLORKEY key = {0, 0};
+    ASSERT_EQ(keyed->SetColorKey(DDCKEY_SRCBLT, &key), S_OK);
+    screen_vertex backwards[4] = {
+        {0, 0, 0.0f, 1, red}, {0, 40, 0.0f, 1, red}, {40, 40, 0.0f, 1, red}, {40, 0, 0.0f, 1, red}};
+    auto draw_backwards = [&](float x, float y) {
+        screen_vertex moved[4];
+        for (int i = 0; i < 4; ++i)
+            moved[i] = {backwards[i].x + x, backwards[i].y + y, 0.0f, 1, red};
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, screen_format, moved, 4, 0), S_OK);
+    };
+    begin();
+    // A: wound against the viewer, culled: no depth.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW), S_OK);
+    draw_backwards(10, 10);
+    // B: the same winding, shown where the other winding is culled.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CW), S_OK);
+    draw_backwards(60, 10);
+    // C: colour keys on, without a texture.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE), S_OK);
+    EXPECT_EQ(rect(110, 10, 150, 50, red, 0.0f), S_OK);
+    // D: a keyed texture clamped by stage 0, its coordinates reaching past
+    // its edge where wrapping would bring the keyed texel back.
+    ASSERT_EQ(device->SetTexture(0, keyed), S_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP), S_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP), S_OK);
+    EXPECT_EQ(textured_rect(160, 10, 200, 50, white, 0.5f, 0.5f, 1.5f, 1.5f, 0.0f), S_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP), S_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP), S_OK);
+    // E: the keyed texture with colour keys off: its black texel is drawn.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, FALSE), S_OK);
+    EXPECT_EQ(textured_rect(210, 10, 250, 50, white, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f), S_OK);
+    ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
+    // Elsewhere, without depth and without culling, last before the test.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), S_OK);
+    EXPECT_EQ(rect(300, 200, 310, 210, white), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), S_OK);
+
+    set_world_defaults();
+    EXPECT_EQ(world_rect(0, 0, 260, 60, 0.5f, yellow), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, yellow)) << "A, culled";
+    EXPECT_TRUE(looks(80, 30, red)) << "B";
+    EXPECT_TRUE(looks(130, 30, red)) << "C";
+    EXPECT_TRUE(looks(170, 20, green)) << "D, clamped";
+    EXPECT_TRUE(looks(190, 40, green)) << "D, past the texture's edge";
+    EXPECT_TRUE(looks(220, 20, black)) << "E, the keyed texel";
+    EXPECT_TRUE(looks(240, 40, green)) << "E";
+    keyed->Release();
+}
+
+// The depth buffer's clear waiting for a test is made when depth writes
+// were left off.
+TEST_P(GlDraw, ADepthClearIsMadeWithDepthWritesOff)
+{
+    begin();
+    set_world_defaults();
+    EXPECT_EQ(world_rect(10, 10, 50, 50, 0.25f, red), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE), S_OK);
+    EXPECT_EQ(world_rect(60, 10, 100, 50, 0.25f, red), S_OK);
+    end();
+    present();
+    begin();
+    EXPECT_EQ(world_rect(10, 10, 50, 50, 0.5f, green), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, green)) << "behind the last frame's depth";
 }
 
 // Draws of no vertices, or of indices without any, draw nothing.

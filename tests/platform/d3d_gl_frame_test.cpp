@@ -354,6 +354,24 @@ TEST_P(GlFrames, TextIsBlendedIntoTheTarget)
         inked += (c & 0xFFFFFF) == 0xFFFF00;
     EXPECT_GT(inked, 100) << "text pixels in full colour";
     EXPECT_TRUE(looks(170, 30, white)) << "a draw after it";
+
+    // After a draw that tests depth, and culls either winding.
+    for (DWORD cull : {D3DCULL_CW, D3DCULL_CCW}) {
+        SCOPED_TRACE(cull);
+        draw_still_frame([&] {
+            ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_GREATER), S_OK);
+            ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, cull), S_OK);
+            EXPECT_EQ(rect(200, 10, 240, 50, white), S_OK);
+            draw_text(20, 100, "Varnock", RGB(255, 255, 0));
+            ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL), S_OK);
+            ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW), S_OK);
+        });
+        ASSERT_EQ(d3d_read_render_target(device, 10, 95, 200, 40, cell.data()), S_OK);
+        inked = 0;
+        for (DWORD c : cell)
+            inked += (c & 0xFFFFFF) == 0xFFFF00;
+        EXPECT_GT(inked, 100) << "text pixels in full colour";
+    }
     platform_font_use(nullptr);
 }
 
@@ -401,6 +419,8 @@ TEST_P(GlFrames, ADialogShowsOverTheFrameAndLeavesIt)
 {
     for (int frame = 0; frame < GL_REPEAT_FRAMES + 1; ++frame)
         draw_still_frame();
+    int width = 0, height = 0;
+    std::vector<DWORD> before = window_pixels(width, height);
     dialog_script_begin();
     // What the window shows while the dialog is up, and the dialog's own
     // picture.
@@ -449,6 +469,7 @@ TEST_P(GlFrames, ADialogShowsOverTheFrameAndLeavesIt)
     EXPECT_GT(opaque, 1000) << "the dialog";
     EXPECT_EQ(unlike, 0) << "pixels unlike the dialog's picture";
     // The window as it was, in the buffer the next present shows.
+    EXPECT_TRUE(window_pixels(width, height) == before) << "the window shows the dialog still";
     EXPECT_TRUE(looks(30, 30, red)) << "after the dialog";
     EXPECT_TRUE(looks(80, 30, green)) << "after the dialog";
     uint64_t shown = gl_repeat_frames_shown_again();

@@ -192,6 +192,46 @@ TEST_P(GlFrames, FramesThatRepeatAreShownAgainUntilTheirPictureChanges)
     }
 }
 
+// A held frame that differs from the last only in its texture coordinates
+// is drawn; one that draws before it clears, or without clearing, draws
+// over the picture the frames before it left.
+TEST_P(GlFrames, HeldFramesShowWhatTheirCallsChanged)
+{
+    IDirectDrawSurface7* halves = texture(
+        2, D3DX_SF_X8R8G8B8, [](int x, int) -> DWORD { return x == 0 ? blue : yellow; });
+    ASSERT_NE(halves, nullptr);
+    auto textured = [&](float u0) {
+        return [&, u0] {
+            ASSERT_EQ(device->SetTexture(0, halves), S_OK);
+            EXPECT_EQ(textured_rect(110, 10, 150, 50, white, u0, 0.0f, u0 + 0.5f, 1.0f), S_OK);
+            ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
+        };
+    };
+    for (int frame = 0; frame < GL_REPEAT_FRAMES + 1; ++frame)
+        draw_still_frame(textured(0.0f));
+    EXPECT_TRUE(looks(130, 30, blue));
+    uint64_t shown = gl_repeat_frames_shown_again();
+    draw_still_frame(textured(0.5f));
+    EXPECT_EQ(gl_repeat_frames_shown_again(), shown) << "drawn";
+    EXPECT_TRUE(looks(130, 30, yellow)) << "the other half of the texture";
+
+    for (bool clears_after : {false, true}) {
+        SCOPED_TRACE(clears_after);
+        for (int frame = 0; frame < GL_REPEAT_FRAMES + 1; ++frame)
+            draw_still_frame();
+        ASSERT_EQ(device->BeginScene(), S_OK);
+        EXPECT_EQ(rect(180, 180, 220, 220, white), S_OK);
+        if (clears_after) {
+            ASSERT_EQ(context->Clear(D3DCLEAR_ZBUFFER), S_OK);
+        }
+        end();
+        present();
+        EXPECT_TRUE(looks(200, 200, white)) << "the draw";
+        EXPECT_TRUE(looks(30, 30, red)) << "the picture before";
+    }
+    halves->Release();
+}
+
 // Drawn in the window, whose back buffer holds nothing defined after a
 // swap (here made so: painted over), a frame shown again is given the
 // picture the frames before it drew.
@@ -206,6 +246,8 @@ TEST_P(GlFrames, AFrameShownAgainIsGivenItsPicture)
     };
     for (int frame = 0; frame < GL_REPEAT_FRAMES; ++frame)
         draw_still_frame();
+    int width = 0, height = 0;
+    const std::vector<DWORD> still = window_pixels(width, height);
     for (int frame = 0; frame < 4; ++frame) {
         if (frame == 2)
             for (int i = 0; i < GL_REPEAT_FRAMES; ++i)
@@ -222,8 +264,10 @@ TEST_P(GlFrames, AFrameShownAgainIsGivenItsPicture)
         else
             other_frame();
         EXPECT_EQ(gl_repeat_frames_shown_again() - shown, 1u);
-        int width, height;
         std::vector<DWORD> window = window_pixels(width, height);
+        if (frame < 2) {
+            EXPECT_TRUE(window == still) << frame << ": the picture moved";
+        }
         int scale = GetParam().width == 640 ? 1 : 2;
         EXPECT_EQ(window[(size_t)(30 * scale) * width + 30 * scale],
                   (frame < 2 ? red : yellow) & 0xFFFFFF)

@@ -323,6 +323,32 @@ TEST_P(GlTexture, SurfacesWithoutTexelsHereDrawUntextured)
     target->Release();
 }
 
+// A draw alike to the one before it in all but its texture samples its
+// own: a texture where there was none, none where there was one, or
+// another.
+TEST_P(GlTexture, DrawsAlikeButForTheirTextureSampleTheirOwn)
+{
+    IDirectDrawSurface7* reds = texture(1, D3DX_SF_X8R8G8B8, [](int, int) -> DWORD { return red; });
+    IDirectDrawSurface7* blues = texture(1, D3DX_SF_X8R8G8B8,
+                                         [](int, int) -> DWORD { return blue; });
+    ASSERT_TRUE(reds && blues);
+    begin();
+    IDirectDrawSurface7* in_turn[] = {reds, nullptr, reds, blues};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(device->SetTexture(0, in_turn[i]), S_OK);
+        float x = 10.0f + 50.0f * (float)i;
+        EXPECT_EQ(textured_rect(x, 10, x + 40, 50, white), S_OK);
+    }
+    ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
+    end();
+    EXPECT_TRUE(looks(30, 30, red));
+    EXPECT_TRUE(looks(80, 30, white)) << "untextured";
+    EXPECT_TRUE(looks(130, 30, red)) << "the texture again";
+    EXPECT_TRUE(looks(180, 30, blue)) << "another texture";
+    reds->Release();
+    blues->Release();
+}
+
 // Stage 0's operations on its arguments: the texel T, the vertices'
 // diffuse colour D and the texture factor F; sums and scaled products are
 // clamped to 1.

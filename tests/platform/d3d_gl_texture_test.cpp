@@ -187,6 +187,47 @@ TEST_P(GlTexture, SurfacesOfEveryFormatDrawTheirColours)
         }
 }
 
+// Texels reach the card row by row whatever their rows' pitch: a surface
+// in the caller's memory whose rows lie farther apart than its width, and
+// then one converted, of another width.
+TEST_P(GlTexture, TexelRowsReachTheCardWhateverTheirPitch)
+{
+    DWORD memory[2][2] = {{red, black}, {blue, black}};
+    IDirectDraw7* ddraw = context->GetDD();
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = 124;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_LPSURFACE |
+                   DDSD_PITCH;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+    desc.dwWidth = 1;
+    desc.dwHeight = 2;
+    desc.lPitch = sizeof memory[0];
+    desc.lpSurface = memory;
+    desc.ddpfPixelFormat = d3d_pixel_format(D3DX_SF_X8R8G8B8);
+    IDirectDrawSurface7* pitched = nullptr;
+    ASSERT_EQ(ddraw->CreateSurface(&desc, &pitched, nullptr), S_OK);
+    ddraw->Release();
+    std::vector<DWORD> rows = {red, red, red, red, blue, blue, blue, blue};
+    IDirectDrawSurface7* converted = surface_of(d3d_pixel_format(D3DX_SF_R5G6B5), 4, 2, rows);
+    ASSERT_NE(converted, nullptr);
+    begin();
+    set_plain_stage();
+    ASSERT_EQ(device->SetTexture(0, pitched), S_OK);
+    EXPECT_EQ(textured_rect(0, 0, 40, 40, white), S_OK);
+    ASSERT_EQ(device->SetTexture(0, converted), S_OK);
+    EXPECT_EQ(textured_rect(50, 0, 130, 40, white), S_OK);
+    ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
+    end();
+    EXPECT_TRUE(looks(20, 10, red));
+    EXPECT_TRUE(looks(20, 30, blue)) << "the second row, a pitch past the first";
+    for (int x : {60, 120}) {
+        EXPECT_TRUE(looks(x, 10, red)) << x;
+        EXPECT_TRUE(looks(x, 30, blue)) << x;
+    }
+    pitched->Release();
+    converted->Release();
+}
+
 // A colour key leaves out the texels whose colour lies in its range (its
 // bounds in either order, its alpha bits aside) while the device keys
 // colours; in a format with alpha the other texels keep theirs.

@@ -88,10 +88,15 @@ TEST_P(GlFrames, TheWindowShowsTheFramePresented)
     begin(blue);
     EXPECT_EQ(rect(0, 0, 20, 20, red), S_OK);
     end();
-    present();
     int width, height;
     std::vector<DWORD> shown = window_pixels(width, height);
     auto at = [&](int x, int y) { return shown[(size_t)y * width + x]; };
+    // A window of the buffers' size is drawn into as the frame is drawn.
+    if (GetParam().width == 640) {
+        EXPECT_EQ(at(10, 10), red & 0xFFFFFF) << "before the present";
+    }
+    present();
+    shown = window_pixels(width, height);
     if (GetParam().width == 640) {
         EXPECT_EQ(at(10, 10), red & 0xFFFFFF);
         EXPECT_EQ(at(30, 10), blue & 0xFFFFFF);
@@ -569,6 +574,32 @@ INSTANTIATE_TEST_SUITE_P(Targets, GlFrames, ::testing::ValuesIn(targets()), targ
 
 // What does not depend on where the frame is drawn, in the window alone.
 class GlBackEnd : public GlFrames {};
+
+// Buffers without depth, and a full-screen context, show their frames
+// alike: cleared, drawn and read back.
+TEST_P(GlBackEnd, BuffersOfEveryKindShowTheirFrame)
+{
+    const struct {
+        const char* name;
+        DWORD depth_bits, flags;
+    } cases[] = {
+        {"without depth", 0, 0},
+        {"full screen", 16, D3DX_CONTEXT_FULLSCREEN},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        ASSERT_EQ(make_context(GetParam().width, GetParam().height, test_case.depth_bits,
+                               test_case.flags),
+                  S_OK);
+        begin(blue);
+        EXPECT_EQ(rect(0, 0, 20, 20, red), S_OK);
+        end();
+        EXPECT_TRUE(looks(10, 10, red));
+        EXPECT_TRUE(looks(100, 100, blue)) << "the clear";
+        present();
+        drop_context();
+    }
+}
 
 // With the wait for the vertical blank on, presents come no faster than
 // the display refreshes (the offscreen display counts as 60 a second).

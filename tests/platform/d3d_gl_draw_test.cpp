@@ -707,6 +707,10 @@ TEST_P(GlDraw, KeptDepthIsWrittenAsItsDrawWasDrawn)
         EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, screen_format, moved, 4, 0), S_OK);
     };
     begin();
+    // F: in front of the depth cleared, brought nearer by a z bias.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZBIAS, 1), S_OK);
+    EXPECT_EQ(rect(260, 10, 300, 50, red, 0.5f), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZBIAS, 0), S_OK);
     // A: wound against the viewer, culled: no depth.
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW), S_OK);
     draw_backwards(10, 10);
@@ -735,7 +739,7 @@ TEST_P(GlDraw, KeptDepthIsWrittenAsItsDrawWasDrawn)
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), S_OK);
 
     set_world_defaults();
-    EXPECT_EQ(world_rect(0, 0, 260, 60, 0.5f, yellow), S_OK);
+    EXPECT_EQ(world_rect(0, 0, 310, 60, 0.5f, yellow), S_OK);
     end();
     EXPECT_TRUE(looks(30, 30, yellow)) << "A, culled";
     EXPECT_TRUE(looks(80, 30, red)) << "B";
@@ -744,6 +748,7 @@ TEST_P(GlDraw, KeptDepthIsWrittenAsItsDrawWasDrawn)
     EXPECT_TRUE(looks(190, 40, green)) << "D, past the texture's edge";
     EXPECT_TRUE(looks(220, 20, black)) << "E, the keyed texel";
     EXPECT_TRUE(looks(240, 40, green)) << "E";
+    EXPECT_TRUE(looks(280, 30, red)) << "F, biased";
     keyed->Release();
 }
 

@@ -203,12 +203,12 @@ TEST_P(GlFrames, FramesThatRepeatAreShownAgainUntilTheirPictureChanges)
 TEST_P(GlFrames, HeldFramesShowWhatTheirCallsChanged)
 {
     IDirectDrawSurface7* halves = texture(
-        2, D3DX_SF_X8R8G8B8, [](int x, int) -> DWORD { return x == 0 ? blue : yellow; });
+        2, D3DX_SF_X8R8G8B8, [](int, int y) -> DWORD { return y == 0 ? blue : yellow; });
     ASSERT_NE(halves, nullptr);
-    auto textured = [&](float u0) {
-        return [&, u0] {
+    auto textured = [&](float v0) {
+        return [&, v0] {
             ASSERT_EQ(device->SetTexture(0, halves), S_OK);
-            EXPECT_EQ(textured_rect(110, 10, 150, 50, white, u0, 0.0f, u0 + 0.5f, 1.0f), S_OK);
+            EXPECT_EQ(textured_rect(110, 10, 150, 50, white, 0.0f, v0, 1.0f, v0 + 0.5f), S_OK);
             ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
         };
     };
@@ -351,7 +351,11 @@ TEST_P(GlFrames, TextIsBlendedIntoTheTarget)
     for (int frame = 0; frame < GL_REPEAT_FRAMES + 1; ++frame)
         draw_still_frame();
     uint64_t shown = gl_repeat_frames_shown_again();
-    draw_still_frame([&] { draw_text(20, 100, "Varnock", RGB(255, 255, 0)); });
+    draw_still_frame([&] {
+        draw_text(20, 100, "Varnock", RGB(255, 255, 0));
+        EXPECT_EQ(rect(150, 10, 190, 50, white), S_OK);
+    });
+    EXPECT_TRUE(looks(170, 30, white)) << "a draw after the text";
     EXPECT_EQ(gl_repeat_frames_shown_again(), shown) << "a frame with text is drawn";
     std::vector<DWORD> cell(200 * 40);
     ASSERT_EQ(d3d_read_render_target(device, 10, 95, 200, 40, cell.data()), S_OK);
@@ -525,6 +529,18 @@ TEST_P(GlFrames, ADialogShowsOverTheFrameAndLeavesIt)
     draw_still_frame();
     EXPECT_EQ(gl_repeat_frames_shown_again(), shown) << "drawn afresh";
     EXPECT_TRUE(looks(30, 30, red));
+
+    // The first clear after another dialog clears the frame's buffer.
+    dialog_script_begin();
+    dialog_script_call([](HWND, void*) {}, nullptr);
+    EXPECT_EQ(DialogBoxIndirectParam(
+                  nullptr, (const DLGTEMPLATE*)words, window,
+                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0),
+              IDCANCEL);
+    dialog_script_end();
+    begin(blue);
+    end();
+    EXPECT_TRUE(looks(200, 200, blue)) << "the clear after the dialog";
 }
 
 // New buffer sizes draw at their size, and a picture held before them is

@@ -148,9 +148,9 @@ bool gl_backend::make_buffers()
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_buffers[0]);
     stream = 0;
     stream_used = 0;
-    // The device block's buffer stays bound for good; a draw gives it its
+    // The device block's buffer stays bound for good, to block 0 and to the
+    // uniform target alike (one call binds both); a draw gives it its
     // contents.
-    gl.BindBuffer(GL_UNIFORM_BUFFER, uniform_buffer);
     gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, uniform_buffer);
     // Rows of text coverage are as long as they are wide.
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -258,7 +258,7 @@ HRESULT gl_backend::read_pixels(DWORD x, DWORD y, DWORD w, DWORD h, DWORD* argb)
     if (!make_current())
         return DDERR_SURFACELOST;
     flush_held();
-    gl.BindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer());
+    // Every call leaves the frame's framebuffer bound.
     gl.ReadPixels((GLint)x, gl_row((GLint)y, (GLint)h), (GLsizei)w, (GLsizei)h, GL_BGRA,
                   GL_UNSIGNED_BYTE, argb);
     if (direct)  // GL gave the bottom row first

@@ -733,9 +733,14 @@ TEST_P(GlDraw, KeptDepthIsWrittenAsItsDrawWasDrawn)
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, FALSE), S_OK);
     EXPECT_EQ(textured_rect(210, 10, 250, 50, white, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f), S_OK);
     ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
-    // Elsewhere, without depth and without culling, last before the test.
+    // Elsewhere, without depth, writes or culling and of another depth
+    // function, last before the test.
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_GREATER), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE), S_OK);
     EXPECT_EQ(rect(300, 200, 310, 210, white), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE), S_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL), S_OK);
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), S_OK);
 
     set_world_defaults();

@@ -113,6 +113,16 @@ TEST_P(GlFrames, TheWindowShowsTheFramePresented)
         EXPECT_GT(edge & 0xFF, 0x20u) << std::hex << edge;
         EXPECT_GT((edge >> 16) & 0xFF, 0x80u) << std::hex << edge;
     }
+    // Narrower than the window: doubled to 320 x 480 between black bars
+    // left and right, over what the window showed.
+    ASSERT_EQ(context->Resize(160, 240), S_OK);
+    begin(blue);
+    end();
+    present();
+    shown = window_pixels(width, height);
+    EXPECT_EQ(at(100, 240), black & 0xFFFFFF) << "the bar on the left";
+    EXPECT_EQ(at(540, 240), black & 0xFFFFFF) << "the bar on the right";
+    EXPECT_EQ(at(320, 240), blue & 0xFFFFFF);
 }
 
 // Frames drawn alike are presented without being drawn after the first
@@ -470,8 +480,14 @@ TEST_P(GlFrames, TextOnTheTargetIsTextOnASurface)
 // and a frame that repeats is drawn afresh.
 TEST_P(GlFrames, ADialogShowsOverTheFrameAndLeavesIt)
 {
+    // The frames end on a wireframe draw; the dialog's picture is filled.
+    auto wire = [&] {
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME), S_OK);
+        EXPECT_EQ(rect(200, 10, 240, 50, white), S_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID), S_OK);
+    };
     for (int frame = 0; frame < GL_REPEAT_FRAMES + 1; ++frame)
-        draw_still_frame();
+        draw_still_frame(wire);
     int width = 0, height = 0;
     std::vector<DWORD> before = window_pixels(width, height);
     dialog_script_begin();
@@ -526,7 +542,7 @@ TEST_P(GlFrames, ADialogShowsOverTheFrameAndLeavesIt)
     EXPECT_TRUE(looks(30, 30, red)) << "after the dialog";
     EXPECT_TRUE(looks(80, 30, green)) << "after the dialog";
     uint64_t shown = gl_repeat_frames_shown_again();
-    draw_still_frame();
+    draw_still_frame(wire);
     EXPECT_EQ(gl_repeat_frames_shown_again(), shown) << "drawn afresh";
     EXPECT_TRUE(looks(30, 30, red));
 
@@ -635,6 +651,9 @@ TEST_P(GlBackEnd, PresentsWaitForTheDisplayWhenAsked)
 // that fit on its desktop, each in 16 and 32 bits, in order and once each.
 TEST_P(GlBackEnd, DisplayModesAreTheVideoDriversInOrderOnce)
 {
+    // The modes a display without a video driver would have do not apply.
+    const D3DX_VIDMODEDESC headless = {800, 600, 16, 75};
+    d3dx_set_display_modes(&headless, 1, &headless);
     DWORD count = D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0);
     ASSERT_GT(count, 0u);
     EXPECT_EQ(D3DXGetMaxNumVideoModes(D3DX_DEFAULT, 0), count) << "read afresh, the same";
@@ -644,6 +663,7 @@ TEST_P(GlBackEnd, DisplayModesAreTheVideoDriversInOrderOnce)
     D3DX_VIDMODEDESC desktop = {};
     ASSERT_EQ(D3DXGetCurrentVideoMode(D3DX_DEFAULT, &desktop), S_OK);
     EXPECT_GT(desktop.refreshRate, 0u);
+    EXPECT_NE(desktop.refreshRate, headless.refreshRate) << "the mode without a video driver";
     auto has = [&](DWORD width, DWORD height, DWORD bits) {
         for (const D3DX_VIDMODEDESC& m : modes)
             if (m.width == width && m.height == height && m.bpp == bits)

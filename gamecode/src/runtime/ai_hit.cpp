@@ -11,6 +11,7 @@
 #include "rand_util.h"
 #include "script_services.h"
 #include "win_entity.h"
+#include "win_math.h"
 
 int32_t ai_block_flag;
 
@@ -67,14 +68,38 @@ bool guarded(int32_t attack_reaction, int32_t victim_type)
     return false;
 }
 
-// The victim's hit emitter fires at its joint. The emitter is handed a
-// direction, but keeps nothing of it (it only makes the caller's vector unit
-// length, logging one that has no length): where the hit came from does not
-// show, so none is worked out and a unit vector is handed over.
-void fire_hit_emitter(win_entity* victim, int32_t joint)
+// Where joint `joint` of the entity stands: its pose's sphere centre, or for
+// the body (-1) and joints its pose array lacks, the character's centre.
+win_vect3 joint_position(const win_entity* entity, int32_t joint)
 {
-    win_vect3 direction = {0.0f, 0.0f, 1.0f};
+    const win_character* character = win_entity_character(entity);
+    if (!character)
+        return {entity->local_matrix.m[3][0], entity->local_matrix.m[3][1],
+                entity->local_matrix.m[3][2]};
+    if (character->mow_track_augment_array && joint >= 0 &&
+        joint < character->mow_track_augment_array_size)
+        return character->mow_track_augment_array[joint].mow_augment_sphere_center;
+    return character->world_sphere_center;
+}
+
+// The victim's hit emitter at its joint, pointing along `direction` (a copy:
+// the emitter makes its direction unit length in place).
+void fire_hit_emitter(win_entity* victim, int32_t joint, win_vect3 direction)
+{
     entity_fire_emitter(victim, joint, &direction);
+}
+
+// The unit vector from one joint to another; zero when they coincide, which
+// the emitter turns into its own default direction.
+win_vect3 joint_direction(const win_entity* from, int32_t from_joint, const win_entity* to,
+                          int32_t to_joint)
+{
+    const win_vect3 tail = joint_position(from, from_joint);
+    const win_vect3 head = joint_position(to, to_joint);
+    win_vect3 u = {0.0f, 0.0f, 0.0f};
+    if (!win_math_calc_normalized_win_dist(&u, &tail, &head))
+        u = {0.0f, 0.0f, 0.0f};
+    return u;
 }
 
 void react(win_entity* victim, int32_t reaction)
@@ -91,7 +116,7 @@ int projectile_hit(win_entity* projectile, win_entity* target, int32_t target_jo
     if (shot && shot->current_weapon == target)
         return 0;
     projectile->life_span = 0.0f;
-    fire_hit_emitter(target, target_joint);
+    fire_hit_emitter(target, target_joint, projectile->velocity);
     if (!target->win_ast)
         return NOT_DECIDED;
     if (type_flags(target) & (AI_HIT_TYPE_IMPERVIOUS | AI_HIT_TYPE_IMPERVIOUS_TO_PROJECTILE))
@@ -119,21 +144,24 @@ int melee_hit(win_entity* weapon, int32_t weapon_joint, win_entity* target, int3
         return 0;
     int32_t reaction = ai_select_hit_reaction(target, weapon);
     if (reaction >= 0) {
-        fire_hit_emitter(target, target_joint);
+        fire_hit_emitter(target, target_joint, weapon->velocity);
         react(target, reaction);
     }
     return 1;
 }
 
-// The victim's reaction to a character's attack reaching it: its emitter
-// fires at the struck joint, unless the reaction is a block.
-void attack_hit(win_entity* victim, int32_t victim_joint, win_entity* attacker)
+// The victim's reaction to a character's attack reaching it: the emitter
+// fires from the attacking joint toward the struck one, unless the reaction
+// is a block.
+void attack_hit(win_entity* victim, int32_t victim_joint, win_entity* attacker,
+                int32_t attacker_joint)
 {
     int32_t reaction = ai_select_hit_reaction(victim, attacker);
     if (reaction < 0)
         return;
     if (!ai_block_flag)
-        fire_hit_emitter(victim, victim_joint);
+        fire_hit_emitter(victim, victim_joint,
+                         joint_direction(attacker, attacker_joint, victim, victim_joint));
     ai_block_flag = 0;
     react(victim, reaction);
 }
@@ -267,8 +295,7 @@ int32_t ai_select_hit_reaction(win_entity* victim, win_entity* attacker)
         return -1;
     const int32_t death = anim_find_state_by_type(victim, AI_HIT_TYPE_HIT | AI_HIT_TYPE_IMPERVIOUS,
                                                   ANIM_REACTION_FATAL);
-    // A victim with a state table has an AI here (one without was refused).
-    if (target->win_ai->end_script) {
+    if (target->win_ai && target->win_ai->end_script) {
         victim->velocity = {0.0f, 0.0f, 0.0f};
         script_initiate_script(target->win_ai->end_script, nullptr);
     }
@@ -311,7 +338,7 @@ int ai_resolve_hit(win_entity* entity_a, win_entity* entity_b, int32_t joint_a, 
             return 0;
         if (in_combat_set(entity_b, joint_a) &&
             collide_check_entity_attack(entity_a, entity_b, 1, 0, &reach))
-            attack_hit(entity_b, joint_b, entity_a);
+            attack_hit(entity_b, joint_b, entity_a, joint_a);
     }
     // b attacks a.
     if ((type_b & ANIM_TYPE_ATTACKING) && !(type_a & unhittable) &&
@@ -319,7 +346,7 @@ int ai_resolve_hit(win_entity* entity_a, win_entity* entity_b, int32_t joint_a, 
         if (guarded(reaction_flags(entity_b), type_a))
             return 0;
         if (collide_check_entity_attack(entity_a, entity_b, 0, 1, &reach))
-            attack_hit(entity_a, joint_a, entity_b);
+            attack_hit(entity_a, joint_a, entity_b, joint_b);
     }
     return 1;
 }

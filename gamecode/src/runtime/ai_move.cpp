@@ -331,3 +331,26 @@ int32_t ai_find_closest_node_to_location(const win_vect3* location)
     }
     return closest;
 }
+
+int32_t ai_get_approximate_entity_direction(const win_entity* entity)
+{
+    REFUSE_NULL(entity, "ai_get_approximate_entity_direction", "entity", 0);
+    win_vect3 d;
+    if (!win_math_calc_xz_direction_vect3(&d, &entity->local_matrix)) {
+        LOG_ERROR("Unable to calculate xz direction vector for "
+                  "ai_get_approximate_entity_direction.\n");
+        return 0;
+    }
+    const float cos_22_5 = 0.9238795f;
+    if (d.z > cos_22_5)
+        return 1;
+    if (d.z < -cos_22_5)
+        return 5;
+    if (d.x > cos_22_5)
+        return 3;
+    if (d.x < -cos_22_5)
+        return 7;
+    if (d.x >= 0.38268343f)
+        return d.z > 0.0f ? 2 : 4;
+    return d.z > 0.0f ? 8 : 6;
+}

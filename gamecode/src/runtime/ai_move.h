@@ -78,6 +78,9 @@ int ai_find_closest_node(const win_entity* looking_entity, const win_entity* tar
 // sight, and after an error line when there is no location, environment or
 // map.
 int32_t ai_find_closest_node_to_location(const win_vect3* location);
+// The entity's facing as one of eight compass codes, 1 (+z) round to 8; 0
+// after an error line.
+int32_t ai_get_approximate_entity_direction(const win_entity* entity);
 
 // The bit of win_entity_flag that limits a character's sight to 150.0.
 enum : uint32_t { ENTITY_FLAG_SHORT_SIGHTED = 0x400000 };

@@ -153,6 +153,10 @@ int collide_inside_win_line_block(const win_vect3* intersect_vtx,
 int collide_point_inside_win_collision(const win_vect3* point, const win_collision* hull);
 // The same for the entity's position (the translation of its local matrix).
 int collide_check_inside_collision(const win_entity* entity, const win_collision* hull);
+// The distance along the ray (unit_dir of length 1) to where it first enters
+// the sphere, or -1.0 when it enters none ahead of the origin.
+float collide_calc_ray_sphere_dist(const win_vect3* origin, const win_vect3* unit_dir,
+                                   const win_vect3* centre, float radius_squared);
 // collide_check_facing_arc, which the script engine asks too, is in
 // script_imports.h.
 

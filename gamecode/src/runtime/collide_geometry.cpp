@@ -292,6 +292,22 @@ int collide_check_inside_collision(const win_entity* entity, const win_collision
     return collide_point_inside_win_collision(&point, hull);
 }
 
+float collide_calc_ray_sphere_dist(const win_vect3* origin, const win_vect3* unit_dir,
+                                   const win_vect3* centre, float radius_squared)
+{
+    REFUSE_NULL(origin, "collide_calc_ray_sphere_dist", "origin", -1.0f);
+    REFUSE_NULL(unit_dir, "collide_calc_ray_sphere_dist", "unit_dir", -1.0f);
+    REFUSE_NULL(centre, "collide_calc_ray_sphere_dist", "centre", -1.0f);
+    const win_vect3 v = {centre->x - origin->x, centre->y - origin->y, centre->z - origin->z};
+    float b = v.x * unit_dir->x + v.y * unit_dir->y + v.z * unit_dir->z;
+    if (b < 0.001f)
+        return -1.0f;  // the centre lies behind the origin
+    float q = b * b + radius_squared - (v.x * v.x + v.y * v.y + v.z * v.z);
+    if (q < 0.001f)
+        return -1.0f;  // the ray passes the sphere
+    return b - (float)math_util_sqrt(q);
+}
+
 int collide_check_facing_arc(const win_entity* entity, const win_rot* facing,
                              const win_rot* tolerance)
 {

@@ -52,6 +52,24 @@ TEST_F(AiDirections, TurnStrafeAndVerticalAnswerBySideAndTolerance)
     EXPECT_EQ(ai_calc_vertical_direction(bare, &slight), 1);
 }
 
+TEST_F(AiDirections, CompassCodesGoRoundFromPlusZ)
+{
+    AiScene scene;
+    win_entity* self = scene.character("self", {0, 0, 0}, 0.0f, 10.0f);
+    // Facing -z is code 5; each eighth of a turn toward -x moves one code on,
+    // and a facing just short of the next eighth's middle keeps its code.
+    const int32_t codes[] = {5, 6, 7, 8, 1, 2, 3, 4};
+    for (int k = 0; k < 8; ++k) {
+        for (float off : {-0.35f, 0.0f, 0.35f}) {
+            ai_place(self, {0, 0, 0}, (float)k * AI_PI / 4.0f + off);
+            EXPECT_EQ(ai_get_approximate_entity_direction(self), codes[k]) << k << " " << off;
+        }
+    }
+    LogCapture log;
+    EXPECT_EQ(ai_get_approximate_entity_direction(nullptr), 0);
+    EXPECT_TRUE(log.contains("Cannot ai_get_approximate_entity_direction with NULL entity."));
+}
+
 // ---- Movement ----
 
 struct MoveCase {

@@ -309,6 +309,37 @@ TEST(CollideBlocks, PointsInsideHullsWithFaultyBlocks)
                   "Bad vtx_idx = 8 in win_collision stray with win_vtx_array_size = 3"}));
 }
 
+TEST(CollideBlocks, RayToSphere)
+{
+    const win_vect3 origin = {0, 0, 0}, along_x = {1, 0, 0};
+    struct Case {
+        const char* what;
+        win_vect3 centre;
+        float radius_squared, distance;
+    };
+    const Case cases[] = {
+        {"ahead", {10, 0, 0}, 4, 8},
+        {"ahead, off the axis but hit", {10, 1, 0}, 4, 10 - std::sqrt(3.0f)},
+        {"behind", {-10, 0, 0}, 4, -1},
+        {"passed by", {10, 5, 0}, 4, -1},
+        {"beside the origin: not ahead", {0, 1, 0}, 4, -1},
+        {"just far enough ahead to count", {0.001f, 0, 0}, 4, 0.001f - 2},
+        {"grazed: no way in", {10, 2, 0}, 4, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(collide_calc_ray_sphere_dist(&origin, &along_x, &c.centre, c.radius_squared),
+                    c.distance, 1e-5f);
+    }
+    LogCapture log;
+    EXPECT_EQ(collide_calc_ray_sphere_dist(nullptr, &along_x, &origin, 4), -1.0f);
+    EXPECT_EQ(collide_calc_ray_sphere_dist(&origin, nullptr, &origin, 4), -1.0f);
+    EXPECT_EQ(collide_calc_ray_sphere_dist(&origin, &along_x, nullptr, 4), -1.0f);
+    EXPECT_TRUE(log.contains("Cannot collide_calc_ray_sphere_dist with NULL origin."));
+    EXPECT_TRUE(log.contains("Cannot collide_calc_ray_sphere_dist with NULL unit_dir."));
+    EXPECT_TRUE(log.contains("Cannot collide_calc_ray_sphere_dist with NULL centre."));
+}
+
 TEST(CollideBlocks, FacingArc)
 {
     struct Case {

@@ -314,6 +314,15 @@ TEST_F(Evaluation, RefusalsAndTheirTexts)
          {},
          -1.0f,
          {"State slot 5 is outside the 2 state values of entity door"}},
+        {"state slot just past the values",
+         "wait state(2)",
+         "",
+         [](running_script* script) {
+             service_double_state_values(script->parsed_entity_list->entity) = {0, 1, 2, 3, 4};
+         },
+         {},
+         -1.0f,
+         {"State slot 5 is outside the 5 state values of entity door"}},
         {"state slot below the values",
          "wait state(5)",
          "",

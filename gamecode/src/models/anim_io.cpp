@@ -135,13 +135,7 @@ mow_anim* anim_load_anim(const char* path)
         return nullptr;
     // The list takes one more reference; the one it was read with is the
     // caller's.
-    if (!add_to_mow_anim_list(&anim_io_global_mow_anim_list, &anim_io_global_mow_anim_list_size,
-                              anim)) {
-        LOG_ERROR("Unable to add mow_animation %s to global list.\n",
-                  or_empty(anim->mow_anim_name));
-        free_mow_anim(anim);
-        return nullptr;
-    }
+    add_to_mow_anim_list(&anim_io_global_mow_anim_list, &anim_io_global_mow_anim_list_size, anim);
     return anim;
 }
 

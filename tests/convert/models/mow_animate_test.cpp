@@ -385,11 +385,64 @@ TEST(MowAnimate, ShaderIndexKeysAreSteps)
     EXPECT_EQ(mow_animate_mow_shader_idx(anim, 0.0f), -1);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"No mow_shader_idx_keys in 'flicker'"});
     anim->mow_shader_idx_key_array = malloc_mow_shader_idx_key_array(2);
-    anim->mow_shader_idx_key_array_size = 2;
     anim->mow_shader_idx_key_array[0] = {0.0f, 3};
     anim->mow_shader_idx_key_array[1] = {500.0f, 7};
+    // An array counted empty holds no keys.
+    log.clear();
+    EXPECT_EQ(mow_animate_mow_shader_idx(anim, 0.0f), -1);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"No mow_shader_idx_keys in 'flicker'"});
+    anim->mow_shader_idx_key_array_size = 2;
     const std::pair<float, int32_t> cases[] = {{-1, 3}, {0, 3}, {499, 3}, {500, 7}, {800, 7}};
     for (const auto& [time, index] : cases)
         EXPECT_EQ(mow_animate_mow_shader_idx(anim, time), index) << time;
     free_mow_anim(anim);
+}
+
+TEST(MowAnimate, MissingArgumentsAndEmptyKeyArraysAreRefused)
+{
+    mow_model* model = chain_model({{-1, {0, 0, 0}}});
+    mow_track* track = rot_x_track({{0, 1}});
+    mow_track_augment* poses = malloc_mow_track_augment_array(1);
+    mow_sphere_key sphere_keys[1] = {{0.0f, {1, 2, 3}, 4.0f}};
+    win_xform xform;
+    win_vect3 center;
+    float radius;
+    const struct {
+        std::function<int()> call;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {[&] {
+             return mow_animate_model(nullptr, nullptr, 0, poses, nullptr,
+                                      &win_math_identity_matrix43);
+         },
+         {"Cannot mow_animate_model with NULL mow_model."}},
+        {[&] {
+             return mow_animate_model(model, nullptr, 0, nullptr, nullptr,
+                                      &win_math_identity_matrix43);
+         },
+         {"Cannot mow_animate_model with NULL mow_augment_array."}},
+        {[&] { return mow_animate_model(model, nullptr, 0, poses, nullptr, nullptr); },
+         {"Cannot mow_animate_model with NULL parent_matrix."}},
+        {[&] { return mow_animate_interpolate_single_mow_track(&xform, nullptr, 0); },
+         {"mow_track is null.",
+          "Cannot mow_animate_interpolate_single_mow_track with NULL mow_track."}},
+        {[&] { return mow_animate_interpolate_single_mow_track(nullptr, track, 0); },
+         {"Cannot mow_animate_interpolate_single_mow_track with NULL win_xform."}},
+        {[&] { return mow_animate_interpolate_mow_sphere(nullptr, &radius, sphere_keys, 1, 0); },
+         {"Cannot mow_animate_interpolate_mow_sphere with NULL result_sphere_center"}},
+        {[&] { return mow_animate_interpolate_mow_sphere(&center, nullptr, sphere_keys, 1, 0); },
+         {"Cannot mow_animate_interpolate_mow_sphere with NULL result_sphere_radius"}},
+        {[&] { return mow_animate_interpolate_mow_sphere(&center, &radius, nullptr, 1, 0); },
+         {"Cannot mow_animate_interpolate_mow_sphere with NULL mow_sphere_key."}},
+        {[&] { return mow_animate_interpolate_mow_sphere(&center, &radius, sphere_keys, 0, 0); },
+         {"Bad mow_sphere_key_array_size = 0"}},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(c.call(), 0) << c.errors.back();
+        EXPECT_EQ(log.errors(), c.errors);
+    }
+    free_mow_track_augment_array(poses, 1);
+    free_mow_track(track);
+    free_mow_model(model);
 }

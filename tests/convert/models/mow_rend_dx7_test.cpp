@@ -599,6 +599,74 @@ TEST_F(ModelRenderer, AFailedDrawIsReportedAndTheRestIsDrawn)
     EXPECT_TRUE(same_matrix(world(), win_math_identity_matrix44));
 }
 
+// A device call that fails makes the drawing report failure, and the rest
+// is drawn; only the filters, a preference, may fail unreported.
+TEST_F(ModelRenderer, EveryFailedDeviceCallOfADrawingIsReported)
+{
+    TestShader shader(&blended->container);
+    struct Case {
+        const char* call;
+        int skip;    // calls of the name that pass first
+        int result;  // of the model's drawing
+    };
+    // The keyed texture with alpha changes every state it reads: keying,
+    // blending and its two factors, and the filters; then the hat sets its
+    // joint's matrix and the identity after it.
+    const Case model_cases[] = {
+        {"Device.SetTexture", 0, 0},           {"Device.GetRenderState", 0, 0},
+        {"Device.GetRenderState", 1, 0},       {"Device.SetRenderState", 0, 0},
+        {"Device.SetRenderState", 1, 0},       {"Device.SetRenderState", 2, 0},
+        {"Device.SetRenderState", 3, 0},       {"Device.GetTextureStageState", 0, 0},
+        {"Device.SetTextureStageState", 0, 1}, {"Device.SetTransform", 0, 0},
+        {"Device.SetTransform", 1, 0},
+    };
+    for (const Case& c : model_cases) {
+        SCOPED_TRACE(std::string(c.call) + " after " + std::to_string(c.skip));
+        d3dxframe_set_texture(0, nullptr);
+        d3dxframe_set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 0);
+        d3dxframe_set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+        d3dxframe_set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+        const int draws = d3d_recorded_draw_count();
+        d3d_inject(c.call, DDERR_INVALIDPARAMS, c.skip, 1);
+        EXPECT_EQ(draw(&shader.shader, 1), c.result);
+        EXPECT_EQ(d3d_recorded_draw_count(), draws + 2);
+        d3d_record_reset();
+    }
+
+    // A shape reads the fill and cull modes and the world transform, sets
+    // its own and puts back what it read: a fill mode that could not be read
+    // or put back stays as the shape set it.
+    const struct {
+        const char* call;
+        int skip;
+        DWORD fill_after;
+    } shape_cases[] = {
+        {"Device.GetRenderState", 0, D3DFILL_WIREFRAME},
+        {"Device.GetRenderState", 1, D3DFILL_SOLID},
+        {"Device.GetTransform", 0, D3DFILL_SOLID},
+        {"Device.SetRenderState", 0, D3DFILL_SOLID},
+        {"Device.SetRenderState", 1, D3DFILL_SOLID},
+        {"Device.SetTexture", 0, D3DFILL_SOLID},
+        {"Device.SetTransform", 0, D3DFILL_SOLID},
+        {"Device.SetRenderState", 2, D3DFILL_WIREFRAME},
+        {"Device.SetRenderState", 3, D3DFILL_SOLID},
+        {"Device.SetTransform", 1, D3DFILL_SOLID},
+    };
+    const win_bbox box = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+    for (const auto& c : shape_cases) {
+        SCOPED_TRACE(std::string(c.call) + " after " + std::to_string(c.skip));
+        d3dxframe_set_render_state(D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID);
+        const int draws = d3d_recorded_draw_count();
+        d3d_inject(c.call, DDERR_INVALIDPARAMS, c.skip, 1);
+        EXPECT_EQ(mow_rend_single_bbox(&box, &win_math_identity_matrix43, 0x42, D3DFILL_WIREFRAME,
+                                       D3DCULL_NONE),
+                  0);
+        EXPECT_EQ(d3d_recorded_draw_count(), draws + 1);
+        EXPECT_EQ(render_state(D3DRENDERSTATE_FILLMODE), c.fill_after);
+        d3d_record_reset();
+    }
+}
+
 TEST_F(ModelRenderer, TheBoundTextureIsForgottenWhenItsSurfaceOrContainerGoes)
 {
     // A texture of the cache, held by a shader as characters hold theirs.
@@ -915,6 +983,16 @@ TEST_F(ModelRenderer, EachColourSetterColoursItsOwnShape)
         mow_rend_single_cylindar(&centre, 1.0f, 1.0f, identity, 0x42, D3DFILL_SOLID, D3DCULL_NONE),
         1);
     EXPECT_EQ(d3d_recorded_last_draw()->vertices[41].diffuse, 0xFF00FF00u) << "cylinder";
+
+    // The module's reset gives the sphere and the wireframe their first
+    // colours back.
+    ASSERT_EQ(mow_rend_set_wire_diffuse(&blue), 1);
+    mow_rend_reset();
+    ASSERT_EQ(mow_rend_single_sphere(&centre, 1.0f, identity, 0x42, D3DFILL_SOLID, D3DCULL_NONE),
+              1);
+    EXPECT_EQ(d3d_recorded_last_draw()->vertices[0].diffuse, 0xFFFFFF00u) << "sphere";
+    ASSERT_EQ(mow_rend_wire_mow_model(model, poses, 0), 1);
+    EXPECT_EQ(d3d_recorded_last_draw()->vertices[0].diffuse, 0xFFFF0000u) << "wireframe";
 }
 
 TEST_F(ModelRenderer, PoseSpheresAreDrawnWhereTheJointsHaveThem)

@@ -453,3 +453,50 @@ TEST(WinAst, AnUnloadedSoundLeavesTheSlotsOfEveryTableThatHeldIt)
     EXPECT_EQ(free_win_ast_array(array, 2), 1);
     win_ast_forget_sound(step);
 }
+
+// A table built in memory is checked as a read one is: a count without the
+// items it counts is refused with its line, at the table or in its state.
+TEST(WinAst, ACountWithoutItsItemsIsRefusedWhereItStands)
+{
+    struct Case {
+        const char* what;
+        int32_t win_ast::*table_count;              // or
+        int32_t win_anim_table_base::*state_count;  //   in state 0
+        const char* error;
+    };
+    const Case cases[] = {
+        {"animation names", &win_ast::mow_anim_filename_array_size, nullptr,
+         "Bad mow_anim_filename_array_size = 3 without its items in win_ast guard"},
+        {"states", &win_ast::win_anim_table_base_array_size, nullptr,
+         "Bad win_anim_table_base_array_size = 3 without its items in win_ast guard"},
+        {"state names", &win_ast::win_anim_state_filename_array_size, nullptr,
+         "Bad win_anim_state_filename_array_size = 3 without its items in win_ast guard"},
+        {"sound names", &win_ast::sound_fx_filename_array_size, nullptr,
+         "Bad sound_fx_filename_array_size = 3 without its items in win_ast guard"},
+        {"joint tables", &win_ast::win_joint_table_list_size, nullptr,
+         "Bad win_joint_table_list_size = 3 without its items in win_ast guard"},
+        {"transitions", nullptr, &win_anim_table_base::win_anim_table_entry_list_size,
+         "Bad win_anim_table_entry_list_size = 3 without its items in state 0 of win_ast guard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        win_ast* table = malloc_win_ast("guard");
+        if (c.state_count) {
+            table->win_anim_table_base_array = malloc_win_anim_table_base_array(1);
+            table->win_anim_table_base_array_size = 1;
+        }
+        LogCapture log;
+        EXPECT_EQ(win_ast_check_indexes(table), 1);
+        if (c.table_count)
+            table->*c.table_count = 3;
+        else
+            table->win_anim_table_base_array->*c.state_count = 3;
+        EXPECT_EQ(win_ast_check_indexes(table), 0);
+        EXPECT_EQ(log.errors(), std::vector<std::string>{c.error});
+        if (c.table_count)
+            table->*c.table_count = 0;
+        else
+            table->win_anim_table_base_array->*c.state_count = 0;
+        EXPECT_EQ(free_win_ast(table), 1);
+    }
+}

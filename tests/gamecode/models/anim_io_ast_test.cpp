@@ -320,6 +320,8 @@ TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)
          "Could not convert 'fast' to value at line 12"},
         {"a stretch in seconds backwards", two_states("begin_end_time 1.5 0.5"),
          "end_time before begin_time" + at},
+        {"a joint table name negated", two_states("joint_table - arms"),
+         "Negative token was missed at line 12"},
         {"a bad input token", two_states("", "u ; walk q ; walk"),
          "Bad input token 'q' in AST table at line 13"},
         {"a combat joint table out of range",
@@ -403,6 +405,10 @@ TEST_F(AnimIoAst, ATableWithoutAnimationsLoadsWithoutSlots)
     EXPECT_EQ(table->mow_anim_ptr_array, nullptr);
     EXPECT_EQ(table->mow_anim_ptr_array_size, 0);
     EXPECT_EQ(table->win_anim_table_base_array[0].mow_anim_index, -1);
+    // It has no animations to load, which is no failure.
+    log.clear();
+    EXPECT_EQ(anim_io_load_ast_anims(table, -1, dir.path().c_str()), 1);
+    EXPECT_TRUE(log.errors().empty());
     EXPECT_EQ(free_win_ast(table), 1);
 }
 

@@ -113,6 +113,20 @@ TEST_F(AnimIo, TablesThatNameOneAnimationShareIt)
     EXPECT_EQ(anim_io_global_mow_anim_list_size, 3);
 }
 
+TEST_F(AnimIo, TheResetReleasesEveryListedAnimationHeldOrNot)
+{
+    write_anim("wave");
+    write_anim("walk");
+    const int64_t before = heap_live_blocks();
+    mow_anim* held = anim_load_anim(dir.file("wave.trw").c_str());
+    ASSERT_NE(held, nullptr);  // the caller's reference and the list's
+    ASSERT_NE(anim_load_anim(dir.file("walk.trw").c_str()), nullptr);
+    anim_io_reset();
+    EXPECT_EQ(anim_io_global_mow_anim_list, nullptr);
+    EXPECT_EQ(anim_io_global_mow_anim_list_size, 0);
+    EXPECT_EQ(heap_live_blocks(), before);
+}
+
 TEST_F(AnimIo, StateTimesAreBroughtIntoTheAnimation)
 {
     write_anim("long", nullptr, 2000.0f);

@@ -1035,6 +1035,84 @@ TEST_F(Anim, TheAimInputDrawsAndHolstersByClassOncePerPressForThePlayer)
     EXPECT_TRUE(service_calls.empty());
 }
 
+// Whatever finds a state finds the first one of the table too, and a
+// weapon of no class is drawn by the type of the state alone.
+TEST_F(Anim, EveryChoiceCanPlayTheTablesFirstState)
+{
+    Table t({"any"}, 2);
+    t.state(1, 0).anim_type_flags = ANIM_TYPE_IDLE_ANIM;
+    t.transition(1, ACTION_UP, 1);
+    win_entity* hero = service_double_entity("hero");
+    win_entity* ogre = service_double_entity("ogre");
+    hero->win_ast = t.ast;
+    ogre->win_ast = t.ast;
+    game_globals.player_character = hero;
+    game_globals.attack_enabled = 1;
+    win_entity* bow = weapon("bow", 0x800);
+    win_entity* sword = weapon("sword", 0x100);
+    win_entity* torch = weapon("torch", 0);
+    service_double_host.attack_sector = ANIM_WANT_ANY;
+    const anim_weapon_data plain = {6, 0, 0.0f, 0.0f, 0.0f, 3};
+    const anim_weapon_data charging = {6, 0, 20.0f, 5.0f, 4.5f, 3};
+    const struct {
+        const char* what;
+        win_entity* who;
+        int32_t type, reaction;  // of state 0
+        int32_t input;
+        win_entity* in_hand;
+        win_entity* selected;
+        anim_weapon_data data;
+    } cases[] = {
+        {"a full clip reloads",
+         hero,
+         ANIM_TYPE_RELOAD,
+         ANIM_REACTION_PROJECTILE_1,
+         ACTION_C_BUTTON,
+         bow,
+         nullptr,
+         {6, 6, 0.0f, 0.0f, 0.0f, 3}},
+        {"a sword strikes", hero, ANIM_TYPE_ATTACKING, ANIM_REACTION_MELEE_1, ACTION_C_BUTTON,
+         sword, nullptr, plain},
+        {"a bare-handed punch", hero, ANIM_TYPE_ATTACKING, ANIM_REACTION_STANDARD_1,
+         ACTION_C_BUTTON, nullptr, nullptr, plain},
+        {"letting go fires the charge", hero, ANIM_TYPE_ATTACKING, ANIM_REACTION_PROJECTILE_1, 0,
+         bow, nullptr, charging},
+        {"the player draws the sword", hero, ANIM_TYPE_DRAWING_1, ANIM_REACTION_MELEE_1,
+         ACTION_X_BUTTON, nullptr, sword, plain},
+        {"another character attacks as its AI says", ogre, ANIM_TYPE_ATTACKING,
+         ANIM_REACTION_MELEE_1, ACTION_C_BUTTON, nullptr, nullptr, plain},
+        {"another character charges", ogre, ANIM_TYPE_CHARGING, ANIM_REACTION_PROJECTILE_1,
+         ACTION_C_BUTTON, bow, nullptr, charging},
+        {"another character draws a torch", ogre, ANIM_TYPE_DRAWING_1, 0, ACTION_X_BUTTON, torch,
+         nullptr, plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        anim_reset();
+        service_calls.clear();
+        t.state(0, 0).anim_type_flags = c.type;
+        t.state(0).reaction_flags = c.reaction;
+        t.ast->current_anim_index = 1;
+        t.ast->anim_input_flags = c.input;
+        game_globals.current_weapon = c.selected;
+        anim_character character = {c.in_hand, c.data, nullptr};
+        anim_interpret_reaction_input(c.who, &character);
+        anim_interpret_aim_input(c.who, &character);
+        EXPECT_EQ(service_calls_of("entity_play_anim"),
+                  std::vector<std::string>{"entity_play_anim(0)"});
+        EXPECT_EQ(character.weapon_data.shots_fired, 0);
+    }
+    // The player cannot draw a weapon of no class.
+    anim_reset();
+    service_calls.clear();
+    t.ast->anim_input_flags = ACTION_X_BUTTON;
+    game_globals.current_weapon = torch;
+    anim_character empty_handed = {nullptr, plain, nullptr};
+    anim_interpret_aim_input(hero, &empty_handed);
+    EXPECT_TRUE(service_calls_of("entity_play_anim").empty());
+    EXPECT_TRUE(log.errors().empty());
+}
+
 // ---- Broken tables ----
 
 TEST_F(Anim, BrokenTablesAreRefusedOrClampedWithoutReadingOutsideThem)

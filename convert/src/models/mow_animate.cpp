@@ -204,12 +204,12 @@ int32_t present_count(const T* array, int32_t n)
 // as points and segment vectors as directions under the parent matrix,
 // radii and lengths as they are. Only as many appendages and segments as
 // the two keys and the output all have are evaluated.
-int animate_appendage_spheres(const pose_job& job, mow_appendage_sphere_key* out)
+void animate_appendage_spheres(const pose_job& job, mow_appendage_sphere_key* out)
 {
     const mow_anim* anim = job.anim;
     if (!anim || !out ||
         !present(anim->mow_appendage_key_array, anim->mow_appendage_key_array_size))
-        return 0;
+        return;
     const mow_appendage_key* keys = anim->mow_appendage_key_array;
     const key_span span = find_keys(keys, anim->mow_appendage_key_array_size, job.time);
     const mow_appendage_key& a = keys[span.lower];
@@ -242,7 +242,6 @@ int animate_appendage_spheres(const pose_job& job, mow_appendage_sphere_key* out
             ko.segment_radius = lerp(ka.segment_radius, kb.segment_radius, span);
         }
     }
-    return 1;
 }
 
 }  // namespace

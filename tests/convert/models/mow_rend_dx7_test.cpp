@@ -268,6 +268,8 @@ TEST_F(ModelRenderer, AGroupWithoutATextureToShowDrawsUntextured)
     bare.container.texture_container_surface->Release();
     bare.container.texture_container_surface = nullptr;  // as after a device loss
     TestShader good(&plain->container);
+    // Two slots of which a shader counts one.
+    texture_container_ptr two_slots[2] = {&blended->container, &plain->container};
     struct Case {
         const char* what;
         std::function<void(win_shader*, int32_t*, int32_t*)> change;  // body's shader, count, index
@@ -282,6 +284,12 @@ TEST_F(ModelRenderer, AGroupWithoutATextureToShowDrawsUntextured)
          false},
         {"current texture past the slots",
          [](win_shader* s, int32_t*, int32_t*) { s->current_texture = 1; }, false},
+        {"current texture one past the slots counted",
+         [&](win_shader* s, int32_t*, int32_t*) {
+             s->texture_container_ptr_array = two_slots;
+             s->current_texture = 1;
+         },
+         false},
         {"empty slot",
          [](win_shader* s, int32_t*, int32_t*) { s->texture_container_ptr_array[0] = nullptr; },
          false},
@@ -583,6 +591,37 @@ TEST_F(ModelRenderer, WireframeSendsFlatColouredLinesAndPutsItsStatesBack)
     EXPECT_TRUE(log->errors().empty());
 }
 
+// A group counted below zero (as a model built in memory may have one) has
+// no vertices and no indices to send.
+TEST_F(ModelRenderer, AGroupCountedBelowZeroSendsAnEmptyDraw)
+{
+    mow_shader_group* body = model->mow_mesh_array[0].mow_shader_group_array;
+    mow_shader_group* hat = model->mow_mesh_array[1].mow_shader_group_array;
+    free_win_vect3_ptr_array(body->mow_translate_vtx_array, body->mow_translate_vtx_array_size);
+    free_win_norm_ptr_array(body->mow_translate_norm_array, body->mow_translate_norm_array_size);
+    free_win_vect3_array(hat->mow_vtx_array, hat->mow_vtx_array_size);
+    free_win_norm_array(hat->mow_norm_array, hat->mow_norm_array_size);
+    body->mow_translate_vtx_array = nullptr;
+    body->mow_translate_norm_array = nullptr;
+    hat->mow_vtx_array = nullptr;
+    hat->mow_norm_array = nullptr;
+    body->mow_translate_vtx_array_size = body->mow_translate_norm_array_size = -1;
+    hat->mow_vtx_array_size = hat->mow_norm_array_size = -1;
+    for (mow_shader_group* group : {body, hat}) {
+        free_win_uv_array(group->mow_uv_array, group->mow_uv_array_size);
+        FREE(group->mow_vtx_idx_array);
+        group->mow_uv_array = nullptr;
+        group->mow_vtx_idx_array = nullptr;
+        group->mow_uv_array_size = group->mow_vtx_idx_array_size = -1;
+    }
+    ASSERT_EQ(mow_rend_init_mow_model(model), 1);
+    std::vector<std::string> calls = calls_of([&] { EXPECT_EQ(draw(nullptr, 0), 1); });
+    EXPECT_EQ(
+        std::count(calls.begin(), calls.end(), "Device.DrawIndexedPrimitiveStrided 4 0x112 0 0 0"),
+        2);
+    EXPECT_TRUE(log->errors().empty());
+}
+
 TEST_F(ModelRenderer, AFailedDrawIsReportedAndTheRestIsDrawn)
 {
     TestShader shader(&plain->container);
@@ -866,6 +905,18 @@ TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
         }
     EXPECT_EQ(drawn->indices[6], 4);  // the second face's first triangle
     EXPECT_EQ(drawn->indices[10], 6);
+    // Every corner is placed again for the next box.
+    std::vector<d3d_recorded_vertex> first(drawn->vertices, drawn->vertices + 24);
+    const win_bbox moved = {10.0f, 20.0f, 30.0f, 11.0f, 22.0f, 33.0f};
+    ASSERT_EQ(mow_rend_single_bbox(&moved, &win_math_identity_matrix43, 0x42, D3DFILL_SOLID,
+                                   D3DCULL_NONE),
+              1);
+    drawn = d3d_recorded_last_draw();
+    for (int v = 0; v < 24; ++v) {
+        EXPECT_EQ(drawn->vertices[v].x, first[v].x + 10.0f) << "vertex " << v;
+        EXPECT_EQ(drawn->vertices[v].y, first[v].y + 20.0f) << "vertex " << v;
+        EXPECT_EQ(drawn->vertices[v].z, first[v].z + 30.0f) << "vertex " << v;
+    }
 
     // Cylinder on (0, 0, 0), radius 1, height 2.
     const win_vect3 origin = {0.0f, 0.0f, 0.0f};

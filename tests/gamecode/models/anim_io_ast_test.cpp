@@ -248,6 +248,11 @@ TEST_F(AnimIoAst, KeywordsAndTransitionsFillTheState)
              EXPECT_EQ(s.block_to_anim_index, 1);
              EXPECT_EQ(s.block_to_value, 40);
          }},
+        {"blocked into the first state", "block_to stand 5", "",
+         [](const win_anim_table_base& s) {
+             EXPECT_EQ(s.block_to_anim_index, 0);
+             EXPECT_EQ(s.block_to_value, 5);
+         }},
         {"blocked into no state",
          "block_to nobody 40",
          "",
@@ -431,11 +436,16 @@ TEST_F(AnimIoAst, EachFailingAllocationOfALoadIsRefusedWithoutALeak)
 TEST_F(AnimIoAst, TheBinaryFormLoadsIntoTheCallersTable)
 {
     win_ast* guard = demo_ast_make_guard("guard", "figure");
-    guard->mow_anim_ptr_array_size = 7;  // stored, and made again from the names
+    guard->mow_anim_ptr_array_size = 7;             // stored, and made again from the names
+    guard->anim_input_flags = WIN_AST_END_OF_ANIM;  // stored, and no input of the caller's
+    auto write = [&](const std::string& path) {
+        FILE* file = file_open_write_version_bin(path.c_str(), FILE_TYPE_AST_BIN,
+                                                 FILE_VERSION_AST_BIN);
+        ASSERT_EQ(write_win_ast_bin(file, guard), 1);
+        EXPECT_EQ(file_close(file), 1);
+    };
     std::string path = dir.file("guard.asb");
-    FILE* file = file_open_write_version_bin(path.c_str(), FILE_TYPE_AST_BIN, FILE_VERSION_AST_BIN);
-    ASSERT_EQ(write_win_ast_bin(file, guard), 1);
-    EXPECT_EQ(file_close(file), 1);
+    write(path);
 
     // The caller's name stays; a nameless caller takes the file's.
     for (const char* name : {"sentry", ""}) {
@@ -446,6 +456,7 @@ TEST_F(AnimIoAst, TheBinaryFormLoadsIntoTheCallersTable)
         EXPECT_EQ(log.notices().front(), "Reading AST '" + path + "'");
         EXPECT_STREQ(table->win_ast_name, name[0] ? name : "guard");
         EXPECT_EQ(table->current_anim_index, 0);
+        EXPECT_EQ(table->anim_input_flags, 0);
         ASSERT_EQ(table->win_anim_table_base_array_size, 4);
         EXPECT_EQ(table->win_anim_table_base_array[2].block_to_value, 40);
         EXPECT_EQ(table->mow_anim_ptr_array_size, 2);
@@ -456,6 +467,32 @@ TEST_F(AnimIoAst, TheBinaryFormLoadsIntoTheCallersTable)
         EXPECT_EQ(table->sound_fx_array[0], nullptr);
         EXPECT_EQ(free_win_ast(table), 1);
     }
+
+    // Sounds are held only where the sound module can tell the table of
+    // their unloading.
+    service_double_host.forget_room = 0;
+    win_ast* table = malloc_win_ast("sentry");
+    service_calls.clear();
+    log.clear();
+    EXPECT_EQ(anim_io_load_ast_bin(path.c_str(), table, nullptr, "sounds"), 0);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"Could not sound_add_forget_funct for the state tables."});
+    EXPECT_TRUE(service_calls_of("sound_load").empty());
+    EXPECT_EQ(free_win_ast(table), 1);
+    // A table without sound names has no sound slots.
+    free_win_filename_ptr_array(guard->sound_fx_filename_array,
+                                guard->sound_fx_filename_array_size);
+    guard->sound_fx_filename_array = nullptr;
+    guard->sound_fx_filename_array_size = 0;
+    const std::string quiet = dir.file("quiet.asb");
+    write(quiet);
+    table = malloc_win_ast("sentry");
+    log.clear();
+    EXPECT_EQ(anim_io_load_ast_bin(quiet.c_str(), table, nullptr, "sounds"), 1);
+    EXPECT_EQ(table->sound_fx_array, nullptr);
+    EXPECT_EQ(table->sound_fx_array_size, 0);
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(free_win_ast(table), 1);
     EXPECT_EQ(free_win_ast(guard), 1);
 
     struct Case {

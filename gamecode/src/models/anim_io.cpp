@@ -709,11 +709,8 @@ void read_transitions(ast_reader* r, win_anim_table_base* state)
                 break;
             entry->target_anim_index = state_index(r->table->win_anim_table_base_array_size,
                                                    target);
-            if (!add_to_win_anim_table_entry_list(&state->win_anim_table_entry_list,
-                                                  &state->win_anim_table_entry_list_size, entry)) {
-                r->ok = 0;
-                free_win_anim_table_entry(entry);
-            }
+            add_to_win_anim_table_entry_list(&state->win_anim_table_entry_list,
+                                             &state->win_anim_table_entry_list_size, entry);
             entry = nullptr;
         } else if (const anim_io_input_token* input = input_token(token)) {
             entry->condition_mask |= input->mask;

@@ -453,6 +453,7 @@ TEST(MowGeo, ValidationRefusesWhatWouldBeReadOutsideAnArray)
     bare->mow_cluster_array_size = 1;
     bare->mow_cluster_array[0].mow_cluster_joint_idx = 0;
     EXPECT_EQ(mow_geo_pose_count(bare), 1);
+    EXPECT_EQ(mow_geo_pose_count(nullptr), 0);
     EXPECT_EQ(mow_geo_validate_mow_model(bare), 1);
     free_mow_model(bare);
 }

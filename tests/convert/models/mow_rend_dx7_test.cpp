@@ -905,18 +905,6 @@ TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
         }
     EXPECT_EQ(drawn->indices[6], 4);  // the second face's first triangle
     EXPECT_EQ(drawn->indices[10], 6);
-    // Every corner is placed again for the next box.
-    std::vector<d3d_recorded_vertex> first(drawn->vertices, drawn->vertices + 24);
-    const win_bbox moved = {10.0f, 20.0f, 30.0f, 11.0f, 22.0f, 33.0f};
-    ASSERT_EQ(mow_rend_single_bbox(&moved, &win_math_identity_matrix43, 0x42, D3DFILL_SOLID,
-                                   D3DCULL_NONE),
-              1);
-    drawn = d3d_recorded_last_draw();
-    for (int v = 0; v < 24; ++v) {
-        EXPECT_EQ(drawn->vertices[v].x, first[v].x + 10.0f) << "vertex " << v;
-        EXPECT_EQ(drawn->vertices[v].y, first[v].y + 20.0f) << "vertex " << v;
-        EXPECT_EQ(drawn->vertices[v].z, first[v].z + 30.0f) << "vertex " << v;
-    }
 
     // Cylinder on (0, 0, 0), radius 1, height 2.
     const win_vect3 origin = {0.0f, 0.0f, 0.0f};
@@ -934,6 +922,13 @@ TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
     expect_near(at(7), 0.0f, 0.0f, 1.0f, "vertex 7");
     expect_near(at(22), 1.0f, 2.0f, 0.0f, "vertex 22");
     EXPECT_EQ(drawn->vertices[2].diffuse, 0xFF00FF00u);
+    // With normals asked for, the caps' centres face out.
+    ASSERT_EQ(mow_rend_single_cylindar(&origin, 1.0f, 2.0f, &win_math_identity_matrix43, 0x52,
+                                       D3DFILL_SOLID, D3DCULL_NONE),
+              1);
+    drawn = d3d_recorded_last_draw();
+    EXPECT_EQ(drawn->vertices[0].ny, -1.0f) << "the base faces down";
+    EXPECT_EQ(drawn->vertices[1].ny, 1.0f) << "the top faces up";
 
     // Sphere round (0, 0, 0), radius 1: poles, then rings by latitude.
     ASSERT_EQ(mow_rend_single_sphere(&origin, 1.0f, &win_math_identity_matrix43, 0x42,
@@ -967,6 +962,39 @@ TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
         EXPECT_TRUE(std::binary_search(edges.begin(), edges.end(), std::make_pair(to, from)))
             << "edge " << from << "-" << to << " has no triangle on its other side";
     EXPECT_EQ(std::adjacent_find(edges.begin(), edges.end()), edges.end());
+
+    // Every vertex of a shape is placed again at each draw: drawn 10, 20, 30
+    // further, each moves by that much.
+    const win_vect3 moved = {10.0f, 20.0f, 30.0f};
+    const win_bbox moved_box = {10.0f, 20.0f, 30.0f, 11.0f, 22.0f, 33.0f};
+    const win_matrix43* identity = &win_math_identity_matrix43;
+    const std::function<int(bool)> shapes[] = {
+        [&](bool far) {
+            return mow_rend_single_bbox(far ? &moved_box : &box, identity, 0x42, D3DFILL_SOLID,
+                                        D3DCULL_NONE);
+        },
+        [&](bool far) {
+            return mow_rend_single_cylindar(far ? &moved : &origin, 1.0f, 2.0f, identity, 0x42,
+                                            D3DFILL_SOLID, D3DCULL_NONE);
+        },
+        [&](bool far) {
+            return mow_rend_single_sphere(far ? &moved : &origin, 1.0f, identity, 0x42,
+                                          D3DFILL_SOLID, D3DCULL_NONE);
+        },
+    };
+    for (const auto& shape : shapes) {
+        ASSERT_EQ(shape(false), 1);
+        drawn = d3d_recorded_last_draw();
+        const int kept = std::min((int)drawn->vertex_count, (int)D3D_RECORDED_VERTICES);
+        std::vector<d3d_recorded_vertex> near(drawn->vertices, drawn->vertices + kept);
+        ASSERT_EQ(shape(true), 1);
+        drawn = d3d_recorded_last_draw();
+        for (int v = 0; v < kept; ++v) {
+            EXPECT_EQ(drawn->vertices[v].x, near[v].x + 10.0f) << "vertex " << v;
+            EXPECT_EQ(drawn->vertices[v].y, near[v].y + 20.0f) << "vertex " << v;
+            EXPECT_EQ(drawn->vertices[v].z, near[v].z + 30.0f) << "vertex " << v;
+        }
+    }
 }
 
 TEST_F(ModelRenderer, AShapePutsBackTheStatesItChangedAndUnbindsTheModelsTexture)
@@ -1009,6 +1037,18 @@ TEST_F(ModelRenderer, AShapePutsBackTheStatesItChangedAndUnbindsTheModelsTexture
         EXPECT_TRUE(same_matrix(world(), before));
         EXPECT_EQ(d3dtextr_current_texture, nullptr);
     }
+    // The parent's bits say what it holds: a turn about x alone is drawn
+    // under, a matrix without bits is the identity whatever its floats.
+    win_matrix43 turn_x;
+    win_math_set_rotate_x_matrix43(&turn_x, 0.5f);
+    win_matrix44 turn_x44;
+    win_math_matrix43_to_matrix44(&turn_x44, &turn_x);
+    ASSERT_EQ(mow_rend_single_bbox(&box, &turn_x, 0x52, D3DFILL_SOLID, D3DCULL_NONE), 1);
+    EXPECT_TRUE(same_matrix(d3d_recorded_last_draw()->world, turn_x44));
+    win_matrix43 bitless = turn_x;
+    bitless.attrib = 0;
+    ASSERT_EQ(mow_rend_single_bbox(&box, &bitless, 0x52, D3DFILL_SOLID, D3DCULL_NONE), 1);
+    EXPECT_TRUE(same_matrix(d3d_recorded_last_draw()->world, win_math_identity_matrix44));
     // The model binds its texture again.
     win_matrix44 identity = win_math_identity_matrix44;
     d3dxframe_set_world_transform(&identity);

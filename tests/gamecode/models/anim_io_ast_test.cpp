@@ -423,14 +423,21 @@ TEST_F(AnimIoAst, EachFailingAllocationOfALoadIsRefusedWithoutALeak)
     std::string path = dir.file("guard.ast");
     ASSERT_EQ(demo_ast_write(path.c_str(), guard), 1);
     EXPECT_EQ(free_win_ast(guard), 1);
-    int swept = heap_failure_sweep([&] {
-        int loaded = 0;
-        win_ast* table = load(path, &loaded);
-        if (table)
-            free_win_ast(table);
-        return loaded == 1;
-    });
-    EXPECT_GT(swept, 30);
+    // One state, the last, with a transition.
+    std::string single = ast("end\nidle\nend\nstand\nend\nstand\nidle\nstand\nu ; stand\n"
+                             "end_of_entries\n",
+                             "single.ast");
+    for (const std::string& file : {path, single}) {
+        SCOPED_TRACE(file);
+        int swept = heap_failure_sweep([&] {
+            int loaded = 0;
+            win_ast* table = load(file, &loaded);
+            if (table)
+                free_win_ast(table);
+            return loaded == 1;
+        });
+        EXPECT_GT(swept, 5);
+    }
 }
 
 TEST_F(AnimIoAst, TheBinaryFormLoadsIntoTheCallersTable)

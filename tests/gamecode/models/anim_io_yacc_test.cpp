@@ -116,6 +116,8 @@ TEST_F(AnimIoYacc, JointRangesByNumberNameAndWord)
         {"1 .. 14", "", "last_joint_idx = 14 out-of-range" + at},
         // A refused range ends the pass, whatever good ones follow.
         {"3 .. all , 2", "", "Illegal last_joint_str = 'all'" + at},
+        {"tail , 2", "",
+         "Joint 'tail' not found in model 'arms' at " + dir.file("test.ast") + "(4)"},
         {"1 .. tail , 2", "",
          "Joint 'tail' not found in model 'arms' at " + dir.file("test.ast") + "(4)"},
         {"tail", "", "Joint 'tail' not found in model 'arms' at " + dir.file("test.ast") + "(4)"},
@@ -306,6 +308,47 @@ TEST_F(AnimIoYacc, AModelNeedsTheModelDirectory)
     EXPECT_EQ(anim_io_yacc_set_model_directory(long_name.c_str()), 0);
     EXPECT_EQ(log.errors(),
               std::vector<std::string>{"Model directory '" + long_name + "' is too long."});
+
+    // A model path holds 259 characters: the directory, "\", the name and
+    // ".mow".
+    const std::string at = " at " + path + "(3)";
+    const struct {
+        size_t directory;
+        int set;
+        std::string error;  // the first of the parse
+    } cases[] = {
+        {250, 1, "Could not find '" + std::string(250, 'd') + "\\arms.mow' for reading"},
+        {251, 1, "Model path '" + std::string(251, 'd') + "\\arms.mow' is too long" + at},
+        {259, 1, "Model path '" + std::string(259, 'd') + "\\arms.mow' is too long" + at},
+        {260, 0, "Cannot anim_io_yacc_spaz_model_name with NULL model_directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        const std::string directory(c.directory, 'd');
+        log.clear();
+        EXPECT_EQ(anim_io_yacc_set_model_directory(directory.c_str()), c.set);
+        table = malloc_win_ast("guard");
+        log.clear();
+        EXPECT_EQ(parse_ast_for_collision_tables(path.c_str(), table), 0);
+        ASSERT_FALSE(log.errors().empty());
+        EXPECT_EQ(log.errors().front(), c.error);
+        EXPECT_EQ(free_win_ast(table), 1);
+    }
+}
+
+// A block opens one joint table at a time, which the grammar keeps to; the
+// action refuses a second.
+TEST_F(AnimIoYacc, ASecondOpenJointTableIsRefused)
+{
+    win_ast* table = malloc_win_ast("guard");
+    yacc_win_ast = table;
+    EXPECT_EQ(anim_io_yacc_win_joint_table_begin("arms"), 1);
+    win_joint_table* open = yacc_win_joint_table;
+    EXPECT_EQ(anim_io_yacc_win_joint_table_begin("legs"), 0);
+    EXPECT_EQ(yacc_win_joint_table, open);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"win_joint_table already defined before (0)"});
+    yacc_win_ast = nullptr;
+    EXPECT_EQ(free_win_ast(table), 1);
 }
 
 // Every rule of the grammar, reduced as the tokens of the file call for it:

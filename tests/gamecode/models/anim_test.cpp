@@ -873,6 +873,16 @@ TEST_F(Anim, TheAttackInputChoosesByWeaponClassChargeClipAndWhoAttacks)
          {6, 6, 0, 0, 0, 3}},
         {"projectile fires while aiming", hero, W_AIMING, ACTION_C_BUTTON, crossbow, plain, nullptr,
          1, W_SHOOT, plain},
+        {"the last of the ammunition fires",
+         hero,
+         W_AIMING,
+         ACTION_C_BUTTON,
+         crossbow,
+         {6, 0, 0, 0, 0, 1},
+         nullptr,
+         1,
+         W_SHOOT,
+         {6, 0, 0, 0, 0, 1}},
         {"no ammunition, no shot",
          hero,
          W_AIMING,
@@ -972,6 +982,16 @@ TEST_F(Anim, APlayersHeldChargeStopsPlayingOnceNoChargeStateIsFound)
     anim_interpret_reaction_input(hero, &character);
     EXPECT_FLOAT_EQ(character.weapon_data.charge, 2.0f);
     EXPECT_TRUE(service_calls_of("entity_play_anim").empty());
+    // Let go (which fires the charge) and held again, it plays.
+    t.ast->anim_input_flags = 0;
+    anim_interpret_reaction_input(hero, &character);
+    EXPECT_EQ(service_calls_of("entity_play_anim"),
+              std::vector<std::string>{"entity_play_anim(" + std::to_string(W_RELEASE_BOW) + ")"});
+    service_calls.clear();
+    t.ast->anim_input_flags = ACTION_C_BUTTON;
+    anim_interpret_reaction_input(hero, &character);
+    EXPECT_EQ(service_calls_of("entity_play_anim"),
+              std::vector<std::string>{"entity_play_anim(" + std::to_string(W_CHARGE_BOW) + ")"});
 }
 
 TEST_F(Anim, TheAimInputDrawsAndHolstersByClassOncePerPressForThePlayer)

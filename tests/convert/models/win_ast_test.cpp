@@ -254,6 +254,15 @@ TEST(WinAst, TheCurrentStateIsKeptAsStored)
         EXPECT_EQ(free_win_ast(read), 1);
         expect_record_round_trip(&win_ast_desc, bytes);
     }
+    // A table in no state, and in its first and last.
+    table = full_table();
+    for (int32_t index : {-1, 0, 1}) {
+        table->current_anim_index = index;
+        EXPECT_EQ(win_ast_current_state(table),
+                  index < 0 ? nullptr : &table->win_anim_table_base_array[index])
+            << index;
+    }
+    EXPECT_EQ(free_win_ast(table), 1);
     EXPECT_TRUE(log.errors().empty());
 }
 

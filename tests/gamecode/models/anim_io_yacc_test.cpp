@@ -107,6 +107,7 @@ TEST_F(AnimIoYacc, JointRangesByNumberNameAndWord)
         {"all", "0..13", ""},
         {"first .. last", "0..13", ""},
         {"first", "0..0", ""},
+        {"0 .. first", "0..0", ""},
         {"last", "13..13", ""},
         {"LEFT_HAND", "6..6", ""},
         {"3 .. left_foot , hips", "3..12 10..10", ""},
@@ -135,8 +136,13 @@ TEST_F(AnimIoYacc, JointRangesByNumberNameAndWord)
         log.clear();
         EXPECT_EQ(parse_ast_for_collision_tables(path.c_str(), table), c.ranges.empty() ? 0 : 1);
         if (c.ranges.empty()) {
-            ASSERT_GE(log.errors().size(), 1u);
-            EXPECT_EQ(log.errors().front(), c.error);
+            // The one cause, then the end of the pass.
+            const std::string near = " near " + dir.file("test.ast") + "(4)";
+            EXPECT_EQ(log.errors(),
+                      (std::vector<std::string>{
+                          c.error, "lex_error" + near, "Parse error" + near + ": syntax error",
+                          "yyparse Failed!  parse_result = 1 at line 4",
+                          "There was an error loading '" + path + "' near line 4"}));
             EXPECT_EQ(table->win_joint_table_list, nullptr);  // the open table was freed
         } else {
             EXPECT_EQ(joint_tables(table), std::vector<std::string>{"t: " + c.ranges});
@@ -237,6 +243,11 @@ TEST_F(AnimIoYacc, ABrokenPassFailsWithItsLineAndKeepsTheTablesThatEnded)
     EXPECT_EQ(parse_ast_for_collision_tables(dir.file("old.ast").c_str(), table), 0);
     EXPECT_EQ(log.warnings(), std::vector<std::string>{"'" + dir.file("old.ast") +
                                                        "' has bad file version 111, expected 112"});
+    dir.write("other.ast", "25\n112\nend\n");
+    log.clear();
+    EXPECT_EQ(parse_ast_for_collision_tables(dir.file("other.ast").c_str(), table), 0);
+    EXPECT_EQ(log.warnings(), std::vector<std::string>{"'" + dir.file("other.ast") +
+                                                       "' has bad file type 25, expected 24"});
 
     // A name longer than the lexer holds is refused before it is looked for.
     for (size_t length : {(size_t)LEX_FILE_NAME_SIZE - 1, (size_t)LEX_FILE_NAME_SIZE}) {
@@ -322,6 +333,13 @@ TEST_F(AnimIoYacc, AModelNeedsTheModelDirectory)
         {259, 1, "Model path '" + std::string(259, 'd') + "\\arms.mow' is too long" + at},
         {260, 0, "Cannot anim_io_yacc_spaz_model_name with NULL model_directory."},
     };
+    // The path is asked for lower-cased, the directory's part too.
+    EXPECT_EQ(anim_io_yacc_set_model_directory("Models"), 1);
+    table = malloc_win_ast("guard");
+    log.clear();
+    EXPECT_EQ(parse_ast_for_collision_tables(path.c_str(), table), 0);
+    EXPECT_EQ(log.errors().front(), "Could not find 'models\\arms.mow' for reading");
+    EXPECT_EQ(free_win_ast(table), 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.directory);
         const std::string directory(c.directory, 'd');
@@ -341,12 +359,23 @@ TEST_F(AnimIoYacc, AModelNeedsTheModelDirectory)
 TEST_F(AnimIoYacc, ASecondOpenJointTableIsRefused)
 {
     win_ast* table = malloc_win_ast("guard");
+    const int64_t live = heap_live_blocks();
     yacc_win_ast = table;
     EXPECT_EQ(anim_io_yacc_win_joint_table_begin("arms"), 1);
     win_joint_table* open = yacc_win_joint_table;
     EXPECT_EQ(anim_io_yacc_win_joint_table_begin("legs"), 0);
     EXPECT_EQ(yacc_win_joint_table, open);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"win_joint_table already defined before (0)"});
+    // The module's reset frees it.
+    anim_io_yacc_reset_module();
+    EXPECT_EQ(yacc_win_joint_table, nullptr);
+    EXPECT_EQ(heap_live_blocks(), live);
+    // Nor is a table ended that was never begun.
+    yacc_win_ast = table;
+    log.clear();
+    EXPECT_EQ(anim_io_yacc_win_joint_table_end(), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot anim_io_yacc_win_joint_table_end "
+                                                     "with NULL yacc_win_joint_table."});
     yacc_win_ast = nullptr;
     EXPECT_EQ(free_win_ast(table), 1);
 }
@@ -356,15 +385,16 @@ TEST_F(AnimIoYacc, ASecondOpenJointTableIsRefused)
 // each form.
 TEST_F(AnimIoYacc, EveryRuleIsReducedAsItsTokensCallForIt)
 {
-    std::string path = ast("idle 12 . ; - walk\nspaz_model_name arms\n"
+    std::string path = ast("idle#2 12 . ; - walk\nspaz_model_name arms\n"
                            "collision_joint_table t { hips , 3 , neck .. head , 1 .. left_hand ,"
-                           " spine .. 4 , 5 .. 6 } ;\n");
+                           " spine .. 4 , 5 .. 6 } ;\ncollision_joint_table u { last } ;\n");
     FILE* trace = std::tmpfile();
     anim_io_yacc_parser.yymdebug = 1;
     anim_io_yacc_parser.yymdebugout = trace;
     win_ast* table = malloc_win_ast("guard");
     EXPECT_EQ(parse_ast_for_collision_tables(path.c_str(), table), 1);
-    EXPECT_EQ(joint_tables(table), std::vector<std::string>{"t: 10..10 3..3 2..3 1..6 1..4 5..6"});
+    EXPECT_EQ(joint_tables(table),
+              (std::vector<std::string>{"t: 10..10 3..3 2..3 1..6 1..4 5..6", "u: 13..13"}));
     EXPECT_EQ(free_win_ast(table), 1);
 
     std::vector<std::string> steps;
@@ -449,7 +479,29 @@ TEST_F(AnimIoYacc, EveryRuleIsReducedAsItsTokensCallForIt)
                          "joint_pair_list '}' ';' (14)",
                          "reduce rule statement : collision_joint_table (11)",
                          "reduce rule statements : statements statement (3)",
+                         "get token COLLISION_JOINT_TABLE (259)",
+                         "get token IDENT (257)",
+                         "get token '{' (123)",
+                         "reduce rule $$2 : (13)",
+                         "get token IDENT (257)",
+                         "get token '}' (125)",
+                         "reduce rule joint_pair : IDENT (18)",
+                         "reduce rule joint_pair_list : joint_pair (17)",
+                         "get token ';' (59)",
+                         "reduce rule collision_joint_table : COLLISION_JOINT_TABLE IDENT '{' $$2 "
+                         "joint_pair_list '}' ';' (14)",
+                         "reduce rule statement : collision_joint_table (11)",
+                         "reduce rule statements : statements statement (3)",
                          "get token $end (0)",
                          "reduce rule file : $$1 statements (2)",
                      }));
+
+    // The module's reset turns the trace off.
+    anim_io_yacc_reset_module();
+    anim_io_yacc_set_model_directory(dir.path().c_str());
+    testing::internal::CaptureStdout();
+    table = malloc_win_ast("guard");
+    EXPECT_EQ(parse_ast_for_collision_tables(path.c_str(), table), 1);
+    EXPECT_EQ(free_win_ast(table), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

@@ -262,21 +262,26 @@ TEST(MowAnimate, ACallbackChangesItsJointForEverythingAfterIt)
     mow_anim* anim = empty_anim(2);
     set_rot_keys(&anim->mow_track_array[1], {{0, {0, 0, 0}}});
     const win_matrix43 parent = turned_parent();
-    for (int result : {1, 2, 0}) {  // bit 0 is the callback's success
-        SCOPED_TRACE(result);
-        callback_seen = callback_record{};
-        callback_seen.result = result;
-        mow_track_augment* poses = malloc_mow_track_augment_array(2);
-        poses[0].mow_augment_callback = lift_joint_0;
-        EXPECT_EQ(mow_animate_model(model, anim, 0.0f, poses, nullptr, &parent), result & 1);
-        EXPECT_EQ(callback_seen.calls, 1);
-        EXPECT_EQ(callback_seen.built_on, &parent);
-        // The joint's own sphere and the joint after it see the lift; the
-        // frame the joint was built in does not.
-        expect_point(poses[0].mow_augment_joint_matrix.m[3], {10, 0, 0});
-        expect_point(poses[0].mow_augment_sphere_center, {10, 101, 0});
-        expect_point(poses[1].mow_augment_matrix.m[3], {10, 102, 0});
-        free_mow_track_augment_array(poses, 2);
+    // Joint 0 without keys, then with a key at rest: posed alike.
+    for (bool keyed : {false, true}) {
+        if (keyed)
+            set_rot_keys(&anim->mow_track_array[0], {{0, {0, 0, 0}}});
+        for (int result : {1, 2, 0}) {  // bit 0 is the callback's success
+            SCOPED_TRACE(testing::Message() << (keyed ? "keyed " : "") << result);
+            callback_seen = callback_record{};
+            callback_seen.result = result;
+            mow_track_augment* poses = malloc_mow_track_augment_array(2);
+            poses[0].mow_augment_callback = lift_joint_0;
+            EXPECT_EQ(mow_animate_model(model, anim, 0.0f, poses, nullptr, &parent), result & 1);
+            EXPECT_EQ(callback_seen.calls, 1);
+            EXPECT_EQ(callback_seen.built_on, &parent);
+            // The joint's own sphere and the joint after it see the lift; the
+            // frame the joint was built in does not.
+            expect_point(poses[0].mow_augment_joint_matrix.m[3], {10, 0, 0});
+            expect_point(poses[0].mow_augment_sphere_center, {10, 101, 0});
+            expect_point(poses[1].mow_augment_matrix.m[3], {10, 102, 0});
+            free_mow_track_augment_array(poses, 2);
+        }
     }
     free_mow_anim(anim);
     free_mow_model(model);

@@ -871,6 +871,16 @@ TEST_F(ModelRenderer, NullArgumentsAreRefused)
              return mow_rend_appendage_spheres(1, nullptr, poses, model->mow_appendage_info_array);
          },
          "Cannot mow_rend_appendage_spheres with NULL mow_appendage_sphere_key_array."},
+        {[&] {
+             const mow_appendage_sphere_key key = {};
+             return mow_rend_appendage_spheres(1, &key, nullptr, model->mow_appendage_info_array);
+         },
+         "Cannot mow_rend_appendage_spheres with NULL mow_track_augment_array."},
+        {[&] {
+             const mow_appendage_sphere_key key = {};
+             return mow_rend_appendage_spheres(1, &key, poses, nullptr);
+         },
+         "Cannot mow_rend_appendage_spheres with NULL mow_appendage_info_array."},
     };
     for (const auto& c : cases) {
         log->clear();
@@ -880,6 +890,23 @@ TEST_F(ModelRenderer, NullArgumentsAreRefused)
 }
 
 // ---- debug shapes
+
+// A closed surface: every triangle has three corners, and each edge is
+// shared by exactly two triangles, wound opposite ways.
+void expect_closed(const d3d_recorded_draw* drawn)
+{
+    std::vector<std::pair<int, int>> edges;
+    for (uint32_t t = 0; t + 2 < drawn->index_count; t += 3) {
+        const int a = drawn->indices[t], b = drawn->indices[t + 1], c = drawn->indices[t + 2];
+        EXPECT_TRUE(a != b && b != c && a != c) << "triangle " << t / 3;
+        edges.insert(edges.end(), {{a, b}, {b, c}, {c, a}});
+    }
+    std::sort(edges.begin(), edges.end());
+    for (const auto& [from, to] : edges)
+        EXPECT_TRUE(std::binary_search(edges.begin(), edges.end(), std::make_pair(to, from)))
+            << "edge " << from << "-" << to << " has no triangle on its other side";
+    EXPECT_EQ(std::adjacent_find(edges.begin(), edges.end()), edges.end());
+}
 
 TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
 {
@@ -949,19 +976,27 @@ TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
                         (float)(std::cos(latitude) * std::sin(column * pi / 5)), "ring vertex");
     }
     EXPECT_EQ(drawn->vertices[0].diffuse, 0xFFFFFF00u);
-    // A closed surface: every triangle has three corners, and each edge is
-    // shared by exactly two triangles, wound opposite ways.
-    std::vector<std::pair<int, int>> edges;
-    for (uint32_t t = 0; t + 2 < drawn->index_count; t += 3) {
-        const int a = drawn->indices[t], b = drawn->indices[t + 1], c = drawn->indices[t + 2];
-        EXPECT_TRUE(a != b && b != c && a != c) << "triangle " << t / 3;
-        edges.insert(edges.end(), {{a, b}, {b, c}, {c, a}});
+    // The sphere's triangles join neighbours: no edge is longer than the
+    // diagonal of a band between two rings and two columns (0.68 here).
+    auto sphere_vertex = [&](int v) {
+        if (v < 2)
+            return win_vect3{0.0f, v == 0 ? -1.0f : 1.0f, 0.0f};
+        const double latitude = -pi / 2 + ((v - 2) / 10 + 1) * pi / 11;
+        const double longitude = (v - 2) % 10 * pi / 5;
+        return win_vect3{(float)(std::cos(latitude) * std::cos(longitude)),
+                         (float)std::sin(latitude),
+                         (float)(std::cos(latitude) * std::sin(longitude))};
+    };
+    for (uint32_t i = 0; i < drawn->index_count; ++i) {
+        const win_vect3 a = sphere_vertex(drawn->indices[i]);
+        const win_vect3 b = sphere_vertex(drawn->indices[i % 3 == 2 ? i - 2 : i + 1]);
+        EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), 0.7) << "index " << i;
     }
-    std::sort(edges.begin(), edges.end());
-    for (const auto& [from, to] : edges)
-        EXPECT_TRUE(std::binary_search(edges.begin(), edges.end(), std::make_pair(to, from)))
-            << "edge " << from << "-" << to << " has no triangle on its other side";
-    EXPECT_EQ(std::adjacent_find(edges.begin(), edges.end()), edges.end());
+    expect_closed(drawn);
+    ASSERT_EQ(mow_rend_single_cylindar(&origin, 1.0f, 2.0f, &win_math_identity_matrix43, 0x42,
+                                       D3DFILL_SOLID, D3DCULL_NONE),
+              1);
+    expect_closed(d3d_recorded_last_draw());
 
     // Every vertex of a shape is placed again at each draw: drawn 10, 20, 30
     // further, each moves by that much.
@@ -1097,9 +1132,13 @@ TEST_F(ModelRenderer, PoseSpheresAreDrawnWhereTheJointsHaveThem)
     EXPECT_EQ(d3d_recorded_draw_count(), draws);
     EXPECT_EQ(log->warnings(), std::vector<std::string>{"sphere_radius <= 0"});
 
-    // Joint 0 has no sphere (-1.0, as a pose without one), joint 1 has one
-    // of radius 0.5 round its world centre.
+    // Joint 0 has no sphere (-1.0, as a pose without one; 0 is none either),
+    // joint 1 has one of radius 0.5 round its world centre.
     poses[0].mow_augment_sphere_radius = -1.0f;
+    ASSERT_EQ(mow_rend_track_augment_spheres(1, poses, 0x42, D3DFILL_WIREFRAME, D3DCULL_NONE), 1);
+    poses[0].mow_augment_sphere_radius = 0.0f;
+    ASSERT_EQ(mow_rend_track_augment_spheres(1, poses, 0x42, D3DFILL_WIREFRAME, D3DCULL_NONE), 1);
+    EXPECT_EQ(d3d_recorded_draw_count(), draws);
     poses[1].mow_augment_sphere_radius = 0.5f;
     poses[1].mow_augment_sphere_center = {1.0f, 3.0f, 0.0f};
     win_matrix44 before;

@@ -461,6 +461,18 @@ TEST(WinAst, AnUnloadedSoundLeavesTheSlotsOfEveryTableThatHeldIt)
     EXPECT_EQ(win_ast_hold_sounds(&array[1]), 1);
     EXPECT_EQ(free_win_ast_array(array, 2), 1);
     win_ast_forget_sound(step);
+
+    // The module's reset empties the register: a table still holding its
+    // sounds hears of none after it.
+    win_ast* kept = malloc_win_ast("guard");
+    kept->sound_fx_array = malloc_win_sound_fx_ptr_array(1);
+    kept->sound_fx_array_size = 1;
+    kept->sound_fx_array[0] = step;
+    EXPECT_EQ(win_ast_hold_sounds(kept), 1);
+    win_ast_reset();
+    win_ast_forget_sound(step);
+    EXPECT_EQ(kept->sound_fx_array[0], step);
+    EXPECT_EQ(free_win_ast(kept), 1);
 }
 
 // A table built in memory is checked as a read one is: a count without the

@@ -318,11 +318,24 @@ TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)
         const char* what;
         std::string body;
         std::string error;  // one of the errors logged
+        // What the load left in the table, when a case says.
+        std::function<void(const win_ast*)> check = nullptr;
     };
     const Case cases[] = {
         // Each keyword's error; the load reads on to the end.
-        {"not a number", two_states("anim_time_multiplier fast"),
-         "Could not convert 'fast' to value at line 12"},
+        {"not a number", two_states("anim_time_multiplier fast sound_effect slow"),
+         "Could not convert 'fast' to value at line 12",
+         [](const win_ast* t) {
+             // Values not read leave their words as they were.
+             EXPECT_EQ(t->win_anim_table_base_array[0].anim_time_multiplier, 1.0f);
+             EXPECT_EQ(t->win_anim_table_base_array[0].sound_effect, -1);
+         }},
+        {"a stretch not in numbers", two_states("begin_end_time 1 late"),
+         "Could not convert 'late' to value at line 12",
+         [](const win_ast* t) {
+             EXPECT_EQ(t->win_anim_table_base_array[0].begin_time, -1.0f);  // the whole range
+             EXPECT_EQ(t->win_anim_table_base_array[0].end_time, -1.0f);
+         }},
         {"a stretch in seconds backwards", two_states("begin_end_time 1.5 0.5"),
          "end_time before begin_time" + at},
         {"a joint table name negated", two_states("joint_table - arms"),
@@ -373,6 +386,8 @@ TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)
         std::vector<std::string> errors = log.errors();
         EXPECT_NE(std::find(errors.begin(), errors.end(), c.error), errors.end())
             << testing::PrintToString(errors);
+        if (c.check)
+            c.check(table);
         // What was read holds together: a table without states has no
         // current state either.
         log.clear();
@@ -390,6 +405,15 @@ TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Could not parse_ast_for_collision_tables "
                                                      "from '" +
                                                      dir.file("none.ast") + "'"});
+    EXPECT_EQ(free_win_ast(table), 1);
+    // A model directory too long to make a path of.
+    const std::string long_directory(4096, 'd');
+    table = malloc_win_ast("guard");
+    log.clear();
+    EXPECT_EQ(
+        anim_io_load_ast(ast(two_states("")).c_str(), table, long_directory.c_str(), "sounds"), 0);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"Model directory '" + long_directory + "' is too long."});
     EXPECT_EQ(free_win_ast(table), 1);
     log.clear();
     EXPECT_EQ(anim_io_load_ast(nullptr, table, nullptr, nullptr), 0);

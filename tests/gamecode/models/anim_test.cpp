@@ -506,6 +506,12 @@ TEST_F(Anim, StartingAStateRefusesWhatIsMissingAndAStateTheTableLacks)
                                 "Bad new_anim_index = 1 for 'hero'",
                                 "Bad new_anim_index = 1000 for 'hero'",
                             }));
+    // A state that plays no animation (index -1) is no error.
+    Table still({"walk"}, 1);
+    log.clear();
+    EXPECT_EQ(start_next_anim_state(nullptr, still.ast, &last, &rot, &vel, 0, 0, 1), 1);
+    EXPECT_EQ(still.ast->current_mow_anim, nullptr);
+    EXPECT_TRUE(log.errors().empty());
 }
 
 TEST_F(Anim, AStateSoundPlaysAtTheEntityUnlessSilentAndABadIndexOnlyCostsTheSound)

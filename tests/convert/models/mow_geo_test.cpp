@@ -363,6 +363,11 @@ TEST(MowGeo, ValidationRefusesWhatWouldBeReadOutsideAnArray)
              m->mow_appendage_info_array[0].mow_segment_info_array[0].mow_segment_joint_idx = -1;
          },
          "appendage 0 segment 0 has joints -1, -1 of 2 poses"},
+        {"segment starting past the joints",
+         [](mow_model* m) {
+             m->mow_appendage_info_array[0].mow_segment_info_array[0].mow_segment_joint_idx = 2;
+         },
+         "appendage 0 segment 0 has joints 2, -1 of 2 poses"},
         {"segment starting at the root",
          [](mow_model* m) {
              m->mow_appendage_info_array[0].mow_segment_info_array[0].mow_segment_joint_idx = 0;

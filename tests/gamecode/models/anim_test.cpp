@@ -1270,6 +1270,14 @@ TEST_F(Anim, ADuplicateIsDeepAndSharesTheAnimationsAndSounds)
 
     EXPECT_EQ(free_win_ast(copy), 1);
     EXPECT_EQ(t.anim(1)->mow_anim_ref_cnt, 1);
+
+    // A table without animations or sounds is copied without slots.
+    Table bare({}, 1);
+    copy = anim_create_duplicate_ast(bare.ast);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mow_anim_ptr_array, nullptr);
+    EXPECT_EQ(copy->sound_fx_array, nullptr);
+    EXPECT_EQ(free_win_ast(copy), 1);
     EXPECT_TRUE(log.errors().empty());
 }
 

@@ -191,6 +191,9 @@ TEST_F(AnimIo, EveryNameIsTriedBeforeTheTableFails)
     write_anim("trackless", nullptr, 1000.0f, true);
     const std::string missing = dir.path() + "\\missing.trw";
     std::string long_name(ANIM_IO_PATH_SIZE, 'n');
+    // The longest name a path holds: the directory, "\\", the name, ".trw".
+    const std::string longest(ANIM_IO_PATH_SIZE - 1 - dir.path().size() - 5, 'n');
+    const std::string one_more = longest + "n";
     struct Case {
         const char* what;
         std::vector<const char*> names;
@@ -213,6 +216,16 @@ TEST_F(AnimIo, EveryNameIsTriedBeforeTheTableFails)
          {"wave", nullptr},
          2,
          {"Animation name 1 of 'guard' is NULL.", "Could not load all animations"}},
+        {"the longest path",
+         {longest.c_str()},
+         -1,
+         {"Could not find '" + dir.path() + "\\" + longest + ".trw' for reading",
+          "Could not load all animations"}},
+        {"a path one too long",
+         {one_more.c_str()},
+         -1,
+         {"Animation path '" + dir.path() + "\\" + one_more + ".trw' is too long.",
+          "Could not load all animations"}},
         {"a path too long",
          {long_name.c_str()},
          -1,

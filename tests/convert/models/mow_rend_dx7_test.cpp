@@ -588,6 +588,11 @@ TEST_F(ModelRenderer, WireframeSendsFlatColouredLinesAndPutsItsStatesBack)
     EXPECT_EQ(d3d_recorded_draw_count(), draws + 2);
     ASSERT_EQ(mow_rend_wire_mow_model(model, poses, 0), 1);
     EXPECT_EQ(d3d_recorded_draw_count(), draws + 3) << "the body alone";
+    // One that the colours cover exactly is drawn as wireframe.
+    hat_group->mow_vtx_array_size = MOW_REND_BUFFER_SIZE;
+    ASSERT_EQ(mow_rend_wire_mow_model(model, poses, 0), 1);
+    EXPECT_EQ(d3d_recorded_draw_count(), draws + 5);
+    hat_group->mow_vtx_array_size = large;
     EXPECT_TRUE(log->errors().empty());
 }
 
@@ -805,23 +810,39 @@ TEST_F(ModelRenderer, PreparationRefusesWhatWouldBeReadOrWrittenOutsideABuffer)
     }
 
     // A clustered group gathers at most one buffer of vertices.
-    mow_model* big = demo_model_make("big");
-    mow_shader_group* group = body(big);
-    const int32_t too_many = MOW_REND_BUFFER_SIZE + 1;
-    free_win_vect3_ptr_array(group->mow_translate_vtx_array, group->mow_translate_vtx_array_size);
-    free_win_norm_ptr_array(group->mow_translate_norm_array, group->mow_translate_norm_array_size);
-    free_win_uv_array(group->mow_uv_array, group->mow_uv_array_size);
-    group->mow_translate_vtx_array = malloc_win_vect3_ptr_array(too_many);
-    group->mow_translate_norm_array = malloc_win_norm_ptr_array(too_many);
-    group->mow_uv_array = malloc_win_uv_array(too_many);
-    group->mow_translate_vtx_array_size = group->mow_translate_norm_array_size =
-        group->mow_uv_array_size = too_many;
-    log->clear();
-    EXPECT_EQ(mow_rend_init_mow_model(big), 0);
-    EXPECT_EQ(log->errors(), (std::vector<std::string>{
-                                 "Bad mow_model 'big': mesh 0 group 0 has 8001 skinned vertices, "
-                                 "more than 8000"}));
-    free_mow_model(big);
+    for (const int32_t vertices : {(int32_t)MOW_REND_BUFFER_SIZE, MOW_REND_BUFFER_SIZE + 1}) {
+        mow_model* big = demo_model_make("big");
+        mow_shader_group* group = body(big);
+        free_win_vect3_ptr_array(group->mow_translate_vtx_array,
+                                 group->mow_translate_vtx_array_size);
+        free_win_norm_ptr_array(group->mow_translate_norm_array,
+                                group->mow_translate_norm_array_size);
+        free_win_uv_array(group->mow_uv_array, group->mow_uv_array_size);
+        group->mow_translate_vtx_array = malloc_win_vect3_ptr_array(vertices);
+        group->mow_translate_norm_array = malloc_win_norm_ptr_array(vertices);
+        group->mow_uv_array = malloc_win_uv_array(vertices);
+        group->mow_translate_vtx_array_size = group->mow_translate_norm_array_size =
+            group->mow_uv_array_size = vertices;
+        log->clear();
+        const bool fits = vertices <= MOW_REND_BUFFER_SIZE;
+        EXPECT_EQ(mow_rend_init_mow_model(big), fits ? 1 : 0);
+        EXPECT_EQ(log->errors(),
+                  fits ? std::vector<std::string>{}
+                       : std::vector<std::string>{"Bad mow_model 'big': mesh 0 group 0 has 8001 "
+                                                  "skinned vertices, more than 8000"});
+        free_mow_model(big);
+    }
+
+    // A model of rigid meshes alone has no clusters to skin.
+    mow_model* rigid = demo_model_make("rigid");
+    free_mow_cluster_array(rigid->mow_cluster_array, rigid->mow_cluster_array_size);
+    rigid->mow_cluster_array = nullptr;
+    rigid->mow_cluster_array_size = 0;
+    rigid->mow_mesh_array[0].mow_shader_group_array_size = 0;  // the body draws nothing
+    ASSERT_EQ(mow_rend_init_mow_model(rigid), 1);
+    EXPECT_EQ(mow_rend_skin_mow_model(rigid, poses), 1);
+    rigid->mow_mesh_array[0].mow_shader_group_array_size = 1;
+    free_mow_model(rigid);
 }
 
 TEST_F(ModelRenderer, NullArgumentsAreRefused)

@@ -447,6 +447,10 @@ TEST(MowAnimate, MissingArgumentsAndEmptyKeyArraysAreRefused)
         EXPECT_EQ(c.call(), 0) << c.errors.back();
         EXPECT_EQ(log.errors(), c.errors);
     }
+    // One sphere key is enough: it holds at every time.
+    EXPECT_EQ(mow_animate_interpolate_mow_sphere(&center, &radius, sphere_keys, 1, 500.0f), 1);
+    expect_point(center, {1, 2, 3});
+    EXPECT_EQ(radius, 4.0f);
     free_mow_track_augment_array(poses, 1);
     free_mow_track(track);
     free_mow_model(model);

@@ -392,8 +392,9 @@ TEST_F(ModelRenderer, BlocksOfVerticesSkinToTheBitAsOneAtATime)
     // One cluster of 45 vertices on the arm, in runs of equal weight of 13,
     // 1, 8, 3, 4, 9 and 7 (0 then -0, equal but not the same bits); slots
     // that follow each other, run backwards, come back to one written
-    // before (the later vertex wins), and normal slots that jump where the
-    // position slots run on.
+    // before (the later vertex wins), normal slots that jump where the
+    // position slots run on, and position slots that jump where the normal
+    // slots run on.
     const int32_t count = 45;
     const struct {
         int32_t length;
@@ -404,10 +405,10 @@ TEST_F(ModelRenderer, BlocksOfVerticesSkinToTheBitAsOneAtATime)
         weights.insert(weights.end(), (size_t)run.length, run.weight);
     ASSERT_EQ(weights.size(), (size_t)count);
     auto position_slot = [](int32_t v) -> uintptr_t {
-        return v < 20 ? 100 + v : v < 24 ? 220 - v : v == 24 ? 103 : 300 + v;
+        return v < 20 ? 100 + v : v < 24 ? 220 - v : v == 24 ? 103 : v < 38 ? 300 + v : 400 + 2 * v;
     };
     auto normal_slot = [&](int32_t v) -> uintptr_t {
-        return v >= 30 && v < 38 ? 500 + 3 * v : position_slot(v) + 1000;
+        return v >= 30 && v < 38 ? 500 + 3 * v : v >= 38 ? 1500 + v : position_slot(v) + 1000;
     };
 
     mow_cluster* clusters = malloc_mow_cluster_array(1);

@@ -14,6 +14,7 @@
 #include "heap.h"
 #include "model_io.h"
 #include "record_support.h"
+#include "runtime_services.h"
 #include "service_doubles.h"
 #include "test_support.h"
 
@@ -317,14 +318,14 @@ TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)
     struct Case {
         const char* what;
         std::string body;
-        std::string error;  // one of the errors logged
+        std::string error;  // the last error logged: the load stops there or reads on quietly
         // What the load left in the table, when a case says.
         std::function<void(const win_ast*)> check = nullptr;
     };
     const Case cases[] = {
         // Each keyword's error; the load reads on to the end.
         {"not a number", two_states("anim_time_multiplier fast sound_effect slow"),
-         "Could not convert 'fast' to value at line 12",
+         "Could not convert 'slow' to value at line 12",
          [](const win_ast* t) {
              // Values not read leave their words as they were.
              EXPECT_EQ(t->win_anim_table_base_array[0].anim_time_multiplier, 1.0f);
@@ -384,8 +385,8 @@ TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)
         win_ast* table = load(path, &loaded);
         EXPECT_EQ(loaded, 0);
         std::vector<std::string> errors = log.errors();
-        EXPECT_NE(std::find(errors.begin(), errors.end(), c.error), errors.end())
-            << testing::PrintToString(errors);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(), c.error) << testing::PrintToString(errors);
         if (c.check)
             c.check(table);
         // What was read holds together: a table without states has no
@@ -497,6 +498,32 @@ TEST_F(AnimIoAst, TheBinaryFormLoadsIntoTheCallersTable)
         service_double_unload_sound(table->sound_fx_array[0]);
         EXPECT_EQ(table->sound_fx_array[0], nullptr);
         EXPECT_EQ(free_win_ast(table), 1);
+    }
+
+    // A caller's table that held sounds leaves the register before it takes
+    // the one read, which then holds its own.
+    {
+        win_ast* holder = malloc_win_ast("sentry");
+        holder->sound_fx_array = malloc_win_sound_fx_ptr_array(1);
+        holder->sound_fx_array_size = 1;
+        holder->sound_fx_array[0] = sound_load("bell.wav", 1, "sounds");
+        ASSERT_EQ(win_ast_hold_sounds(holder), 1);
+        ASSERT_EQ(anim_io_load_ast_bin(path.c_str(), holder, nullptr, "sounds"), 1);
+        ASSERT_EQ(holder->sound_fx_array_size, 1);
+        win_sound_container* step = holder->sound_fx_array[0];
+        service_double_unload_sound(step);
+        EXPECT_EQ(holder->sound_fx_array[0], nullptr);
+        EXPECT_EQ(free_win_ast(holder), 1);
+        // The register is empty again: a table holding a sound is the only
+        // one told.
+        win_ast* other = malloc_win_ast("other");
+        other->sound_fx_array = malloc_win_sound_fx_ptr_array(1);
+        other->sound_fx_array_size = 1;
+        other->sound_fx_array[0] = step;
+        ASSERT_EQ(win_ast_hold_sounds(other), 1);
+        win_ast_forget_sound(step);
+        EXPECT_EQ(other->sound_fx_array[0], nullptr);
+        EXPECT_EQ(free_win_ast(other), 1);
     }
 
     // Sounds are held only where the sound module can tell the table of

@@ -370,8 +370,18 @@ TEST_F(AnimIoYacc, ASecondOpenJointTableIsRefused)
     anim_io_yacc_reset_module();
     EXPECT_EQ(yacc_win_joint_table, nullptr);
     EXPECT_EQ(heap_live_blocks(), live);
-    // Nor is a table ended that was never begun.
+    // Nor is a model loaded while one is held.
     yacc_win_ast = table;
+    mow_model* held = malloc_mow_model("held");
+    yacc_spaz_mow_model = held;
+    log.clear();
+    EXPECT_EQ(anim_io_yacc_spaz_model_name("arms"), 0);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"spaz_model 'held' already loaded before (0)"});
+    EXPECT_EQ(yacc_spaz_mow_model, held);
+    yacc_spaz_mow_model = nullptr;
+    EXPECT_EQ(free_mow_model(held), 1);
+    // Nor is a table ended that was never begun.
     log.clear();
     EXPECT_EQ(anim_io_yacc_win_joint_table_end(), 0);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot anim_io_yacc_win_joint_table_end "

@@ -1276,7 +1276,9 @@ TEST_F(Anim, ADuplicateIsDeepAndSharesTheAnimationsAndSounds)
     copy = anim_create_duplicate_ast(bare.ast);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->mow_anim_ptr_array, nullptr);
+    EXPECT_EQ(copy->mow_anim_ptr_array_size, 0);
     EXPECT_EQ(copy->sound_fx_array, nullptr);
+    EXPECT_EQ(copy->sound_fx_array_size, 0);
     EXPECT_EQ(free_win_ast(copy), 1);
     EXPECT_TRUE(log.errors().empty());
 }

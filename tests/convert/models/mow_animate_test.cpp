@@ -447,6 +447,10 @@ TEST(MowAnimate, MissingArgumentsAndEmptyKeyArraysAreRefused)
         EXPECT_EQ(c.call(), 0) << c.errors.back();
         EXPECT_EQ(log.errors(), c.errors);
     }
+    // A model without joints has nothing to pose.
+    mow_model* bare = malloc_mow_model("bare");
+    EXPECT_EQ(mow_animate_model(bare, nullptr, 0, poses, nullptr, &win_math_identity_matrix43), 1);
+    free_mow_model(bare);
     // One sphere key is enough: it holds at every time.
     EXPECT_EQ(mow_animate_interpolate_mow_sphere(&center, &radius, sphere_keys, 1, 500.0f), 1);
     expect_point(center, {1, 2, 3});

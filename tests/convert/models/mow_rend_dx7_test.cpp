@@ -1018,7 +1018,17 @@ TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
     ASSERT_EQ(mow_rend_single_cylindar(&origin, 1.0f, 2.0f, &win_math_identity_matrix43, 0x42,
                                        D3DFILL_SOLID, D3DCULL_NONE),
               1);
-    expect_closed(d3d_recorded_last_draw());
+    drawn = d3d_recorded_last_draw();
+    expect_closed(drawn);
+    // Its rims join neighbouring corners: an edge between two corners of
+    // one rim spans one side, 2 sin(pi / 20) = 0.313 here.
+    for (uint32_t i = 0; i < drawn->index_count; ++i) {
+        const int a = drawn->indices[i], b = drawn->indices[i % 3 == 2 ? i - 2 : i + 1];
+        if (a < 2 || b < 2 || (a < 22) != (b < 22))
+            continue;
+        const double angle = ((a - 2) % 20 - (b - 2) % 20) * pi / 10;
+        EXPECT_LT(std::hypot(std::cos(angle) - 1.0, std::sin(angle)), 0.32) << "index " << i;
+    }
 
     // Every vertex of a shape is placed again at each draw: drawn 10, 20, 30
     // further, each moves by that much.

@@ -258,6 +258,15 @@ TEST_F(AnimIo, EveryNameIsTriedBeforeTheTableFails)
                                 "win_ast 'guard' has 1 animation slots for 2 animation names.",
                                 "Could not load all animations"}));
     short_of_slots.table->mow_anim_ptr_array_size = 2;
+    // One without its slot array has none.
+    mow_anim_ptr* slots = short_of_slots.table->mow_anim_ptr_array;
+    short_of_slots.table->mow_anim_ptr_array = nullptr;
+    log.clear();
+    EXPECT_EQ(anim_io_load_ast_anims(short_of_slots.table, -1, dir.path().c_str()), 0);
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "win_ast 'guard' has 0 animation slots for 2 animation names.",
+                                "Could not load all animations"}));
+    short_of_slots.table->mow_anim_ptr_array = slots;
 }
 
 TEST_F(AnimIo, NamesResolveToIndexes)

@@ -512,6 +512,14 @@ TEST_F(Anim, StartingAStateRefusesWhatIsMissingAndAStateTheTableLacks)
     EXPECT_EQ(start_next_anim_state(nullptr, still.ast, &last, &rot, &vel, 0, 0, 1), 1);
     EXPECT_EQ(still.ast->current_mow_anim, nullptr);
     EXPECT_TRUE(log.errors().empty());
+    EXPECT_TRUE(log.warnings().empty());
+    // A speed that is not above 0 is said to play at 1.0.
+    still.state(0).anim_time_multiplier = 0.0f;
+    EXPECT_EQ(start_next_anim_state(nullptr, still.ast, &last, &rot, &vel, 0, 0, 1), 1);
+    EXPECT_EQ(
+        log.warnings(),
+        std::vector<std::string>{
+            "anim_time_multiplier 0.000000 of state 0 in 'hero' is not above 0; it plays at 1.0."});
 }
 
 TEST_F(Anim, AStateSoundPlaysAtTheEntityUnlessSilentAndABadIndexOnlyCostsTheSound)
@@ -1178,6 +1186,7 @@ TEST_F(Anim, BrokenTablesAreRefusedOrClampedWithoutReadingOutsideThem)
     anim_interpret_reaction_input(bare, nullptr);
     anim_interpret_aim_input(bare, nullptr);
     EXPECT_EQ(anim_find_state_by_type(bare, 0, 0), -1);
+    EXPECT_EQ(anim_find_state_by_type(nullptr, 0, 0), -1);
     Table empty({}, 0);
     bare->win_ast = empty.ast;
     EXPECT_EQ(anim_find_state_by_flags(bare, 0, ANIM_WANT_ANY), -1);
@@ -1286,7 +1295,7 @@ TEST_F(Anim, ADuplicateIsDeepAndSharesTheAnimationsAndSounds)
 TEST_F(Anim, DuplicationRefusesAMissingOrBrokenTableAndLeaksNothingWhenMemoryRunsOut)
 {
     EXPECT_EQ(anim_create_duplicate_ast(nullptr), nullptr);
-    Table t({"walk"}, 2);
+    Table t({"walk"}, 2, {"step"});
     t.state(0, 0).next_anim_index = 5;
     EXPECT_EQ(anim_create_duplicate_ast(t.ast), nullptr);
     std::vector<std::string> errors = log.errors();

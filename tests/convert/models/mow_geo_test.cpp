@@ -398,6 +398,8 @@ TEST(MowGeo, ValidationRefusesWhatWouldBeReadOutsideAnArray)
         {"one vertex without its normal",
          [=](mow_model* m) {
              hat(m)->mow_vtx_array_size = 1;
+             free_win_norm_array(hat(m)->mow_norm_array, hat(m)->mow_norm_array_size);
+             hat(m)->mow_norm_array = nullptr;
              hat(m)->mow_norm_array_size = 0;
          },
          "mesh 1 group 0 has 0 of 1 vertices in mow_norm_array"},

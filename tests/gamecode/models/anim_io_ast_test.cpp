@@ -501,29 +501,26 @@ TEST_F(AnimIoAst, TheBinaryFormLoadsIntoTheCallersTable)
     }
 
     // A caller's table that held sounds leaves the register before it takes
-    // the one read, which then holds its own.
+    // the one read, which then holds its own; a table registered after it
+    // stays registered.
     {
-        win_ast* holder = malloc_win_ast("sentry");
-        holder->sound_fx_array = malloc_win_sound_fx_ptr_array(1);
-        holder->sound_fx_array_size = 1;
-        holder->sound_fx_array[0] = sound_load("bell.wav", 1, "sounds");
-        ASSERT_EQ(win_ast_hold_sounds(holder), 1);
-        ASSERT_EQ(anim_io_load_ast_bin(path.c_str(), holder, nullptr, "sounds"), 1);
-        ASSERT_EQ(holder->sound_fx_array_size, 1);
-        win_sound_container* step = holder->sound_fx_array[0];
-        service_double_unload_sound(step);
-        EXPECT_EQ(holder->sound_fx_array[0], nullptr);
-        EXPECT_EQ(free_win_ast(holder), 1);
-        // The register is empty again: a table holding a sound is the only
-        // one told.
-        win_ast* other = malloc_win_ast("other");
-        other->sound_fx_array = malloc_win_sound_fx_ptr_array(1);
-        other->sound_fx_array_size = 1;
-        other->sound_fx_array[0] = step;
-        ASSERT_EQ(win_ast_hold_sounds(other), 1);
-        win_ast_forget_sound(step);
-        EXPECT_EQ(other->sound_fx_array[0], nullptr);
-        EXPECT_EQ(free_win_ast(other), 1);
+        win_sound_container* bell = sound_load("bell.wav", 1, "sounds");
+        win_ast* holders[2];
+        for (win_ast*& table : holders) {
+            table = malloc_win_ast("sentry");
+            table->sound_fx_array = malloc_win_sound_fx_ptr_array(1);
+            table->sound_fx_array_size = 1;
+            table->sound_fx_array[0] = bell;
+            ASSERT_EQ(win_ast_hold_sounds(table), 1);
+        }
+        ASSERT_EQ(anim_io_load_ast_bin(path.c_str(), holders[0], nullptr, "sounds"), 1);
+        ASSERT_EQ(holders[0]->sound_fx_array_size, 1);
+        service_double_unload_sound(holders[0]->sound_fx_array[0]);
+        EXPECT_EQ(holders[0]->sound_fx_array[0], nullptr);
+        service_double_unload_sound(bell);
+        EXPECT_EQ(holders[1]->sound_fx_array[0], nullptr);
+        for (win_ast* table : holders)
+            EXPECT_EQ(free_win_ast(table), 1);
     }
 
     // Sounds are held only where the sound module can tell the table of

@@ -282,6 +282,7 @@ TEST_F(AnimIoAst, KeywordsAndTransitionsFillTheState)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string path = ast(two_states(c.keywords, c.transitions));
+        const int64_t live = heap_live_blocks();
         int loaded = 0;
         log.clear();
         win_ast* table = load(path, &loaded);
@@ -298,6 +299,7 @@ TEST_F(AnimIoAst, KeywordsAndTransitionsFillTheState)
         EXPECT_EQ(walk.translation_multiplier.x, 1.0f);
         c.check(table->win_anim_table_base_array[0]);
         EXPECT_EQ(free_win_ast(table), 1);
+        EXPECT_EQ(heap_live_blocks(), live) << "what a load held goes with its table";
     }
 }
 

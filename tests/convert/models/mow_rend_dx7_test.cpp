@@ -954,6 +954,13 @@ TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
         }
     EXPECT_EQ(drawn->indices[6], 4);  // the second face's first triangle
     EXPECT_EQ(drawn->indices[10], 6);
+    // Each face is two triangles over its own four corners.
+    for (int t = 0; t < 12; ++t) {
+        const int a = drawn->indices[3 * t], b = drawn->indices[3 * t + 1],
+                  c = drawn->indices[3 * t + 2];
+        EXPECT_TRUE(a != b && b != c && a != c) << "triangle " << t;
+        EXPECT_TRUE(a / 4 == t / 2 && b / 4 == t / 2 && c / 4 == t / 2) << "triangle " << t;
+    }
 
     // Cylinder on (0, 0, 0), radius 1, height 2.
     const win_vect3 origin = {0.0f, 0.0f, 0.0f};

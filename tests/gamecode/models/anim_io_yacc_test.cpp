@@ -110,6 +110,7 @@ TEST_F(AnimIoYacc, JointRangesByNumberNameAndWord)
         {"0 .. first", "0..0", ""},
         {"last", "13..13", ""},
         {"LEFT_HAND", "6..6", ""},
+        {"root .. spine", "0..1", ""},
         {"3 .. left_foot , hips", "3..12 10..10", ""},
         {"3 .. all", "", "Illegal last_joint_str = 'all'" + at},
         {"5 .. 3", "", "last_joint_idx = 3 is less than first_joint_idx = 5" + at},

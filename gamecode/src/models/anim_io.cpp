@@ -47,31 +47,31 @@ int32_t animation_count(const win_ast* table)
     return names;
 }
 
-// Slot `i` filled from the animation directory; 0 after a log line.
-int load_slot(win_ast* table, int32_t i, int32_t expected_num_tracks, const char* anim_directory)
+// Slot `i` filled from the animation directory; false after a log line.
+bool load_slot(win_ast* table, int32_t i, int32_t expected_num_tracks, const char* anim_directory)
 {
     const char* name = table->mow_anim_filename_array[i];
     if (!name) {
         LOG_ERROR("Animation name %ld of '%s' is NULL.\n", (long)i, or_empty(table->win_ast_name));
-        return 0;
+        return false;
     }
     char path[ANIM_IO_PATH_SIZE];
     if (snprintf(path, sizeof path, "%s\\%s.%s", anim_directory, name, "trw") >= (int)sizeof path) {
         LOG_ERROR("Animation path '%s\\%s.%s' is too long.\n", anim_directory, name, "trw");
-        return 0;
+        return false;
     }
     mow_anim* anim = anim_load_anim(path);
     table->mow_anim_ptr_array[i] = anim;
     if (!anim)
-        return 0;
+        return false;
     if (expected_num_tracks != -1 && anim->mow_track_array_size != expected_num_tracks) {
         LOG_ERROR(
             "win_track_array_size (%ld) from '%s' does not match expected_num_tracks (%ld).\n",
             (long)anim->mow_track_array_size, or_empty(table->win_ast_name),
             (long)expected_num_tracks);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 // One time of a state moved into [first, last], with a warning when it moves.
@@ -335,12 +335,12 @@ void stop(ast_reader* r)
     r->ended = true;
 }
 
-int read_line(ast_reader* r, char* line)
+bool read_line(ast_reader* r, char* line)
 {
     if (get_text_line(r->file, &r->line_cnt, line, TEXT_LINE_SIZE))
-        return 1;
+        return true;
     end_of_file(r);
-    return 0;
+    return false;
 }
 
 // The next token, or NULL at the end of the file; valid until the next line
@@ -355,14 +355,14 @@ const char* read_token(ast_reader* r)
 
 // The next number (a "-" token before it negates it). A token that is no
 // number is a failure the load reads past; the end of the file stops it.
-int read_number(ast_reader* r, double* value)
+bool read_number(ast_reader* r, double* value)
 {
     if (get_next_token_val(r->file, &r->line_cnt, value))
-        return 1;
+        return true;
     if (token_end_flag)
         end_of_file(r);
     r->ok = 0;
-    return 0;
+    return false;
 }
 
 // A number truncated toward zero into `*target`; left alone when none is read.
@@ -435,48 +435,48 @@ int32_t state_index(int32_t states, const char* name)
 
 // The slots of the table's sound effects, one per name, each with the sound
 // loaded for it (a 3D sound; NULL when it does not load). A table holding
-// sounds forgets each one the sound module unloads. 0 after an error line.
-int load_sounds(win_ast* table, const char* sound_directory)
+// sounds forgets each one the sound module unloads. False after an error line.
+bool load_sounds(win_ast* table, const char* sound_directory)
 {
     const int32_t count = table->sound_fx_filename_array ? table->sound_fx_filename_array_size : 0;
     table->sound_fx_array_size = 0;
     if (count <= 0)
-        return 1;
+        return true;
     table->sound_fx_array = malloc_win_sound_fx_ptr_array(count);
     if (!table->sound_fx_array) {
         LOG_ERROR("%s\n", "Failed to allocate memory for the win_ast->sound_fx_array.");
-        return 0;
+        return false;
     }
     table->sound_fx_array_size = count;
     if (!sound_add_forget_funct(win_ast_forget_sound)) {
         LOG_ERROR("%s\n", "Could not sound_add_forget_funct for the state tables.");
-        return 0;
+        return false;
     }
     win_ast_hold_sounds(table);
     for (int32_t i = 0; i < count; ++i)
         if (const char* name = table->sound_fx_filename_array[i])
             table->sound_fx_array[i] = sound_load(name, 1, sound_directory);
-    return 1;
+    return true;
 }
 
 // One empty animation slot per animation name. A table without names gets
-// none, after an error line, and loads on: it has nothing to play. 0 when
+// none, after an error line, and loads on: it has nothing to play. False when
 // the slots cannot be made.
-int make_animation_slots(win_ast* table)
+bool make_animation_slots(win_ast* table)
 {
     const int32_t count = table->mow_anim_filename_array ? table->mow_anim_filename_array_size : 0;
     table->mow_anim_ptr_array_size = 0;
     if (count < 1) {
         LOG_ERROR("%s\n", "mow_anim_filename_array_size is < 1.");
-        return 1;
+        return true;
     }
     table->mow_anim_ptr_array = malloc_mow_anim_ptr_array(count);
     if (!table->mow_anim_ptr_array) {
         LOG_ERROR("%s\n", "Failed to allocate memory for the win_ast->mow_anim_ptr_array.");
-        return 0;
+        return false;
     }
     table->mow_anim_ptr_array_size = count;
-    return 1;
+    return true;
 }
 
 // ---- The keywords of a state ----

@@ -142,13 +142,13 @@ void at_joint_origin(win_matrix43* frame, const win_matrix43* matrix, const mow_
 
 // The last steps of every joint: the callback, which may change the joint's
 // matrices, then the collision sphere from the final matrix. Bit 0 of the
-// callback's result, 1 without one.
-int finish_joint(const pose_job& job, const mow_joint* joint, mow_track_augment* pose,
-                 const win_matrix43* built_on)
+// callback's result, true without one.
+bool finish_joint(const pose_job& job, const mow_joint* joint, mow_track_augment* pose,
+                  const win_matrix43* built_on)
 {
-    int ok = 1;
+    bool ok = true;
     if (pose->mow_augment_callback)
-        ok = pose->mow_augment_callback(job.poses, built_on) & 1;
+        ok = (pose->mow_augment_callback(job.poses, built_on) & 1) != 0;
     pose->mow_augment_sphere_radius = joint->mow_joint_sphere_radius;
     win_math_multiply_vect3_by_matrix43(&pose->mow_augment_sphere_center,
                                         &joint->mow_joint_sphere_center, &pose->mow_augment_matrix);

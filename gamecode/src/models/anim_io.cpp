@@ -25,8 +25,11 @@ const char* or_empty(const char* text)
     return text ? text : "";
 }
 
+// What a count that could not be taken is given as.
+constexpr int32_t REFUSED = -1;
+
 // The table's names and slots, checked to run side by side: a slot for
-// every name. The number of names, or -1 after an error line.
+// every name. The number of names, or REFUSED after an error line.
 int32_t animation_count(const win_ast* table)
 {
     int32_t names = table->mow_anim_filename_array_size;
@@ -35,14 +38,14 @@ int32_t animation_count(const win_ast* table)
     if (!table->mow_anim_filename_array) {
         LOG_ERROR("win_ast '%s' has mow_anim_filename_array_size = %ld without its names.\n",
                   or_empty(table->win_ast_name), (long)names);
-        return -1;
+        return REFUSED;
     }
     if (!table->mow_anim_ptr_array || table->mow_anim_ptr_array_size < names) {
         LOG_ERROR("win_ast '%s' has %ld animation slots for %ld animation names.\n",
                   or_empty(table->win_ast_name),
                   (long)(table->mow_anim_ptr_array ? table->mow_anim_ptr_array_size : 0),
                   (long)names);
-        return -1;
+        return REFUSED;
     }
     return names;
 }
@@ -146,7 +149,7 @@ int anim_io_load_ast_anims(win_ast* win_ast_ptr, int32_t expected_num_tracks,
     REFUSE_NULL(anim_directory, "anim_io_load_ast_anims", "anim_directory", 0);
     const char* table_name = or_empty(win_ast_ptr->win_ast_name);
     const int32_t animations = animation_count(win_ast_ptr);
-    int ok = animations >= 0;
+    int ok = animations != REFUSED;
     for (int32_t i = 0; i < animations; ++i)
         ok = load_slot(win_ast_ptr, i, expected_num_tracks, anim_directory) && ok;
     if (!ok) {
@@ -381,32 +384,32 @@ void read_float(ast_reader* r, float* target)
 }
 
 // Reads the lines of a name list into the scratch table up to its "end"
-// line, starting with `first` when given; the number of names, or -1 when
-// the list cannot be taken (the load is then stopped).
+// line, starting with `first` when given; the number of names, or REFUSED
+// when the list cannot be taken (the load is then stopped).
 int32_t read_name_list(ast_reader* r, const char* first, const char* what)
 {
     char line[TEXT_LINE_SIZE];
     if (first)
         std::snprintf(line, sizeof line, "%s", first);
     else if (!read_line(r, line))
-        return -1;
+        return REFUSED;
     int32_t count = 0;
     while (strcasecmp(line, "end") != 0) {
         if (count == ANIM_IO_MAX_NAMES) {
             LOG_ERROR("More than %d names in the %s list of '%s' at line %d\n", ANIM_IO_MAX_NAMES,
                       what, r->filename, (int)r->line_cnt);
             stop(r);
-            return -1;
+            return REFUSED;
         }
         if (std::strlen(line) >= ANIM_IO_NAME_SIZE) {
             LOG_ERROR("Name longer than %d characters in the %s list of '%s' at line %d\n",
                       ANIM_IO_NAME_SIZE - 1, what, r->filename, (int)r->line_cnt);
             stop(r);
-            return -1;
+            return REFUSED;
         }
         std::memcpy(ast_scratch_name_table[count++], line, std::strlen(line) + 1);
         if (!read_line(r, line))
-            return -1;
+            return REFUSED;
     }
     return count;
 }
@@ -787,7 +790,7 @@ void read_table(ast_reader* r)
         return;
 
     int32_t sounds = read_name_list(r, line, "sound");
-    if (sounds < 0)
+    if (sounds == REFUSED)
         return;
     if (sounds > 0) {
         if (!(table->sound_fx_filename_array = copy_names(r, sounds, "sound_fx_filename_array")))
@@ -800,7 +803,7 @@ void read_table(ast_reader* r)
     }
 
     int32_t animations = read_name_list(r, nullptr, "animation");
-    if (animations < 0)
+    if (animations == REFUSED)
         return;
     if (animations > 0) {
         if (!(table->mow_anim_filename_array = copy_names(r, animations,
@@ -814,7 +817,7 @@ void read_table(ast_reader* r)
     }
 
     int32_t states = read_name_list(r, nullptr, "state");
-    if (states < 0)
+    if (states == REFUSED)
         return;
     if (states == 0) {
         LOG_ERROR("'%s' has no states at line %d\n", r->filename, (int)r->line_cnt);

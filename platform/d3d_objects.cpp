@@ -890,7 +890,7 @@ HRESULT IDirect3DDevice7::GetCaps(D3DDEVICEDESC* hardware_desc, D3DDEVICEDESC* e
     hardware_desc->dwFlags = D3DDD_COLORMODEL;
     hardware_desc->dcmColorModel = 2;  // RGB
     hardware_desc->dlcLightingCaps.dwNumLights = D3D_MAX_LIGHTS;
-    hardware_desc->dwMaxTextureWidth = hardware_desc->dwMaxTextureHeight = 2048;
+    hardware_desc->dwMaxTextureWidth = hardware_desc->dwMaxTextureHeight = D3D_MAX_TEXTURE_SIZE;
     hardware_desc->wMaxTextureBlendStages = hardware_desc->wMaxSimultaneousTextures = 1;
     return result;
 }

@@ -75,10 +75,22 @@ int txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* heig
     return 1;
 }
 
+// The bytes from the source's position to its end.
+size_t bytes_left(const ppm_source* source)
+{
+    if (source->file)
+        return (size_t)file_bytes_left(source->file);
+    return (size_t)(source->end - source->data);
+}
+
 HRESULT load_ppm(ppm_source* source, HBITMAP* bitmap)
 {
     uint16_t width = 0, height = 0;
     if (!txtrload_ppm_read_header(source, &width, &height))
+        return E_FAIL;
+    // Pixels the input cannot hold fail before a bitmap is made for them: a
+    // header of a few bytes may claim 65535 x 65535.
+    if ((size_t)width * height * 3 > bytes_left(source))
         return E_FAIL;
     BITMAPINFO info = {};
     info.bmiHeader.biSize = 40;

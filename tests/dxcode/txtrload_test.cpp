@@ -80,7 +80,7 @@ TEST_F(ImageFiles, BrokenPpmImagesAreRefused)
     HBITMAP bitmap = nullptr;
     for (const std::string& image :
          {std::string("P3\n2 2\n255\n"), std::string("P6\n2 # no height"),
-          std::string("P6\n2 2\n255\n\x01\x02\x03"), std::string("P6 0 1 255 ")}) {
+          std::string("P6 0 1 255 ")}) {
         SCOPED_TRACE(image);
         EXPECT_EQ(
             txtrload_load_ppm_from_memory((const uint8_t*)image.data(), image.size(), &bitmap),
@@ -88,6 +88,21 @@ TEST_F(ImageFiles, BrokenPpmImagesAreRefused)
         std::string path = dir.write("broken.ppm", image);
         EXPECT_EQ(txtrload_load_ppm_file(path.c_str(), &bitmap), E_FAIL);
     }
+    // Pixels the input cannot hold fail before a bitmap is asked for: a
+    // header of a few bytes may claim 65535 x 65535 pixels.
+    d3d_record_start();
+    for (const std::string& image :
+         {std::string("P6\n2 2\n255\n\x01\x02\x03"), "P6 16384 16384 255\n" + std::string(12, 'x'),
+          std::string("P6 65535 65535 255 abc")}) {
+        SCOPED_TRACE(image);
+        EXPECT_EQ(
+            txtrload_load_ppm_from_memory((const uint8_t*)image.data(), image.size(), &bitmap),
+            E_FAIL);
+        std::string path = dir.write("short.ppm", image);
+        EXPECT_EQ(txtrload_load_ppm_file(path.c_str(), &bitmap), E_FAIL);
+    }
+    EXPECT_EQ(d3d_record_count_of("GDI.CreateDIBSection"), 0);
+    d3d_record_stop();
     std::string good = "P6 1 1 255 abc";
     d3d_inject("GDI.CreateDIBSection", E_FAIL, 0, 1);
     EXPECT_EQ(txtrload_load_ppm_from_memory((const uint8_t*)good.data(), good.size(), &bitmap),

@@ -4,8 +4,15 @@
 - tools/play.sh writes the demo tree before every start: the demo writer
   keeps a configuration file that is already there (a changed key binding
   survives it).
-- A configuration file the game cannot read is kept as "varnock.cfg.bad"
-  before the defaults replace it, and the log says so.
+- A configuration file the game cannot read whole is kept as
+  "varnock.cfg.bad" before the settings read replace it, and the log says
+  so.
+- Lines are read by the names they carry: a junk line inserted, a line
+  deleted and two lines exchanged move no other setting, and the settings
+  are written back as the player had them.
+- A varnock.cfg that is a symbolic link (into a dotfiles folder) is still
+  that link after a session, and the file it names was written anew, with
+  the player's settings and its mode.
 
 usage: settings_test.py VARNOCK DEMO_TREE [SCREENSHOT_DIRECTORY]
 Exit code 77 (skipped) when Xvfb, xdotool or xwd is not installed.
@@ -13,6 +20,7 @@ Exit code 77 (skipped) when Xvfb, xdotool or xwd is not installed.
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -36,6 +44,68 @@ def demo_writer_keeps_the_configuration(demo_tree):
     print("the demo writer keeps the player's configuration")
 
 
+def a_linked_configuration_stays_linked(varnock, demo_tree):
+    link = os.path.join("dotfiles", "varnock.cfg")
+    before = {}
+
+    def keep_elsewhere(directory):
+        os.mkdir(os.path.join(directory, "dotfiles"))
+        os.rename(os.path.join(directory, "varnock.cfg"), os.path.join(directory, link))
+        os.chmod(os.path.join(directory, link), 0o600)
+        os.symlink(link, os.path.join(directory, "varnock.cfg"))
+        set_setting(directory, "run_key", "Q")
+        before["inode"] = os.stat(os.path.join(directory, link)).st_ino
+
+    with Game(varnock, demo_tree, prepare=keep_elsewhere) as game:
+        game.wait_for_screen("the splash screen", lambda s: s[0] == 640)
+        if game.terminate(signal.SIGTERM) != 0:
+            raise Failure("the program did not end in order")
+        name = os.path.join(game.work, "varnock.cfg")
+        if not os.path.islink(name) or os.readlink(name) != link:
+            raise Failure("varnock.cfg is no longer the player's link")
+        written = os.stat(os.path.join(game.work, link))
+        if written.st_ino == before["inode"]:
+            raise Failure("the file the link names was not written anew")
+        if stat.S_IMODE(written.st_mode) != 0o600:
+            raise Failure("the file the link names lost its mode: %o" % written.st_mode)
+        if BINDING not in game.file(link):
+            raise Failure("the player's key binding was lost")
+    print("a linked configuration stays linked and is written anew")
+
+
+def settings_of(text):
+    """The value of each setting of a configuration's text, by its name."""
+    values = {}
+    for line in text.split("\n"):
+        value, _, name = line.partition("//")
+        if value.strip() and name.strip():
+            values[name.strip()] = value.strip()
+    return values
+
+
+def edit_lines(directory, edit):
+    path = os.path.join(directory, "varnock.cfg")
+    with open(path) as text:
+        lines = text.read().split("\n")
+    with open(path, "w") as text:
+        text.write("\n".join(edit(lines)))
+
+
+def index_of(lines, name):
+    return next(i for i, line in enumerate(lines)
+                if line.endswith("//  " + name) and not line.startswith("//"))
+
+
+def junk_deleted_and_exchanged(lines):
+    """A junk line before the gravity, the left key's line deleted, the up
+    and right keys' lines exchanged: each moved every later setting once."""
+    lines.insert(index_of(lines, "game_globals.gravity"), "junk")
+    del lines[index_of(lines, "left_key")]
+    up, right = index_of(lines, "up_key"), index_of(lines, "right_key")
+    lines[up], lines[right] = lines[right], lines[up]
+    return lines
+
+
 def run(varnock, demo_tree, output):
     demo_writer_keeps_the_configuration(demo_tree)
 
@@ -44,6 +114,9 @@ def run(varnock, demo_tree, output):
     def damage(directory):
         set_setting(directory, "run_key", "Q")
         set_setting(directory, "Fullscreen Width", "wide")
+        with open(os.path.join(directory, "varnock.cfg")) as text:
+            damaged["settings"] = settings_of(text.read())
+        edit_lines(directory, junk_deleted_and_exchanged)
         with open(os.path.join(directory, "varnock.cfg")) as text:
             damaged["text"] = text.read()
 
@@ -58,7 +131,17 @@ def run(varnock, demo_tree, output):
             raise Failure("varnock.cfg was not written anew")
         if "varnock.cfg.bad'." not in game.log():
             raise Failure("the log does not say where the unreadable file went")
+        expected = dict(damaged["settings"], **{"Fullscreen Width": "640"})
+        written = settings_of(config)
+        moved = sorted(name for name in expected if written.get(name) != expected[name])
+        if moved:
+            raise Failure("settings written back otherwise than the player had them: " +
+                          ", ".join("%s %s (was %s)" % (name, written.get(name), expected[name])
+                                    for name in moved))
     print("an unreadable configuration is kept as varnock.cfg.bad")
+    print("a junk line, a deleted line and two exchanged lines move no setting")
+
+    a_linked_configuration_stays_linked(varnock, demo_tree)
 
 
 if __name__ == "__main__":

@@ -73,6 +73,23 @@ void fuzz_write_seeds(void)
     if (sound != std::string::npos && dxinput != std::string::npos)
         no_sound.erase(sound, dxinput - sound);
     fuzz_seed("no_sound_section.cfg", no_sound);
+    // A junk line before the gravity once moved every later setting; a file
+    // edited by hand may carry no names and no section markers at all.
+    std::string junk = written;
+    size_t gravity = junk.find("1    ", junk.find("game_globals.sound_enable"));
+    if (gravity != std::string::npos)
+        junk.insert(junk.rfind('\n', gravity) + 1, "junk\n");
+    fuzz_seed("junk_line.cfg", junk);
+    std::string bare;
+    for (size_t start = 0, end; start < written.size(); start = end + 1) {
+        end = written.find('\n', start);
+        end = end == std::string::npos ? written.size() : end;
+        std::string line = written.substr(start, end - start);
+        size_t comment = line.find("//");
+        if (comment != 0)
+            bare += line.substr(0, comment) + "\n";
+    }
+    fuzz_seed("bare_values.cfg", bare);
 
     std::snprintf(game_globals.entity_pathname, sizeof game_globals.entity_pathname, "%s",
                   "d:/a/directory/of/forty-four/characters/or/more/");

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "d3dxframe.h"
@@ -34,19 +33,38 @@ const struct {
 // not written over in this run, so none of its settings are lost.
 char unreadable_kept_in_place[CONFIG_PATH_SIZE];
 
-// ---- lines that cannot be read
+// ---- lines read by the names they carry
 
-// The section readers take their values by position, so a line they could
-// not read (a value erased, a section deleted) used to move every setting
-// after it. The file is first laid out again as the writers would write it:
-// each section's lines found after its marker ("//  [dxinput]"), a line
-// that has no value but names its setting still counting as that setting's
-// line. A setting whose line is missing, or holds nothing of the kind the
-// setting takes, keeps its value (the default at start-up) with a warning
-// that names it; no other setting moves.
+// The section readers take their values by position, so the file is first
+// laid out again as the writers would write it, one line per setting in
+// their order. Each line of the file carries its setting's name after "//",
+// and the name places it: a line inserted, deleted or moved moves no other
+// setting. A line without a name (a file edited by hand) takes the setting at
+// its position among its section's value lines. A setting without a line, or
+// whose line holds nothing of the kind it takes, keeps its value (the default
+// at start-up) with a warning that names it; a line no setting takes is
+// passed over with a warning that names the line.
 
 struct config_setting {
     std::string section, key, value;  // as the writers write the current values
+    size_t section_index;             // 1 + its place in the section order
+};
+
+// A value line of the file: one that holds a value or names a setting.
+struct file_line {
+    int number;
+    std::string value, name;
+    size_t section;  // 1 + the place of the marker it follows; 0 before any
+    bool cut;        // the file's last line, without its line break
+};
+
+// What became of a value line.
+enum line_use {
+    LINE_TAKEN,             // a setting's line
+    LINE_NAMES_NO_SETTING,  // its name is no setting's of its section
+    LINE_NAMES_AGAIN,       // an earlier line names the same setting
+    LINE_NAMED_ELSEWHERE,   // unnamed; its position's setting has a named line
+    LINE_BEYOND,            // unnamed; its position has no setting
 };
 
 // A line split at its first "//": the value before it and the comment after
@@ -77,26 +95,23 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-// The rest of `file`, line by line; a line is cut at TEXT_LINE_SIZE
-// characters, and one that holds a NUL byte reads as empty.
-std::vector<std::string> rest_of(FILE* file)
+// The rest of `file`, line by line, whole and byte for byte (a NUL byte
+// too); `cut` tells whether the last line lacks its line break.
+std::vector<std::string> rest_of(FILE* file, bool* cut)
 {
     std::vector<std::string> lines;
     std::string line;
-    bool holds_nul = false;
     for (int c; (c = std::getc(file)) != EOF;) {
         if (c != '\n') {
-            holds_nul = holds_nul || c == '\0';
-            if (line.size() < TEXT_LINE_SIZE)
-                line += (char)c;
+            line += (char)c;
             continue;
         }
-        lines.push_back(holds_nul ? std::string() : line);
+        lines.push_back(line);
         line.clear();
-        holds_nul = false;
     }
-    if (!line.empty())
-        lines.push_back(holds_nul ? std::string() : line);
+    *cut = !line.empty();
+    if (*cut)
+        lines.push_back(line);
     return lines;
 }
 
@@ -116,9 +131,12 @@ bool is_number(const std::string& text, bool real)
 }
 
 // Whether `value` is of the kind the program writes for the setting: a
-// number where it writes one, any text where it writes text.
+// number where it writes one, any text where it writes text. A line the text
+// reader would refuse (too long, or holding a NUL byte) holds no value.
 bool takes(const config_setting& setting, const std::string& value)
 {
+    if (value.size() >= TEXT_LINE_SIZE || value.find('\0') != std::string::npos)
+        return false;
     if (is_number(setting.value, false))
         return is_number(value, false);
     if (is_number(setting.value, true))
@@ -141,64 +159,168 @@ std::vector<config_setting> current_settings(void)
     std::string written(text, size);
     free(text);
     std::string section, value, comment;
+    size_t section_index = 0;
     for (const std::string& line : lines_of(written)) {
         split_line(line, &value, &comment);
-        if (value.empty() && comment.size() > 2 && comment.front() == '[' && comment.back() == ']')
+        if (value.empty() && comment.size() > 2 && comment.front() == '[' &&
+            comment.back() == ']') {
             section = comment;
-        else if (!value.empty())
-            settings.push_back({section, comment, value});
+            ++section_index;
+        } else if (!value.empty()) {
+            settings.push_back({section, comment, value, section_index});
+        }
     }
     return settings;
 }
 
-// The lines of the file from where it stands, laid out as the writers would
-// write them; 0 when a setting kept its value.
-int lay_out(FILE* session_file, int16_t line_cnt, const char* path, std::string* laid_out)
+// A file being read: the settings as the writers write them now, the file's
+// value lines, and what became of each.
+struct reading {
+    std::vector<config_setting> settings;
+    std::vector<bool> has_marker;  // by section index; [0]: any marker
+    std::vector<file_line> lines;
+    std::vector<line_use> uses;      // by line
+    std::vector<size_t> setting_of;  // by line: the setting it names or stands for
+    std::vector<size_t> chosen;      // by setting: its line, or lines.size()
+};
+
+// The file's value lines from where it stands, and which section markers it
+// has.
+void read_value_lines(FILE* session_file, int16_t line_cnt, reading* r)
 {
-    const std::vector<config_setting> settings = current_settings();
-    // The value lines of the file by section (one list when it has no section
-    // markers, as a hand-written file may), with their line numbers.
-    struct value_line {
-        std::string value;
-        int line;
-    };
-    std::vector<std::pair<std::string, std::vector<value_line>>> found = {{"", {}}};
-    bool has_markers = false;
-    int line_number = line_cnt;
+    bool cut = false;
+    const std::vector<std::string> lines = rest_of(session_file, &cut);
+    size_t section = 0;
     std::string value, comment;
-    for (const std::string& line : rest_of(session_file)) {
-        ++line_number;
-        split_line(line, &value, &comment);
-        bool names_section = false, names_setting = false;
-        for (const config_setting& setting : settings) {
-            names_section = names_section || comment == setting.section;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        split_line(lines[i], &value, &comment);
+        size_t marker = 0;
+        bool names_setting = false;
+        for (const config_setting& setting : r->settings) {
+            marker = comment == setting.section ? setting.section_index : marker;
             names_setting = names_setting || comment == setting.key;
         }
-        if (value.empty() && names_section) {
-            has_markers = true;
-            found.push_back({comment, {}});
+        if (value.empty() && marker) {
+            section = marker;
+            r->has_marker[0] = r->has_marker[marker] = true;
         } else if (!value.empty() || names_setting) {
-            found.back().second.push_back({value, line_number});
+            r->lines.push_back(
+                {line_cnt + (int)i + 1, value, comment, section, cut && i + 1 == lines.size()});
         }
     }
-    int all_read = 1;
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&text, &size);
-    if (!memory)
-        return 0;
-    std::vector<size_t> taken(found.size(), 0);
-    for (const config_setting& setting : settings) {
-        size_t list = 0;
-        if (has_markers) {
-            list = found.size();
-            for (size_t i = 1; i < found.size() && list == found.size(); ++i)
-                if (found[i].first == setting.section)
-                    list = i;
-        }
-        const value_line* line = nullptr;
-        if (list < found.size() && taken[list] < found[list].second.size())
-            line = &found[list].second[taken[list]++];
+}
+
+// The setting `line` names, or settings.size(): one of its own section, or
+// of any section whose marker the file lacks (a file without markers, or one
+// whose marker was damaged).
+size_t named_setting(const reading& r, const file_line& line)
+{
+    for (size_t s = 0; s < r.settings.size(); ++s) {
+        const config_setting& setting = r.settings[s];
+        if (setting.key == line.name &&
+            (line.section == setting.section_index || !r.has_marker[setting.section_index]))
+            return s;
+    }
+    return r.settings.size();
+}
+
+// The setting at `position` among the settings of the section `section` (of
+// the whole file when it has no markers), or settings.size().
+size_t setting_at(const reading& r, size_t position, size_t section)
+{
+    for (size_t s = 0; s < r.settings.size(); ++s) {
+        if (r.has_marker[0] && r.settings[s].section_index != section)
+            continue;
+        if (position-- == 0)
+            return s;
+    }
+    return r.settings.size();
+}
+
+// Gives `line` to `setting` (settings.size(): none, and then `no_setting`),
+// unless that one has a line already (and then `taken`).
+void give(reading* r, size_t line, size_t setting, line_use no_setting, line_use taken)
+{
+    r->setting_of[line] = setting;
+    if (setting == r->settings.size())
+        r->uses[line] = no_setting;
+    else if (r->chosen[setting] < r->lines.size())
+        r->uses[line] = taken;
+    else
+        r->chosen[setting] = line;
+}
+
+// Named lines first, each to the setting it names; then each unnamed line
+// to the setting at its position among its section's value lines, unless a
+// line names that setting.
+void choose_lines(reading* r)
+{
+    const size_t none = r->settings.size();
+    r->uses.assign(r->lines.size(), LINE_TAKEN);
+    r->setting_of.assign(r->lines.size(), none);
+    r->chosen.assign(none, r->lines.size());
+    std::vector<bool> unnamed(r->lines.size());
+    for (size_t i = 0; i < r->lines.size(); ++i) {
+        size_t named = named_setting(*r, r->lines[i]);
+        // A cut last line may have lost part of its name: what is left of it
+        // is no name unless it names a setting.
+        unnamed[i] = r->lines[i].name.empty() || (r->lines[i].cut && named == none);
+        if (!unnamed[i])
+            give(r, i, named, LINE_NAMES_NO_SETTING, LINE_NAMES_AGAIN);
+    }
+    std::vector<size_t> positions(r->has_marker.size(), 0);
+    for (size_t i = 0; i < r->lines.size(); ++i) {
+        size_t section = r->has_marker[0] ? r->lines[i].section : 0;
+        size_t position = positions[section]++;
+        if (unnamed[i])
+            give(r, i, setting_at(*r, position, section), LINE_BEYOND, LINE_NAMED_ELSEWHERE);
+    }
+}
+
+// A warning for each line passed over, in file order; 0 when there was one.
+int warn_passed_over(const reading& r, const char* path)
+{
+    int none = 1;
+    for (size_t i = 0; i < r.lines.size(); ++i) {
+        const file_line& line = r.lines[i];
+        const char* key = r.setting_of[i] < r.settings.size()
+                              ? r.settings[r.setting_of[i]].key.c_str()
+                              : "";
+        if (r.uses[i] == LINE_NAMES_NO_SETTING)
+            LOG_WARNING("Line %d of '%s' names no setting of its section (%s): it is passed "
+                        "over.\n",
+                        line.number, path, line.name.c_str());
+        else if (r.uses[i] == LINE_NAMES_AGAIN)
+            LOG_WARNING("Line %d of '%s' names %s again: it is passed over.\n", line.number, path,
+                        key);
+        else if (r.uses[i] == LINE_NAMED_ELSEWHERE)
+            LOG_WARNING("Line %d of '%s' has no name, and %s has a line of its own: it is "
+                        "passed over.\n",
+                        line.number, path, key);
+        else if (r.uses[i] == LINE_BEYOND)
+            LOG_WARNING("Line %d of '%s' has no name and belongs to no setting: it is passed "
+                        "over.\n",
+                        line.number, path);
+        none = none && r.uses[i] == LINE_TAKEN;
+    }
+    return none;
+}
+
+// The lines of the file from where it stands, laid out as the writers would
+// write them, a value a line; 0 when a setting kept its value or a line was
+// passed over.
+int lay_out(FILE* session_file, int16_t line_cnt, const char* path, std::string* laid_out)
+{
+    reading r;
+    r.settings = current_settings();
+    r.has_marker.assign(r.settings.empty() ? 1 : r.settings.back().section_index + 1, false);
+    read_value_lines(session_file, line_cnt, &r);
+    choose_lines(&r);
+    int all_read = warn_passed_over(r, path);
+    laid_out->clear();
+    for (size_t s = 0; s < r.settings.size(); ++s) {
+        const config_setting& setting = r.settings[s];
+        const file_line* line = r.chosen[s] < r.lines.size() ? &r.lines[r.chosen[s]] : nullptr;
         std::string kept = setting.value;
         if (!line) {
             LOG_WARNING("'%s' has no line for %s: it keeps its value %s.\n", path,
@@ -206,23 +328,13 @@ int lay_out(FILE* session_file, int16_t line_cnt, const char* path, std::string*
             all_read = 0;
         } else if (!takes(setting, line->value)) {
             LOG_WARNING("Line %d of '%s' holds no value for %s: it keeps its value %s.\n",
-                        line->line, path, setting.key.c_str(), setting.value.c_str());
+                        line->number, path, setting.key.c_str(), setting.value.c_str());
             all_read = 0;
         } else {
             kept = line->value;
         }
-        file_write_value_line(memory, kept.c_str(), setting.key.c_str());
+        *laid_out += kept + "\n";
     }
-    for (size_t list = 0; list < found.size(); ++list) {
-        for (size_t i = taken[list]; i < found[list].second.size(); ++i) {
-            LOG_WARNING("Line %d of '%s' belongs to no setting: it is left out.\n",
-                        found[list].second[i].line, path);
-            all_read = 0;
-        }
-    }
-    std::fclose(memory);
-    laid_out->assign(text, size);
-    free(text);
     return all_read;
 }
 
@@ -249,7 +361,10 @@ int config_session_path(const char* session_name, char* path, size_t size)
     }
     if (!set_filename_ext(path, size, "cfg", 1))
         return 0;
-    to_lower_case(path);
+    // Only the file's own name is the game's, and lower case: a directory is
+    // the system's, as getcwd or the caller give it, and "Games" beside
+    // "games" is another folder.
+    to_lower_case(get_filename(path));
     return 1;
 }
 

@@ -1,14 +1,28 @@
 // The configuration file: one text file in the working directory named after
 // the session ("varnock" gives "varnock.cfg"), read once at start-up and
-// written at exit. Each module with settings writes its own section and reads
-// the same values back in the same order: gameglobals, d3dxframe, sound,
-// dxinput. Values are taken by position within their section, which is
-// found by its marker line ("//  [dxinput]"); the keys beside the values
-// serve a person reading the file. A line that holds no value of the kind its
-// setting takes (erased, or text where a number belongs) still counts as that
-// setting's line, and a section whose marker is missing has no lines: such a
-// setting keeps its value with a warning that names it, and no other setting
-// moves. A file without any section marker is read by position throughout.
+// written at exit. Each module with settings writes its own section, a marker
+// line ("//  [dxinput]") and one line per setting, its value and, after
+// "//", the setting's name; and reads the same values back in the same order:
+// gameglobals, d3dxframe, sound, dxinput.
+//
+// A line is read by the name it carries, wherever it stands in its section,
+// so a line inserted, deleted or moved moves no other setting:
+// - a line named after a setting of its section gives that setting its
+//   value; in a file without section markers, or for a section whose marker
+//   is missing (damaged), the name of that section's setting counts
+//   wherever the line stands;
+// - a line whose name is no setting of its section is passed over with a
+//   warning that names the line; so is a second line naming the same
+//   setting (the first one gives the value, even when it holds none);
+// - a line without a name (a file edited by hand, or the last line of a cut
+//   file, whose name may be cut) takes the setting at its position among its
+//   section's value lines (among all of them in a file without markers),
+//   unless a line names that setting: then it is passed over with a
+//   warning;
+// - a setting without a line, or whose line holds nothing of the kind it
+//   takes (erased, text where a number belongs, a NUL byte, longer than a
+//   line may be), keeps its value with a warning that names it.
+// A file written by the game reads back the same, without a warning.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +32,9 @@
 enum { CONFIG_PATH_SIZE = 300 };
 
 // The file's path: the session name when it has a directory part, else the
-// working directory, a backslash and the session name; extension "cfg";
-// lower case. Returns 0 when it does not fit `size`.
+// working directory, a backslash and the session name; extension "cfg"; the
+// file's name lower case, its directory as it stands. Returns 0 when it does
+// not fit `size`.
 int config_session_path(const char* session_name, char* path, size_t size);
 
 int write_edit_session_file(const char* session_name);

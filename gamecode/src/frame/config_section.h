@@ -1,10 +1,9 @@
 // A section of the configuration file whose lines are plain values, one
 // setting a line, described by a table: a module's section is its marker
 // ("//  [name]") and its rows, so changing what a module keeps in the file is
-// one row. The values are written beside their keys, which serve a person
-// reading the file, and read back by position (config.h lays the file out
-// first, so a damaged line keeps its setting with a warning and no other
-// setting moves).
+// one row. The values are written beside their keys; the file's reader
+// (config.h) finds each setting's line by its key and lays the values out
+// again in the rows' order, so the rows are read back by position.
 #pragma once
 
 #include <cstddef>

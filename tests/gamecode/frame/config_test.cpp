@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,14 +68,8 @@ protected:
         d3dxframe_set_defaults();
         session = dir.path() + "/varnock";
     }
-    // The file's path as the program names it: lower case.
-    std::string cfg() const
-    {
-        std::string path = session + ".cfg";
-        for (char& c : path)
-            c = (char)tolower((unsigned char)c);
-        return path;
-    }
+    // The file's path as the program names it.
+    std::string cfg() const { return session + ".cfg"; }
     std::string file() const { return read_host_file(dir.path() + "/varnock.cfg"); }
     void put(const std::string& text) const { dir.write("varnock.cfg", text); }
 
@@ -136,7 +133,7 @@ TEST_F(Config, WithoutAFileTheDefaultsAreWrittenInSectionOrder)
         << "values are left-aligned in 44 columns";
 }
 
-TEST_F(Config, EverySectionReadsBackByPosition)
+TEST_F(Config, EverySectionReadsBack)
 {
     std::strcpy(game_globals.entity_pathname, "d:\\tree\\entity");
     std::strcpy(game_globals.startup_script_filename, "intro");
@@ -182,24 +179,8 @@ TEST_F(Config, ReadingNeedsNoHeapSoNoAllocationCanFailIt)
               0);
 }
 
-TEST_F(Config, ValuesAreTakenByPositionAndSwitchesReadOnlyOneAsOn)
+TEST_F(Config, OnlyTheGravityConstantIsWrittenAsOn)
 {
-    ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
-    std::string text = file();
-    // Exchange the first two directory lines: the comments stay wrong.
-    text = replace_line(text, "game_globals.entity_pathname", "c:\\data\\win\\model");
-    text = replace_line(text, "game_globals.model_pathname", "c:\\data\\win\\entity");
-    text = replace_line(text, "game_globals.bShowStats", "2");
-    text = replace_line(text, "game_globals.gravity", "7");
-    put(text);
-    game_globals.gravity = 1.0f;
-    ASSERT_EQ(config_read_engine_config_file(session.c_str()), 1);
-    EXPECT_STREQ(game_globals.entity_pathname, "c:\\data\\win\\model");
-    EXPECT_STREQ(game_globals.model_pathname, "c:\\data\\win\\entity");
-    EXPECT_EQ(game_globals.bShowStats, 0);
-    EXPECT_EQ(game_globals.gravity, 0.0f);
-
-    // Only exactly the gravity constant is written as 1.
     game_globals.gravity = -386.4f;
     ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
     EXPECT_NE(file().find(std::string("1") + std::string(43, ' ') + "//  game_globals.gravity"),
@@ -239,101 +220,303 @@ TEST_F(Config, ABadOrShortFileIsRefusedAndKeepsWhatWasRead)
     EXPECT_EQ(game_globals.x_wind, 4.0f);
 }
 
-// A blank line in the key section shifted every later binding (left became
-// RIGHT, up became A), and a deleted section made the next one read the
-// wrong lines. A line that cannot be read counts as its own line: that
-// setting keeps its value, with a warning naming it, and no other moves.
-TEST_F(Config, ALineThatCannotBeReadMovesNoOtherSetting)
-{
-    const int32_t custom[DXINPUT_BINDING_COUNT] = {0x1F, 0x24, 0x25, 0x17, 0x2A, 0x12, 0x39,
-                                                   0x10, 0x11, 0x13, 0x14, 0x15, 0x16, 0x1C};
-    std::memcpy(dxinput_key_bindings, custom, sizeof custom);
-    service_double_sound_enable_3d = 1;
-    d3dx_globals.windowed_width = 800;
-    ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
-    const std::string good = file();
-    auto line_of = [&](const std::string& key) {
-        std::vector<std::string> all = split_lines(good);
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].find("//  " + key) != std::string::npos)
-                return std::to_string(i + 1);
-        return std::string("?");
-    };
-    auto without_section = [&](const std::string& marker, int lines) {
-        std::vector<std::string> kept;
-        std::vector<std::string> all = split_lines(good);
-        for (size_t i = 0; i < all.size(); ++i) {
-            if (all[i] == "//  " + marker) {
-                i += (size_t)lines;
-                continue;
-            }
-            kept.push_back(all[i]);
-        }
-        std::string text;
-        for (const std::string& line : kept)
-            text += line + "\n";
-        return text;
-    };
-    const struct {
+// The lines of a file whose settings are all away from their defaults, and
+// what reading an edited copy of it must give.
+class ConfigLines : public Config {
+protected:
+    struct read_case {
         const char* what;
         std::string text;
         std::vector<std::string> warnings;
-        int32_t left, enable_3d, windowed_width;
-    } cases[] = {
-        {"the left key blanked, comment and all kept",
-         replace_line(good, "left_key", std::string(44, ' ')),
-         {"Line " + line_of("left_key") + " of '" + cfg() +
-          "' holds no value for left_key: it keeps its value LEFT."},
-         0xCB,
-         1,
-         800},
-        {"the left key's line erased but for its name",
-         replace_line(good, "left_key", ""),
-         {"Line " + line_of("left_key") + " of '" + cfg() +
-          "' holds no value for left_key: it keeps its value LEFT."},
-         0xCB,
-         1,
-         800},
-        {"text where a number belongs",
-         replace_line(good, "Windowed Width", "wide"),
-         {"Line " + line_of("Windowed Width") + " of '" + cfg() +
-          "' holds no value for Windowed Width: it keeps its value 640."},
-         0x24,
-         1,
-         640},
-        {"the sound section deleted",
-         without_section("[sound]", 1),
-         {"'" + cfg() + "' has no line for enable_3d: it keeps its value 0."},
-         0x24,
-         0,
-         800},
-        {"the frame's section deleted",
-         without_section("[d3dxframe]", 12),
-         {"'" + cfg() + "' has no line for d3dx_globals.device_index: it keeps its value -1."},
-         0x24,
-         1,
-         640},
+        // The settings that do not read as the player wrote them: the value
+        // each is written back with.
+        std::vector<std::pair<std::string, std::string>> changed;
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        put(c.text);
+
+    void SetUp() override
+    {
+        Config::SetUp();
+        std::strcpy(game_globals.entity_pathname, "d:\\tree\\entity");
+        std::strcpy(game_globals.model_pathname, "d:\\tree\\model");
+        game_globals.skip_splash = 1;
+        game_globals.debug_mouse_sensitivity = 7.5f;
+        d3dx_globals.device_index = 2;
+        d3dx_globals.windowed_width = 800;
+        d3dx_globals.gamma = 1.5f;
+        service_double_sound_enable_3d = 1;
+        std::memcpy(dxinput_key_bindings, custom_keys, sizeof custom_keys);
+        EXPECT_EQ(write_edit_session_file(session.c_str()), 1);
+        good = file();
+        defaults();
+    }
+    static void defaults(void)
+    {
         gameglobals_init();
         d3dxframe_set_defaults();
         service_double_sound_enable_3d = 0;
         dxinput_reset();
-        log.clear();
-        EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0) << "kept aside at start-up";
-        ASSERT_FALSE(log.warnings().empty()) << (log.errors().empty() ? "" : log.errors().front());
-        EXPECT_EQ(log.warnings().front(), c.warnings.front());
-        EXPECT_TRUE(log.errors().empty()) << log.errors().front();
-        EXPECT_EQ(dxinput_key_bindings[1], c.left);
-        for (int i = 2; i < DXINPUT_BINDING_COUNT; ++i)
-            EXPECT_EQ(dxinput_key_bindings[i], custom[i]) << i;
-        EXPECT_EQ(dxinput_key_bindings[0], custom[0]);
-        EXPECT_EQ(service_double_sound_enable_3d, c.enable_3d);
-        EXPECT_EQ(d3dx_globals.windowed_width, c.windowed_width);
-        EXPECT_STREQ(game_globals.entity_pathname, "c:\\data\\win\\entity");
     }
+    // "Line N of 'path' rest", N the line of `text` that is `line`, or that
+    // carries the name `line` after its value.
+    std::string line_warning(const std::string& text, const std::string& line,
+                             const std::string& rest) const
+    {
+        std::vector<std::string> all = split_lines(text);
+        size_t i = 0;
+        while (i < all.size() && all[i] != line &&
+               !(all[i].size() > line.size() + 4 && all[i].rfind("//", 0) != 0 &&
+                 all[i].compare(all[i].size() - line.size() - 4, std::string::npos,
+                                "//  " + line) == 0))
+            ++i;
+        EXPECT_LT(i, all.size()) << line;
+        return "Line " + std::to_string(i + 1) + " of '" + cfg() + "' " + rest;
+    }
+    // Reads each case's file over the defaults and writes the settings
+    // back: the log holds the case's warnings and no error, and the file
+    // written is the player's, but for the settings the case changes.
+    void expect_read_and_written_back(const std::vector<read_case>& cases)
+    {
+        for (const read_case& c : cases) {
+            SCOPED_TRACE(c.what);
+            put(c.text);
+            defaults();
+            log.clear();
+            EXPECT_EQ(config_read_engine_config_file(session.c_str()), c.warnings.empty());
+            EXPECT_EQ(log.warnings(), c.warnings);
+            EXPECT_EQ(log.errors(), std::vector<std::string>{});
+            std::string expected = good;
+            for (const auto& [key, value] : c.changed)
+                expected = replace_line(expected, key, written_value(value));
+            ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
+            EXPECT_EQ(timeless(file()), timeless(expected));
+        }
+    }
+    // `value` as the writers pad it.
+    static std::string written_value(const std::string& value)
+    {
+        return value.size() >= 44 ? value + " " : value + std::string(44 - value.size(), ' ');
+    }
+    // The file but for its third line, the time it was written.
+    static std::string timeless(const std::string& text)
+    {
+        std::vector<std::string> lines = split_lines(text);
+        if (lines.size() > 2)
+            lines.erase(lines.begin() + 2);
+        return joined(lines);
+    }
+    static std::string joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+    static bool names(const std::string& line, const std::string& key)
+    {
+        return line.rfind("//", 0) != 0 && line.size() >= key.size() + 4 &&
+               line.compare(line.size() - key.size() - 4, std::string::npos, "//  " + key) == 0;
+    }
+    // `text` with `line` inserted before the line that names `key`.
+    static std::string inserted(const std::string& text, const std::string& key,
+                                const std::string& line)
+    {
+        std::vector<std::string> lines = split_lines(text);
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (names(lines[i], key)) {
+                lines.insert(lines.begin() + (long)i, line);
+                break;
+            }
+        return joined(lines);
+    }
+    // `text` without the lines `drop` picks.
+    static std::string without(const std::string& text,
+                               const std::function<bool(const std::string&)>& drop)
+    {
+        std::vector<std::string> kept;
+        for (const std::string& line : split_lines(text))
+            if (!drop(line))
+                kept.push_back(line);
+        return joined(kept);
+    }
+    // `text` with the lines that name `a` and `b` (or are `a` and `b`)
+    // exchanged.
+    static std::string exchanged(const std::string& text, const std::string& a,
+                                 const std::string& b)
+    {
+        std::vector<std::string> lines = split_lines(text);
+        size_t first = lines.size(), second = lines.size();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            first = names(lines[i], a) || lines[i] == a ? i : first;
+            second = names(lines[i], b) || lines[i] == b ? i : second;
+        }
+        EXPECT_TRUE(first < lines.size() && second < lines.size());
+        std::swap(lines[first], lines[second]);
+        return joined(lines);
+    }
+    // `text` with the value lines `pick` picks cut down to their values.
+    static std::string unnamed(const std::string& text,
+                               const std::function<bool(const std::string&)>& pick)
+    {
+        std::vector<std::string> lines = split_lines(text);
+        for (std::string& line : lines)
+            if (line.rfind("//", 0) != 0 && line.find("//") != std::string::npos && pick(line)) {
+                line.erase(line.find("//"));
+                line.erase(line.find_last_not_of(' ') + 1);
+            }
+        return joined(lines);
+    }
+    // The section `marker` ("[sound]") cut out of `text`, with its empty line.
+    static std::string section_of(const std::string& text, const std::string& marker,
+                                  std::string* rest)
+    {
+        size_t start = text.find("\n//  " + marker + "\n");
+        size_t end = text.find("\n//  [", start + 1);
+        end = end == std::string::npos ? text.size() : end;
+        *rest = text.substr(0, start) + text.substr(end);
+        return text.substr(start, end - start);
+    }
+
+    static constexpr int32_t custom_keys[DXINPUT_BINDING_COUNT] = {
+        0x1F, 0x24, 0x25, 0x17, 0x2A, 0x12, 0x39, 0x10, 0x11, 0x13, 0x14, 0x15, 0x16, 0x1E};
+    std::string good;
+};
+
+// A line inserted, deleted or moved once moved every setting after it: a
+// junk line before the gravity drew the level in wire frames, a deleted key
+// turned the keys round. Each line is now read by the name it carries.
+TEST_F(ConfigLines, ALineInsertedDeletedOrMovedMovesNoOtherSetting)
+{
+    std::string no_sound, sound = section_of(good, "[sound]", &no_sound);
+    std::string nul_marker = good;
+    nul_marker.replace(nul_marker.find("[sound]"), 7, std::string("[so\0und]", 8));
+    const std::string junk(400, 'x');
+    std::string crlf;
+    for (char c : good)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    expect_read_and_written_back({
+        {"a junk line before the gravity",
+         inserted(good, "game_globals.gravity", "junk"),
+         {line_warning(inserted(good, "game_globals.gravity", "junk"), "junk",
+                       "has no name, and game_globals.gravity has a line of its own: it is "
+                       "passed over.")},
+         {}},
+        {"the left key's line deleted",
+         without(good, [](const std::string& line) { return names(line, "left_key"); }),
+         {"'" + cfg() + "' has no line for left_key: it keeps its value LEFT."},
+         {{"left_key", "LEFT"}}},
+        {"the up and left keys' lines exchanged", exchanged(good, "up_key", "left_key"), {}, {}},
+        {"two directories' lines exchanged",
+         exchanged(good, "game_globals.entity_pathname", "game_globals.model_pathname"),
+         {},
+         {}},
+        {"the sound section after the keys", no_sound + sound, {}, {}},
+        {"the frame's marker deleted",
+         without(good, [](const std::string& line) { return line == "//  [d3dxframe]"; }),
+         {},
+         {}},
+        {"the sound marker damaged by a NUL byte", nul_marker, {}, {}},
+        {"a long junk line before the frame's first setting",
+         inserted(good, "d3dx_globals.device_index", junk),
+         {line_warning(inserted(good, "d3dx_globals.device_index", junk), junk,
+                       "has no name, and d3dx_globals.device_index has a line of its own: it "
+                       "is passed over.")},
+         {}},
+        {"the file cut inside the last line's name", good.substr(0, good.size() - 7), {}, {}},
+        {"line ends of CR and LF", crlf, {}, {}},
+    });
+}
+
+TEST_F(ConfigLines, ALineNoSettingTakesIsPassedOverWithAWarning)
+{
+    std::string misnamed = inserted(good, "Windowed Width", "1   //  Windowed Widht");
+    std::string other_section = inserted(good, "game_globals.gravity", "0   //  enable_3d");
+    std::string twice = inserted(good, "right_key", "UP  //  left_key");
+    std::string width = "800";
+    width[1] = '\0';
+    std::string nul_value = replace_line(good, "Windowed Width", width);
+    expect_read_and_written_back({
+        {"a name of no setting",
+         misnamed,
+         {line_warning(misnamed, "Windowed Widht",
+                       "names no setting of its section (Windowed Widht): it is passed over.")},
+         {}},
+        {"another section's setting named",
+         other_section,
+         {line_warning(other_section, "0   //  enable_3d",
+                       "names no setting of its section (enable_3d): it is passed over.")},
+         {}},
+        {"a setting named twice: the first line gives its value",
+         twice,
+         {line_warning(twice, "UP  //  left_key", "names left_key again: it is passed over.")},
+         {}},
+        {"a named line holding nothing",
+         replace_line(good, "left_key", std::string(44, ' ')),
+         {line_warning(good, "left_key", "holds no value for left_key: it keeps its value LEFT.")},
+         {{"left_key", "LEFT"}}},
+        {"text where a number belongs",
+         replace_line(good, "Windowed Width", "wide"),
+         {line_warning(good, "Windowed Width",
+                       "holds no value for Windowed Width: it keeps its value 640.")},
+         {{"Windowed Width", "640"}}},
+        {"a NUL byte in a value",
+         nul_value,
+         {line_warning(good, "Windowed Width",
+                       "holds no value for Windowed Width: it keeps its value 640.")},
+         {{"Windowed Width", "640"}}},
+        {"the sound section deleted",
+         without(good,
+                 [](const std::string& line) {
+                     return line == "//  [sound]" || names(line, "enable_3d");
+                 }),
+         {"'" + cfg() + "' has no line for enable_3d: it keeps its value 0."},
+         {{"enable_3d", "0"}}},
+    });
+}
+
+// A line without a name (a file edited by hand) takes the setting at its
+// position among its section's value lines, unless a line names that one.
+TEST_F(ConfigLines, ALineWithoutANameTakesTheSettingAtItsPosition)
+{
+    auto directories = [](const std::string& line) {
+        return line.find("_pathname") != std::string::npos;
+    };
+    auto keys = [](const std::string& line) { return line.find("_key") != std::string::npos; };
+    auto any = [](const std::string&) { return true; };
+    auto marker = [](const std::string& line) { return line.rfind("//  [", 0) == 0; };
+    std::string keys_unnamed = unnamed(good, keys) + "M   //  run_key\n";
+    std::string windy = inserted(good, "game_globals.x_wind", "5");
+    windy = replace_line(windy, "game_globals.x_wind", "windy");
+    std::string no_sound, sound = section_of(good, "[sound]", &no_sound);
+    expect_read_and_written_back({
+        {"unnamed directories exchanged exchange their directories",
+         exchanged(unnamed(good, directories), "d:\\tree\\entity", "d:\\tree\\model"),
+         {},
+         {{"game_globals.entity_pathname", "d:\\tree\\model"},
+          {"game_globals.model_pathname", "d:\\tree\\entity"}}},
+        {"an unnamed line where a named one stands",
+         keys_unnamed,
+         {line_warning(keys_unnamed, "LEFT SHIFT",
+                       "has no name, and run_key has a line of its own: it is passed over.")},
+         {{"run_key", "M"}}},
+        {"a named line holding text wins over the unnamed one at its place",
+         windy,
+         {line_warning(windy, "5",
+                       "has no name, and game_globals.x_wind has a line of its own: it is "
+                       "passed over."),
+          line_warning(windy, "game_globals.x_wind",
+                       "holds no value for game_globals.x_wind: it keeps its value 0.000000.")},
+         {}},
+        {"switches read only 1 as on",
+         replace_line(replace_line(good, "game_globals.bShowStats", "2"), "game_globals.gravity",
+                      "7"),
+         {},
+         {{"game_globals.bShowStats", "0"}, {"game_globals.gravity", "0"}}},
+        {"no section markers, the sections in another order",
+         without(no_sound + sound, marker),
+         {},
+         {}},
+        {"no section markers and no names", unnamed(without(good, marker), any), {}, {}},
+    });
 }
 
 // A file that cannot be read may still hold the player's key bindings: it
@@ -404,6 +587,34 @@ TEST_F(Config, AWriteThatFailsOrIsKilledLeavesThePreviousFileWhole)
     EXPECT_EQ(config_read_engine_config_file(session.c_str()), 1);
 }
 
+// A settings file the player keeps elsewhere through a symbolic link stays
+// linked and private to him; one he made read-only is not written.
+TEST_F(Config, ALinkedOrReadOnlyFileIsWrittenAsThePlayerKeepsIt)
+{
+    const std::string kept = dir.write("dotfiles/varnock.cfg", "");
+    chmod(kept.c_str(), 0600);
+    std::filesystem::create_symlink(kept, dir.file("varnock.cfg"));
+    game_globals.wireframe_mode = 1;
+    ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
+    std::error_code no_link;
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("varnock.cfg"), no_link), kept);
+    struct stat st;
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    game_globals.wireframe_mode = 0;
+    ASSERT_EQ(config_read_engine_config_file(session.c_str()), 1);
+    EXPECT_EQ(game_globals.wireframe_mode, 1) << "the linked file holds the new settings";
+
+    const std::string previous = read_host_file(kept);
+    chmod(kept.c_str(), 0444);
+    game_globals.wireframe_mode = 0;
+    log.clear();
+    EXPECT_EQ(write_edit_session_file(session.c_str()), 0);
+    EXPECT_EQ(read_host_file(kept), previous);
+    EXPECT_TRUE(log.contains("Could not write '" + cfg() +
+                             "': it is read-only (Permission denied); the previous file is kept."));
+}
+
 TEST_F(Config, ADirectoryLongerThanItsFieldIsRefusedNotCut)
 {
     ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
@@ -446,7 +657,9 @@ TEST_F(Config, WhatIsReadIsWrittenBackAsItWasRead)
     EXPECT_TRUE(log.errors().empty());
 }
 
-TEST_F(Config, ThePathIsInTheWorkingDirectoryAndLowerCase)
+// The working directory is the system's and keeps its case; only the file's
+// own name is lower case.
+TEST_F(Config, ThePathIsTheWorkingDirectoryAsItStandsAndALowerCaseName)
 {
     TempDir upper;
     std::string directory = upper.path() + "/Game Dir";
@@ -459,20 +672,55 @@ TEST_F(Config, ThePathIsInTheWorkingDirectoryAndLowerCase)
     int written = write_edit_session_file("VarNock");
     ASSERT_EQ(chdir(previous), 0);
     ASSERT_EQ(made, 1);
-    std::string expected = directory + "\\varnock.cfg";
-    for (char& c : expected)
-        c = (char)tolower((unsigned char)c);
-    EXPECT_EQ(path, expected);
+    EXPECT_EQ(path, directory + "\\varnock.cfg");
     EXPECT_EQ(written, 1);
     EXPECT_FALSE(read_host_file(directory + "/varnock.cfg").empty());
 
-    ASSERT_EQ(config_session_path("d:\\saves\\Mine.ini", path, sizeof path), 1);
-    EXPECT_STREQ(path, "d:\\saves\\mine.cfg");
+    ASSERT_EQ(config_session_path("D:\\Saves\\Mine.ini", path, sizeof path), 1);
+    EXPECT_STREQ(path, "D:\\Saves\\mine.cfg");
 
     // A name no path can hold is refused, and nothing is written.
     const std::string too_long = "d:\\" + std::string(CONFIG_PATH_SIZE, 'n');
     EXPECT_EQ(config_session_path(too_long.c_str(), path, sizeof path), 0);
     EXPECT_EQ(write_edit_session_file(too_long.c_str()), 0);
+}
+
+// A "Games" folder beside a "games" one: each reads and writes its own
+// varnock.cfg, and the log names the file as it is.
+TEST_F(Config, AWorkingFolderWithCapitalsBesideItsLowerCaseTwinKeepsItsOwnFile)
+{
+    TempDir root;
+    const std::string folders[] = {root.path() + "/Games", root.path() + "/games"};
+    const int32_t widths[] = {800, 1024};
+    char previous[512];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    for (const std::string& folder : folders)
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    int written[2] = {}, read[2] = {};
+    int32_t read_widths[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(chdir(folders[i].c_str()), 0);
+        d3dx_globals.windowed_width = widths[i];
+        written[i] = write_edit_session_file("varnock");
+    }
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(chdir(folders[i].c_str()), 0);
+        d3dxframe_set_defaults();
+        read[i] = config_read_engine_config_file("varnock");
+        read_widths[i] = d3dx_globals.windowed_width;
+    }
+    ASSERT_EQ(chdir(previous), 0);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(folders[i]);
+        EXPECT_EQ(written[i], 1);
+        EXPECT_EQ(read[i], 1);
+        EXPECT_EQ(read_widths[i], widths[i]);
+        EXPECT_NE(read_host_file(folders[i] + "/varnock.cfg")
+                      .find("//  " + folders[i] + "\\varnock.cfg written at"),
+                  std::string::npos);
+        EXPECT_TRUE(log.contains("Reading SES '" + folders[i] + "\\varnock.cfg'"));
+    }
+    EXPECT_TRUE(log.errors().empty()) << log.errors().front();
 }
 
 TEST_F(Config, NullArgumentsAreRefusedWithTheirLines)

@@ -395,6 +395,14 @@ TEST(MowGeo, ValidationRefusesWhatWouldBeReadOutsideAnArray)
         {"normals shorter than the vertices",
          [=](mow_model* m) { hat(m)->mow_norm_array_size = 2; },
          "mesh 1 group 0 has 2 of 3 vertices in mow_norm_array"},
+        {"one vertex, indexed thrice",
+         [=](mow_model* m) {
+             mow_shader_group* g = hat(m);
+             g->mow_vtx_array_size = g->mow_norm_array_size = g->mow_uv_array_size = 1;
+             for (int i = 0; i < 3; ++i)
+                 g->mow_vtx_idx_array[i] = 0;
+         },
+         nullptr},
         {"one vertex without its normal",
          [=](mow_model* m) {
              hat(m)->mow_vtx_array_size = 1;

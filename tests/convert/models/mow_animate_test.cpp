@@ -376,6 +376,25 @@ TEST(MowAnimate, AppendageSpheresFollowTheKeysAndTheParent)
     ASSERT_EQ(mow_animate_model(figure, wave, 800.0f, poses, spheres, &parent), 1);
     EXPECT_EQ(spheres->radius, 5.0f);
     wave->mow_appendage_key_array[2].mow_appendage_sphere_key_array_size = 1;
+    // A model without appendages has none posed, whatever the keys hold.
+    figure->mow_appendage_array_size = 0;
+    ASSERT_EQ(mow_animate_model(figure, wave, 0.0f, poses, spheres, &parent), 1);
+    EXPECT_EQ(spheres->radius, 5.0f);
+    figure->mow_appendage_array_size = 1;
+    // An output with more segments than the key: the one past the key's is
+    // left as it was, though the key's array has room behind it.
+    mow_segment_key* two = malloc_mow_segment_key_array(2);
+    two[1].segment_radius = -7.0f;
+    free_mow_segment_key_array(spheres->mow_segment_key_array, 1);
+    spheres->mow_segment_key_array = two;
+    spheres->mow_segment_key_array_size = 2;
+    mow_appendage_sphere_key& first = key->mow_appendage_sphere_key_array[0];
+    first.mow_segment_key_array_size = 1;
+    first.mow_segment_key_array[1].segment_radius = 3.0f;
+    ASSERT_EQ(mow_animate_model(figure, wave, 0.0f, poses, spheres, &parent), 1);
+    EXPECT_EQ(two[0].segment_radius, -1.0f);
+    EXPECT_EQ(two[1].segment_radius, -7.0f);
+    first.mow_segment_key_array_size = 4;
 
     free_mow_appendage_sphere_key_array(spheres, 1);
     free_mow_track_augment_array(poses, DEMO_MODEL_JOINTS);

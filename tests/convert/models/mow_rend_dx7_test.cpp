@@ -777,6 +777,10 @@ TEST_F(ModelRenderer, PreparationRefusesWhatWouldBeReadOrWrittenOutsideABuffer)
          },
          {"Bad mow_model 'figure': cluster 0 vertex 2 has skin slots 2, 4294967295 of 8000"},
          {}},
+        {"a group's first position slot past the buffers",
+         [&](mow_model* m) { body(m)->mow_translate_vtx_array[0] = slot(8000); },
+         {"Bad mow_model 'figure': mesh 0 group 0 vertex 0 has skin slots 8000, 0 of 8000"},
+         {}},
         {"a group's normal slot past the buffers",
          [&](mow_model* m) { body(m)->mow_translate_norm_array[3] = norm_slot(12000); },
          {"Bad mow_model 'figure': mesh 0 group 0 vertex 3 has skin slots 3, 12000 of 8000"},
@@ -798,6 +802,11 @@ TEST_F(ModelRenderer, PreparationRefusesWhatWouldBeReadOrWrittenOutsideABuffer)
          [&](mow_model* m) { body(m)->mow_shader_group_shader_idx = 1; },
          {},
          {"mow_model 'figure' mesh 0 group 0 draws with shader 1 of 1: untextured"}},
+        {"a model without shader files draws every group untextured",
+         [&](mow_model* m) { m->mow_shader_filename_array_size = 0; },
+         {},
+         {"mow_model 'figure' mesh 0 group 0 draws with shader 0 of 0: untextured",
+          "mow_model 'figure' mesh 1 group 0 draws with shader 0 of 0: untextured"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1027,6 +1036,16 @@ TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
               1);
     drawn = d3d_recorded_last_draw();
     expect_closed(drawn);
+    // Its caps are flat: a triangle on a cap's centre keeps to that cap's
+    // height.
+    for (uint32_t t = 0; t < drawn->index_count / 3; ++t)
+        for (int centre = 0; centre < 2; ++centre) {
+            const WORD* corners = &drawn->indices[3 * t];
+            if (std::find(corners, corners + 3, centre) == corners + 3)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(drawn->vertices[corners[k]].y, 2.0f * (float)centre) << "triangle " << t;
+        }
     // Its rims join neighbouring corners: an edge between two corners of
     // one rim spans one side, 2 sin(pi / 20) = 0.313 here.
     for (uint32_t i = 0; i < drawn->index_count; ++i) {

@@ -462,6 +462,18 @@ TEST(WinAst, AnUnloadedSoundLeavesTheSlotsOfEveryTableThatHeldIt)
     EXPECT_EQ(free_win_ast_array(array, 2), 1);
     win_ast_forget_sound(step);
 
+    // A slot past the table's count is not the table's: it keeps what it
+    // holds.
+    win_ast* counted = malloc_win_ast("guard");
+    counted->sound_fx_array = malloc_win_sound_fx_ptr_array(2);
+    counted->sound_fx_array_size = 1;
+    counted->sound_fx_array[1] = step;
+    EXPECT_EQ(win_ast_hold_sounds(counted), 1);
+    win_ast_forget_sound(step);
+    EXPECT_EQ(counted->sound_fx_array[1], step);
+    counted->sound_fx_array_size = 2;
+    EXPECT_EQ(free_win_ast(counted), 1);
+
     // The module's reset empties the register: a table still holding its
     // sounds hears of none after it.
     win_ast* kept = malloc_win_ast("guard");

@@ -933,6 +933,16 @@ TEST_F(Anim, TheAttackInputChoosesByWeaponClassChargeClipAndWhoAttacks)
          1,
          -1,
          {6, 0, 20, 5, 0, 3}},
+        {"letting go of a weapon that does not charge",
+         hero,
+         W_IDLE,
+         0,
+         bow,
+         {6, 0, 20, 0, 4.5f, 3},
+         nullptr,
+         1,
+         -1,
+         {6, 0, 0, 5, 4.5f, 3}},
         {"the player's first standard attack", hero, W_IDLE, ACTION_C_BUTTON, nullptr, plain,
          nullptr, 1, W_PUNCH_2, plain},
         {"another character attacks as its AI says", ogre, W_IDLE, ACTION_C_BUTTON, nullptr, plain,
@@ -1040,6 +1050,11 @@ TEST_F(Anim, TheAimInputDrawsAndHolstersByClassOncePerPressForThePlayer)
         {"held on", hero, W_IDLE, ACTION_X_BUTTON, bow, sword, W_HOLSTER_BOW},
         {"with nothing in hand, the next draw", hero, W_IDLE, ACTION_X_BUTTON, nullptr, sword,
          W_DRAW_SWORD},
+        {"released", hero, W_IDLE, 0, sword, nullptr, -1},
+        // No weapon chosen: holster once, held on or not.
+        {"holstered with none chosen", hero, W_SLASH, ACTION_X_BUTTON, sword, nullptr,
+         W_HOLSTER_SWORD},
+        {"held on, nothing more", hero, W_IDLE, ACTION_X_BUTTON, sword, nullptr, -1},
         {"another character draws on aim", ogre, W_IDLE, ACTION_X_BUTTON, bow, nullptr, W_DRAW_BOW},
         {"but not while busy with it", ogre, W_AIMING, ACTION_X_BUTTON, bow, nullptr, -1},
         {"and holsters when aim ends while aiming", ogre, W_AIMING, 0, bow, nullptr, W_HOLSTER_BOW},
@@ -1147,7 +1162,7 @@ TEST_F(Anim, BrokenTablesAreRefusedOrClampedWithoutReadingOutsideThem)
 {
     Table t({"walk"}, 3, {"step"});
     t.state(0, 0);
-    t.state(1, 7);  // an animation the table does not have
+    t.state(1, 1);  // the first slot past the table's one animation
     t.state(2, 0).sound_effect = 5;
     t.transition(0, ACTION_UP, 9);  // a state it does not have
     t.transition(0, ACTION_DOWN, 1);
@@ -1195,7 +1210,7 @@ TEST_F(Anim, BrokenTablesAreRefusedOrClampedWithoutReadingOutsideThem)
     std::vector<std::string> errors = log.errors();
     for (const char* expected : {
              "Bad new_anim_index = 9 for 'hero'",
-             "Bad mow_anim_index = 7 in state 1 of 'hero'",
+             "Bad mow_anim_index = 1 in state 1 of 'hero'",
              "Invalid sound_fx_idx: 5.",
              "Bad current_anim_index = -1 for 'hero'",
              "Bad current_anim_index = 100000 for 'hero'",

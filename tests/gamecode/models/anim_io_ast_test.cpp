@@ -345,10 +345,10 @@ TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)
          "Negative token was missed at line 12"},
         {"a bad input token", two_states("", "u ; walk q ; walk"),
          "Bad input token 'q' in AST table at line 13"},
-        {"a combat joint table out of range",
-         collision + "end\nidle\nend\nstand\nend\nstand\nidle\nstand\ncombat_joint_table 7\n"
+        {"a combat joint table one past the tables",
+         collision + "end\nidle\nend\nstand\nend\nstand\nidle\nstand\ncombat_joint_table 1\n"
                      "end_of_entries\n",
-         "combat_win_joint_table_idx = 7 out-of-range at " + file + "(14)"},
+         "combat_win_joint_table_idx = 1 out-of-range at " + file + "(14)"},
         {"an unknown joint table",
          collision + "end\nidle\nend\nstand\nend\nstand\nidle\nstand\nvulnerable_joint_table arms\n"
                      "end_of_entries\n",
@@ -424,6 +424,20 @@ TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{"Cannot anim_io_load_ast with NULL filename.",
                                         "Cannot anim_io_load_ast with NULL win_ast."}));
+}
+
+TEST_F(AnimIoAst, ACollisionBlockWholeOnItsLineIsPassedOverAlone)
+{
+    int loaded = 0;
+    win_ast* table = load(ast("spaz_model_name figure\ncollision_joint_table body { 0 .. 1 } ;\n" +
+                              two_states("", "u ; walk")),
+                          &loaded);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(table->win_joint_table_list_size, 1);
+    ASSERT_EQ(table->win_anim_table_base_array_size, 2);
+    EXPECT_EQ(transitions_of(table->win_anim_table_base_array[0]).size(), 1u);
+    EXPECT_EQ(free_win_ast(table), 1);
 }
 
 TEST_F(AnimIoAst, ATableWithoutAnimationsLoadsWithoutSlots)

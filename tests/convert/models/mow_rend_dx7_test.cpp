@@ -306,7 +306,8 @@ TEST_F(ModelRenderer, AGroupWithoutATextureToShowDrawsUntextured)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestShader shader(&blended->container);
-        win_shader array[2] = {shader.shader, good.shader};
+        // A third shader, which the count leaves out, would show a texture.
+        win_shader array[3] = {shader.shader, good.shader, good.shader};
         int32_t count = 2, index = 0;
         c.change(&array[0], &count, &index);
         body->mow_shader_group_shader_idx = index;

@@ -387,6 +387,14 @@ TEST_F(AnimIoYacc, ASecondOpenJointTableIsRefused)
     EXPECT_EQ(anim_io_yacc_win_joint_table_end(), 0);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot anim_io_yacc_win_joint_table_end "
                                                      "with NULL yacc_win_joint_table."});
+    // Nor one without ranges: it joins no list, and the reset frees it.
+    EXPECT_EQ(anim_io_yacc_win_joint_table_begin("arms"), 1);
+    log.clear();
+    EXPECT_EQ(anim_io_yacc_win_joint_table_end(), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"No win_joint_pair_list defined at (0)"});
+    EXPECT_EQ(table->win_joint_table_list_size, 0);
+    anim_io_yacc_reset_module();
+    EXPECT_EQ(heap_live_blocks(), live);
     yacc_win_ast = nullptr;
     EXPECT_EQ(free_win_ast(table), 1);
 }

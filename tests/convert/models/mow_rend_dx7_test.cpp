@@ -804,7 +804,12 @@ TEST_F(ModelRenderer, PreparationRefusesWhatWouldBeReadOrWrittenOutsideABuffer)
          {},
          {"mow_model 'figure' mesh 0 group 0 draws with shader 1 of 1: untextured"}},
         {"a model without shader files draws every group untextured",
-         [&](mow_model* m) { m->mow_shader_filename_array_size = 0; },
+         [&](mow_model* m) {
+             free_win_filename_ptr_array(m->mow_shader_filename_array,
+                                         m->mow_shader_filename_array_size);
+             m->mow_shader_filename_array = nullptr;
+             m->mow_shader_filename_array_size = 0;
+         },
          {},
          {"mow_model 'figure' mesh 0 group 0 draws with shader 0 of 0: untextured",
           "mow_model 'figure' mesh 1 group 0 draws with shader 0 of 0: untextured"}},

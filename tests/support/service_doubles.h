@@ -48,6 +48,7 @@ struct runtime_double_host {
     std::set<std::string> missing_entities;
     std::set<std::string> missing_sounds;
     int sound_enabled = 1;           // sound_is_enabled
+    int forget_room = 1;             // sound_add_forget_funct: 0 as when its table is full
     win_entity* closest = nullptr;   // entity_find_closest
     float distance = -1.0f;          // entity_calc_dist_to_entity
     float hitpoints = 0.0f;          // entity_get_hitpoints

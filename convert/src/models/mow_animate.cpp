@@ -142,13 +142,13 @@ void at_joint_origin(win_matrix43* frame, const win_matrix43* matrix, const mow_
 
 // The last steps of every joint: the callback, which may change the joint's
 // matrices, then the collision sphere from the final matrix. Bit 0 of the
-// callback's result, 1 without one.
-int finish_joint(const pose_job& job, const mow_joint* joint, mow_track_augment* pose,
-                 const win_matrix43* built_on)
+// callback's result, true without one.
+bool finish_joint(const pose_job& job, const mow_joint* joint, mow_track_augment* pose,
+                  const win_matrix43* built_on)
 {
-    int ok = 1;
+    bool ok = true;
     if (pose->mow_augment_callback)
-        ok = pose->mow_augment_callback(job.poses, built_on) & 1;
+        ok = (pose->mow_augment_callback(job.poses, built_on) & 1) != 0;
     pose->mow_augment_sphere_radius = joint->mow_joint_sphere_radius;
     win_math_multiply_vect3_by_matrix43(&pose->mow_augment_sphere_center,
                                         &joint->mow_joint_sphere_center, &pose->mow_augment_matrix);
@@ -204,12 +204,12 @@ int32_t present_count(const T* array, int32_t n)
 // as points and segment vectors as directions under the parent matrix,
 // radii and lengths as they are. Only as many appendages and segments as
 // the two keys and the output all have are evaluated.
-int animate_appendage_spheres(const pose_job& job, mow_appendage_sphere_key* out)
+void animate_appendage_spheres(const pose_job& job, mow_appendage_sphere_key* out)
 {
     const mow_anim* anim = job.anim;
     if (!anim || !out ||
         !present(anim->mow_appendage_key_array, anim->mow_appendage_key_array_size))
-        return 0;
+        return;
     const mow_appendage_key* keys = anim->mow_appendage_key_array;
     const key_span span = find_keys(keys, anim->mow_appendage_key_array_size, job.time);
     const mow_appendage_key& a = keys[span.lower];
@@ -242,7 +242,6 @@ int animate_appendage_spheres(const pose_job& job, mow_appendage_sphere_key* out
             ko.segment_radius = lerp(ka.segment_radius, kb.segment_radius, span);
         }
     }
-    return 1;
 }
 
 }  // namespace

@@ -13,23 +13,23 @@ struct model_fault {
     char text[200];
 };
 
-__attribute__((format(printf, 2, 3))) int fault(model_fault* found, const char* format, ...)
+__attribute__((format(printf, 2, 3))) bool fault(model_fault* found, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
     vsnprintf(found->text, sizeof found->text, format, args);
     va_end(args);
-    return 0;
+    return false;
 }
 
 // An array that a consumer walks by its count: a count above 0 needs the
 // array (the reader takes a stored count beside a zero presence word as 0,
 // after an error line, so a model read from a file passes here).
-int walked_array_ok(model_fault* found, int32_t count, const void* array, const char* count_name)
+bool walked_array_ok(model_fault* found, int32_t count, const void* array, const char* count_name)
 {
     if (count > 0 && !array)
         return fault(found, "%s = %ld without its array", count_name, (long)count);
-    return 1;
+    return true;
 }
 
 // The elements of an array that are really there.
@@ -39,27 +39,27 @@ int32_t present_count(int32_t count, const void* array)
 }
 
 // A joint index that a consumer reads the pose array with.
-int pose_index_ok(model_fault* found, int32_t joint_idx, int32_t pose_count, const char* what,
-                  long which)
+bool pose_index_ok(model_fault* found, int32_t joint_idx, int32_t pose_count, const char* what,
+                   long which)
 {
     if (joint_idx < 0 || joint_idx >= pose_count)
         return fault(found, "%s %ld has joint index %ld of %ld poses", what, which, (long)joint_idx,
                      (long)pose_count);
-    return 1;
+    return true;
 }
 
 // A vertex stream read for every vertex of a draw: present and long enough.
-int stream_ok(model_fault* found, long mesh, long group, const char* name, int32_t size,
-              const void* array, int32_t vertex_count)
+bool stream_ok(model_fault* found, long mesh, long group, const char* name, int32_t size,
+               const void* array, int32_t vertex_count)
 {
     if (vertex_count > 0 && present_count(size, array) < vertex_count)
         return fault(found, "mesh %ld group %ld has %ld of %ld vertices in %s", mesh, group,
                      (long)present_count(size, array), (long)vertex_count, name);
-    return 1;
+    return true;
 }
 
-int shader_group_ok(model_fault* found, long mesh, long g, const mow_shader_group* group,
-                    bool clustered)
+bool shader_group_ok(model_fault* found, long mesh, long g, const mow_shader_group* group,
+                     bool clustered)
 {
     int32_t fvf = group->mow_shader_group_fvf;
     int32_t vertex_count;
@@ -71,14 +71,14 @@ int shader_group_ok(model_fault* found, long mesh, long g, const mow_shader_grou
             !stream_ok(found, mesh, g, "mow_translate_norm_array",
                        group->mow_translate_norm_array_size, group->mow_translate_norm_array,
                        vertex_count))
-            return 0;
+            return false;
     } else {
         vertex_count = group->mow_vtx_array_size;
         if (!walked_array_ok(found, vertex_count, group->mow_vtx_array, "mow_vtx_array_size") ||
             ((fvf & D3DFVF_NORMAL) &&
              !stream_ok(found, mesh, g, "mow_norm_array", group->mow_norm_array_size,
                         group->mow_norm_array, vertex_count)))
-            return 0;
+            return false;
     }
     if (((fvf & D3DFVF_DIFFUSE) &&
          !stream_ok(found, mesh, g, "mow_diffuse_array", group->mow_diffuse_array_size,
@@ -88,17 +88,17 @@ int shader_group_ok(model_fault* found, long mesh, long g, const mow_shader_grou
                     vertex_count)) ||
         !walked_array_ok(found, group->mow_vtx_idx_array_size, group->mow_vtx_idx_array,
                          "mow_vtx_idx_array_size"))
-        return 0;
+        return false;
     int32_t vertices = vertex_count > 0 ? vertex_count : 0;
     for (int32_t i = 0; i < present_count(group->mow_vtx_idx_array_size, group->mow_vtx_idx_array);
          ++i)
         if (group->mow_vtx_idx_array[i] >= vertices)
             return fault(found, "mesh %ld group %ld has index %ld = %ld of %ld vertices", mesh, g,
                          (long)i, (long)group->mow_vtx_idx_array[i], (long)vertices);
-    return 1;
+    return true;
 }
 
-int meshes_ok(model_fault* found, const mow_model* model, int32_t pose_count)
+bool meshes_ok(model_fault* found, const mow_model* model, int32_t pose_count)
 {
     const int32_t meshes = present_count(model->mow_mesh_array_size, model->mow_mesh_array);
     for (int32_t m = 0; m < meshes; ++m) {
@@ -108,21 +108,21 @@ int meshes_ok(model_fault* found, const mow_model* model, int32_t pose_count)
              !pose_index_ok(found, mesh->mow_mesh_joint_idx, pose_count, "segmented mesh", m)) ||
             !walked_array_ok(found, mesh->mow_shader_group_array_size, mesh->mow_shader_group_array,
                              "mow_shader_group_array_size"))
-            return 0;
+            return false;
         const int32_t groups = present_count(mesh->mow_shader_group_array_size,
                                              mesh->mow_shader_group_array);
         for (int32_t g = 0; g < groups; ++g)
             if (!shader_group_ok(found, m, g, &mesh->mow_shader_group_array[g], clustered))
-                return 0;
+                return false;
     }
-    return 1;
+    return true;
 }
 
-int appendages_ok(model_fault* found, const mow_model* model, int32_t pose_count)
+bool appendages_ok(model_fault* found, const mow_model* model, int32_t pose_count)
 {
     const int32_t appendages = model->mow_appendage_array_size;
     if (appendages <= 0)
-        return 1;
+        return true;
     const int32_t chains = present_count(model->mow_appendage_info_array_size,
                                          model->mow_appendage_info_array);
     if (appendages > chains)
@@ -132,7 +132,7 @@ int appendages_ok(model_fault* found, const mow_model* model, int32_t pose_count
         const mow_appendage_info* chain = &model->mow_appendage_info_array[a];
         if (!walked_array_ok(found, chain->mow_segment_info_array_size,
                              chain->mow_segment_info_array, "mow_segment_info_array_size"))
-            return 0;
+            return false;
         const int32_t segments = present_count(chain->mow_segment_info_array_size,
                                                chain->mow_segment_info_array);
         for (int32_t s = 0; s < segments; ++s) {
@@ -147,10 +147,10 @@ int appendages_ok(model_fault* found, const mow_model* model, int32_t pose_count
                              (long)segment->mow_segment_second_joint_idx, (long)pose_count);
         }
     }
-    return 1;
+    return true;
 }
 
-int model_ok(model_fault* found, const mow_model* model)
+bool model_ok(model_fault* found, const mow_model* model)
 {
     if (!walked_array_ok(found, model->mow_joint_array_size, model->mow_joint_array,
                          "mow_joint_array_size") ||
@@ -160,7 +160,7 @@ int model_ok(model_fault* found, const mow_model* model)
                          "mow_mesh_array_size") ||
         !walked_array_ok(found, model->mow_shader_filename_array_size,
                          model->mow_shader_filename_array, "mow_shader_filename_array_size"))
-        return 0;
+        return false;
     const int32_t joints = present_count(model->mow_joint_array_size, model->mow_joint_array);
     const int32_t pose_count = mow_geo_pose_count(model);
     // A parent later in the array is posed from its previous pose; a negative
@@ -175,7 +175,7 @@ int model_ok(model_fault* found, const mow_model* model)
         if (!pose_index_ok(found, cluster->mow_cluster_joint_idx, pose_count, "cluster", c) ||
             !walked_array_ok(found, cluster->mow_cluster_vtx_array_size,
                              cluster->mow_cluster_vtx_array, "mow_cluster_vtx_array_size"))
-            return 0;
+            return false;
     }
     return meshes_ok(found, model, pose_count) && appendages_ok(found, model, pose_count);
 }

@@ -140,8 +140,8 @@ int set_fill_and_cull(DWORD fill_mode, DWORD cull_mode)
 
 // ---- preparation
 
-__attribute__((format(printf, 2, 3))) int refuse_model(const mow_model* model, const char* format,
-                                                       ...)
+__attribute__((format(printf, 2, 3))) bool refuse_model(const mow_model* model, const char* format,
+                                                        ...)
 {
     char fault[200];
     va_list args;
@@ -150,7 +150,7 @@ __attribute__((format(printf, 2, 3))) int refuse_model(const mow_model* model, c
     va_end(args);
     LOG_ERROR("Bad mow_model '%s': %s\n", model->mow_model_name ? model->mow_model_name : "",
               fault);
-    return 0;
+    return false;
 }
 
 bool slot_ok(const void* slot)
@@ -159,7 +159,7 @@ bool slot_ok(const void* slot)
 }
 
 // The validation has made sure that every positive count has its array.
-int init_mow_cluster(const mow_model* model, int32_t c)
+bool init_mow_cluster(const mow_model* model, int32_t c)
 {
     const mow_cluster* cluster = &model->mow_cluster_array[c];
     for (int32_t v = 0; v < cluster->mow_cluster_vtx_array_size; ++v) {
@@ -171,10 +171,10 @@ int init_mow_cluster(const mow_model* model, int32_t c)
                 (long)slot_number(vtx->mow_cluster_vtx_translate_vtx),
                 (long)slot_number(vtx->mow_cluster_vtx_translate_norm), MOW_REND_BUFFER_SIZE);
     }
-    return 1;
+    return true;
 }
 
-int init_mow_shader_group(const mow_model* model, int32_t m, int32_t g, bool clustered)
+bool init_mow_shader_group(const mow_model* model, int32_t m, int32_t g, bool clustered)
 {
     const mow_shader_group* group = &model->mow_mesh_array[m].mow_shader_group_array[g];
     // The entity's shader array holds one shader per shader file of the
@@ -185,7 +185,7 @@ int init_mow_shader_group(const mow_model* model, int32_t m, int32_t g, bool clu
                     model->mow_model_name ? model->mow_model_name : "", (long)m, (long)g,
                     (long)group->mow_shader_group_shader_idx, (long)shaders);
     if (!clustered)
-        return 1;
+        return true;
     const int32_t vertices = group->mow_translate_vtx_array_size;
     if (vertices > MOW_REND_BUFFER_SIZE)
         return refuse_model(model, "mesh %ld group %ld has %ld skinned vertices, more than %d",
@@ -197,16 +197,16 @@ int init_mow_shader_group(const mow_model* model, int32_t m, int32_t g, bool clu
                 model, "mesh %ld group %ld vertex %ld has skin slots %ld, %ld of %d", (long)m,
                 (long)g, (long)i, (long)slot_number(group->mow_translate_vtx_array[i]),
                 (long)slot_number(group->mow_translate_norm_array[i]), MOW_REND_BUFFER_SIZE);
-    return 1;
+    return true;
 }
 
-int init_mow_mesh(const mow_model* model, int32_t m)
+bool init_mow_mesh(const mow_model* model, int32_t m)
 {
     const mow_mesh* mesh = &model->mow_mesh_array[m];
     for (int32_t g = 0; g < mesh->mow_shader_group_array_size; ++g)
         if (!init_mow_shader_group(model, m, g, mesh->mow_mesh_clustered != 0))
-            return 0;
-    return 1;
+            return false;
+    return true;
 }
 
 // ---- the skinning form
@@ -298,9 +298,9 @@ mow_rend_skin* make_skin_form(const mow_model* model)
         run += cluster_forms[c].run_count;
         for (int32_t v = 0; v < cluster.mow_cluster_vtx_array_size; ++v, ++vertex) {
             const mow_cluster_vtx& vtx = cluster.mow_cluster_vtx_array[v];
-            const float coords[6] = {vtx.mow_cluster_vtx_pos.x,  vtx.mow_cluster_vtx_pos.y,
-                                     vtx.mow_cluster_vtx_pos.z,  vtx.mow_cluster_vtx_norm.x,
-                                     vtx.mow_cluster_vtx_norm.y, vtx.mow_cluster_vtx_norm.z};
+            const float coords[] = {vtx.mow_cluster_vtx_pos.x,  vtx.mow_cluster_vtx_pos.y,
+                                    vtx.mow_cluster_vtx_pos.z,  vtx.mow_cluster_vtx_norm.x,
+                                    vtx.mow_cluster_vtx_norm.y, vtx.mow_cluster_vtx_norm.z};
             for (int r = 0; r < 6; ++r)
                 rows[(size_t)r * (size_t)vertices + (size_t)vertex] = coords[r];
         }
@@ -821,7 +821,7 @@ D3DDRAWPRIMITIVESTRIDEDDATA interleaved(win_vtx_norm_diffuse* vertices)
 
 // The box: four vertices a face, each of whose coordinates is taken from
 // corner A or corner B as its letter says.
-const char box_corners[24][4] = {
+const char box_corners[][4] = {
     "ABA", "AAA", "AAB", "ABB",  // x = A.x
     "ABA", "ABB", "BBB", "BBA",  // y = B.y
     "BBA", "BBB", "BAB", "BAA",  // x = B.x
@@ -833,8 +833,8 @@ constexpr std::array<uint16_t, 36> box_indices = [] {
     std::array<uint16_t, 36> indices = {};
     for (int face = 0; face < 6; ++face) {
         const uint16_t b = (uint16_t)(4 * face);
-        const uint16_t corners[6] = {b, (uint16_t)(b + 1), (uint16_t)(b + 2),
-                                     b, (uint16_t)(b + 2), (uint16_t)(b + 3)};
+        const uint16_t corners[] = {b, (uint16_t)(b + 1), (uint16_t)(b + 2),
+                                    b, (uint16_t)(b + 2), (uint16_t)(b + 3)};
         for (int i = 0; i < 6; ++i)
             indices[6 * face + i] = corners[i];
     }
@@ -850,8 +850,8 @@ constexpr std::array<uint16_t, 12 * CYLINDER_SIDES> cylinder_indices = [] {
     for (int i = 0; i < CYLINDER_SIDES; ++i) {
         const int n = (i + 1) % CYLINDER_SIDES;
         const int base = 2, top = 2 + CYLINDER_SIDES;
-        const int twelve[12] = {0,        base + n, base + i, 1,       top + i, top + n,
-                                base + i, base + n, top + i,  top + n, top + i, base + n};
+        const int twelve[] = {0,        base + n, base + i, 1,       top + i, top + n,
+                              base + i, base + n, top + i,  top + n, top + i, base + n};
         for (int k = 0; k < 12; ++k)
             indices[12 * i + k] = (uint16_t)twelve[k];
     }
@@ -923,8 +923,8 @@ float sine(float angle)
 
 void rend_bbox(const win_bbox* bbox)
 {
-    const float a[3] = {bbox->x0, bbox->y0, bbox->z0};
-    const float b[3] = {bbox->x1, bbox->y1, bbox->z1};
+    const float a[] = {bbox->x0, bbox->y0, bbox->z0};
+    const float b[] = {bbox->x1, bbox->y1, bbox->z1};
     for (int i = 0; i < 24; ++i) {
         const char* corner = box_corners[i];
         place(&box_vertices[i], corner[0] == 'A' ? a[0] : b[0], corner[1] == 'A' ? a[1] : b[1],

@@ -29,37 +29,40 @@ int32_t entries(int32_t array_size, const void* array)
     return array ? array_size : 0;
 }
 
+// The state of a count that the table itself holds.
+constexpr int32_t TABLE_ITSELF = -1;
+
 // Whether a stored count goes with what it counts: none without its array
 // or list, which those who use the table walk by count. Logged when not;
-// `state` as in index_fits.
-int count_fits(const win_ast* table, int32_t state, const char* count_word, int32_t count,
-               const void* array)
+// `state` as in index_fits, or TABLE_ITSELF.
+bool count_fits(const win_ast* table, int32_t state, const char* count_word, int32_t count,
+                const void* array)
 {
     if (array || count == 0)
-        return 1;
-    if (state < 0)
+        return true;
+    if (state == TABLE_ITSELF)
         LOG_ERROR("Bad %s = %ld without its items in win_ast %s\n", count_word, (long)count,
                   table_name(table));
     else
         LOG_ERROR("Bad %s = %ld without its items in state %ld of win_ast %s\n", count_word,
                   (long)count, (long)state, table_name(table));
-    return 0;
+    return false;
 }
 
 // Whether `idx` is -1 or indexes one of `count` entries; logged when not.
 // `state` is the state that holds the index.
-int index_fits(const win_ast* table, int32_t state, const char* idx_word, int32_t idx,
-               const char* array_word, int32_t count)
+bool index_fits(const win_ast* table, int32_t state, const char* idx_word, int32_t idx,
+                const char* array_word, int32_t count)
 {
     if (idx >= -1 && idx < count)
-        return 1;
+        return true;
     LOG_ERROR("Bad %s = %ld in state %ld of win_ast %s with %s_size = %ld\n", idx_word, (long)idx,
               (long)state, table_name(table), array_word, (long)count);
-    return 0;
+    return false;
 }
 
-int state_fits(const win_ast* table, int32_t state, const char* idx_word, int32_t idx,
-               int32_t states)
+bool state_fits(const win_ast* table, int32_t state, const char* idx_word, int32_t idx,
+                int32_t states)
 {
     return index_fits(table, state, idx_word, idx, "win_anim_table_base_array", states);
 }
@@ -74,17 +77,17 @@ int win_ast_check_indexes(const void* win_ast_ptr)
                                    table->win_anim_table_base_array);
     const int32_t animations = entries(table->mow_anim_filename_array_size,
                                        table->mow_anim_filename_array);
-    if (!count_fits(table, -1, "mow_anim_filename_array_size", table->mow_anim_filename_array_size,
-                    table->mow_anim_filename_array) ||
-        !count_fits(table, -1, "win_anim_table_base_array_size",
+    if (!count_fits(table, TABLE_ITSELF, "mow_anim_filename_array_size",
+                    table->mow_anim_filename_array_size, table->mow_anim_filename_array) ||
+        !count_fits(table, TABLE_ITSELF, "win_anim_table_base_array_size",
                     table->win_anim_table_base_array_size, table->win_anim_table_base_array) ||
-        !count_fits(table, -1, "win_anim_state_filename_array_size",
+        !count_fits(table, TABLE_ITSELF, "win_anim_state_filename_array_size",
                     table->win_anim_state_filename_array_size,
                     table->win_anim_state_filename_array) ||
-        !count_fits(table, -1, "sound_fx_filename_array_size", table->sound_fx_filename_array_size,
-                    table->sound_fx_filename_array) ||
-        !count_fits(table, -1, "win_joint_table_list_size", table->win_joint_table_list_size,
-                    table->win_joint_table_list))
+        !count_fits(table, TABLE_ITSELF, "sound_fx_filename_array_size",
+                    table->sound_fx_filename_array_size, table->sound_fx_filename_array) ||
+        !count_fits(table, TABLE_ITSELF, "win_joint_table_list_size",
+                    table->win_joint_table_list_size, table->win_joint_table_list))
         return 0;
     for (int32_t s = 0; s < states; ++s) {
         const win_anim_table_base* state = &table->win_anim_table_base_array[s];

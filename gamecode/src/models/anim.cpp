@@ -96,11 +96,11 @@ win_anim_table_base* state_at(const win_ast* table, int32_t index)
     return &table->win_anim_table_base_array[index];
 }
 
-// The type flags of the current state; 0 without one.
-int32_t current_type_flags(const win_ast* table)
+// Whether the current state has any of `types`; false without one.
+bool current_state_is(const win_ast* table, int32_t types)
 {
     const win_anim_table_base* state = win_ast_current_state(table);
-    return state ? state->anim_type_flags : 0;
+    return state && (state->anim_type_flags & types);
 }
 
 // The animation a state plays: its slot, NULL for none, and NULL after an
@@ -549,16 +549,13 @@ int anim_interpret_input(win_entity* entity)
     if (!table)
         return 0;
     const int32_t input = table->anim_input_flags;
-    int32_t target = -1;
-    bool taken = any_transition(win_ast_current_state(table),
-                                [&](const win_anim_table_entry& entry) {
-                                    if (entry.condition_mask != input)
-                                        return false;
-                                    target = entry.target_anim_index;
-                                    return true;
-                                });
+    const win_anim_table_entry* taken = nullptr;
+    any_transition(win_ast_current_state(table), [&](const win_anim_table_entry& entry) {
+        taken = entry.condition_mask == input ? &entry : nullptr;
+        return taken != nullptr;
+    });
     if (taken)
-        entity_play_anim(entity, target);
+        entity_play_anim(entity, taken->target_anim_index);
     return taken ? 1 : 0;
 }
 
@@ -571,7 +568,7 @@ void anim_interpret_browse_input(win_entity* entity)
         return;
     }
     const win_ast* table = table_of(entity, "anim_interpret_browse_input");
-    if (!table || (current_type_flags(table) & ANIM_TYPE_WEAPON_IN_MOTION))
+    if (!table || current_state_is(table, ANIM_TYPE_WEAPON_IN_MOTION))
         return;
     const int32_t input = table->anim_input_flags;
     if (newly_set(input, ANIM_INPUT_NEXT, &latch.next))
@@ -667,7 +664,7 @@ void anim_interpret_aim_input(win_entity* entity, const anim_character* characte
             if (!selected || game_globals.attack_enabled != 1)
                 return;
             want = class_bit(selected);
-            key = want ? ANIM_TYPE_DRAWING_1 : 0;
+            key = ANIM_TYPE_DRAWING_1;
         }
     } else if (aim) {
         if (!weapon || (type_flags & ANIM_TYPE_BUSY_WITH_WEAPON))

@@ -25,8 +25,11 @@ const char* or_empty(const char* text)
     return text ? text : "";
 }
 
+// What a count that could not be taken is given as.
+constexpr int32_t REFUSED = -1;
+
 // The table's names and slots, checked to run side by side: a slot for
-// every name. The number of names, or -1 after an error line.
+// every name. The number of names, or REFUSED after an error line.
 int32_t animation_count(const win_ast* table)
 {
     int32_t names = table->mow_anim_filename_array_size;
@@ -35,43 +38,43 @@ int32_t animation_count(const win_ast* table)
     if (!table->mow_anim_filename_array) {
         LOG_ERROR("win_ast '%s' has mow_anim_filename_array_size = %ld without its names.\n",
                   or_empty(table->win_ast_name), (long)names);
-        return -1;
+        return REFUSED;
     }
     if (!table->mow_anim_ptr_array || table->mow_anim_ptr_array_size < names) {
         LOG_ERROR("win_ast '%s' has %ld animation slots for %ld animation names.\n",
                   or_empty(table->win_ast_name),
                   (long)(table->mow_anim_ptr_array ? table->mow_anim_ptr_array_size : 0),
                   (long)names);
-        return -1;
+        return REFUSED;
     }
     return names;
 }
 
-// Slot `i` filled from the animation directory; 0 after a log line.
-int load_slot(win_ast* table, int32_t i, int32_t expected_num_tracks, const char* anim_directory)
+// Slot `i` filled from the animation directory; false after a log line.
+bool load_slot(win_ast* table, int32_t i, int32_t expected_num_tracks, const char* anim_directory)
 {
     const char* name = table->mow_anim_filename_array[i];
     if (!name) {
         LOG_ERROR("Animation name %ld of '%s' is NULL.\n", (long)i, or_empty(table->win_ast_name));
-        return 0;
+        return false;
     }
     char path[ANIM_IO_PATH_SIZE];
     if (snprintf(path, sizeof path, "%s\\%s.%s", anim_directory, name, "trw") >= (int)sizeof path) {
         LOG_ERROR("Animation path '%s\\%s.%s' is too long.\n", anim_directory, name, "trw");
-        return 0;
+        return false;
     }
     mow_anim* anim = anim_load_anim(path);
     table->mow_anim_ptr_array[i] = anim;
     if (!anim)
-        return 0;
+        return false;
     if (expected_num_tracks != -1 && anim->mow_track_array_size != expected_num_tracks) {
         LOG_ERROR(
             "win_track_array_size (%ld) from '%s' does not match expected_num_tracks (%ld).\n",
             (long)anim->mow_track_array_size, or_empty(table->win_ast_name),
             (long)expected_num_tracks);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 // One time of a state moved into [first, last], with a warning when it moves.
@@ -135,13 +138,7 @@ mow_anim* anim_load_anim(const char* path)
         return nullptr;
     // The list takes one more reference; the one it was read with is the
     // caller's.
-    if (!add_to_mow_anim_list(&anim_io_global_mow_anim_list, &anim_io_global_mow_anim_list_size,
-                              anim)) {
-        LOG_ERROR("Unable to add mow_animation %s to global list.\n",
-                  or_empty(anim->mow_anim_name));
-        free_mow_anim(anim);
-        return nullptr;
-    }
+    add_to_mow_anim_list(&anim_io_global_mow_anim_list, &anim_io_global_mow_anim_list_size, anim);
     return anim;
 }
 
@@ -152,7 +149,7 @@ int anim_io_load_ast_anims(win_ast* win_ast_ptr, int32_t expected_num_tracks,
     REFUSE_NULL(anim_directory, "anim_io_load_ast_anims", "anim_directory", 0);
     const char* table_name = or_empty(win_ast_ptr->win_ast_name);
     const int32_t animations = animation_count(win_ast_ptr);
-    int ok = animations >= 0;
+    int ok = animations != REFUSED;
     for (int32_t i = 0; i < animations; ++i)
         ok = load_slot(win_ast_ptr, i, expected_num_tracks, anim_directory) && ok;
     if (!ok) {
@@ -341,12 +338,12 @@ void stop(ast_reader* r)
     r->ended = true;
 }
 
-int read_line(ast_reader* r, char* line)
+bool read_line(ast_reader* r, char* line)
 {
     if (get_text_line(r->file, &r->line_cnt, line, TEXT_LINE_SIZE))
-        return 1;
+        return true;
     end_of_file(r);
-    return 0;
+    return false;
 }
 
 // The next token, or NULL at the end of the file; valid until the next line
@@ -361,14 +358,14 @@ const char* read_token(ast_reader* r)
 
 // The next number (a "-" token before it negates it). A token that is no
 // number is a failure the load reads past; the end of the file stops it.
-int read_number(ast_reader* r, double* value)
+bool read_number(ast_reader* r, double* value)
 {
     if (get_next_token_val(r->file, &r->line_cnt, value))
-        return 1;
+        return true;
     if (token_end_flag)
         end_of_file(r);
     r->ok = 0;
-    return 0;
+    return false;
 }
 
 // A number truncated toward zero into `*target`; left alone when none is read.
@@ -387,32 +384,32 @@ void read_float(ast_reader* r, float* target)
 }
 
 // Reads the lines of a name list into the scratch table up to its "end"
-// line, starting with `first` when given; the number of names, or -1 when
-// the list cannot be taken (the load is then stopped).
+// line, starting with `first` when given; the number of names, or REFUSED
+// when the list cannot be taken (the load is then stopped).
 int32_t read_name_list(ast_reader* r, const char* first, const char* what)
 {
     char line[TEXT_LINE_SIZE];
     if (first)
         std::snprintf(line, sizeof line, "%s", first);
     else if (!read_line(r, line))
-        return -1;
+        return REFUSED;
     int32_t count = 0;
     while (strcasecmp(line, "end") != 0) {
         if (count == ANIM_IO_MAX_NAMES) {
             LOG_ERROR("More than %d names in the %s list of '%s' at line %d\n", ANIM_IO_MAX_NAMES,
                       what, r->filename, (int)r->line_cnt);
             stop(r);
-            return -1;
+            return REFUSED;
         }
         if (std::strlen(line) >= ANIM_IO_NAME_SIZE) {
             LOG_ERROR("Name longer than %d characters in the %s list of '%s' at line %d\n",
                       ANIM_IO_NAME_SIZE - 1, what, r->filename, (int)r->line_cnt);
             stop(r);
-            return -1;
+            return REFUSED;
         }
         std::memcpy(ast_scratch_name_table[count++], line, std::strlen(line) + 1);
         if (!read_line(r, line))
-            return -1;
+            return REFUSED;
     }
     return count;
 }
@@ -441,48 +438,48 @@ int32_t state_index(int32_t states, const char* name)
 
 // The slots of the table's sound effects, one per name, each with the sound
 // loaded for it (a 3D sound; NULL when it does not load). A table holding
-// sounds forgets each one the sound module unloads. 0 after an error line.
-int load_sounds(win_ast* table, const char* sound_directory)
+// sounds forgets each one the sound module unloads. False after an error line.
+bool load_sounds(win_ast* table, const char* sound_directory)
 {
     const int32_t count = table->sound_fx_filename_array ? table->sound_fx_filename_array_size : 0;
     table->sound_fx_array_size = 0;
     if (count <= 0)
-        return 1;
+        return true;
     table->sound_fx_array = malloc_win_sound_fx_ptr_array(count);
     if (!table->sound_fx_array) {
         LOG_ERROR("%s\n", "Failed to allocate memory for the win_ast->sound_fx_array.");
-        return 0;
+        return false;
     }
     table->sound_fx_array_size = count;
     if (!sound_add_forget_funct(win_ast_forget_sound)) {
         LOG_ERROR("%s\n", "Could not sound_add_forget_funct for the state tables.");
-        return 0;
+        return false;
     }
     win_ast_hold_sounds(table);
     for (int32_t i = 0; i < count; ++i)
         if (const char* name = table->sound_fx_filename_array[i])
             table->sound_fx_array[i] = sound_load(name, 1, sound_directory);
-    return 1;
+    return true;
 }
 
 // One empty animation slot per animation name. A table without names gets
-// none, after an error line, and loads on: it has nothing to play. 0 when
+// none, after an error line, and loads on: it has nothing to play. False when
 // the slots cannot be made.
-int make_animation_slots(win_ast* table)
+bool make_animation_slots(win_ast* table)
 {
     const int32_t count = table->mow_anim_filename_array ? table->mow_anim_filename_array_size : 0;
     table->mow_anim_ptr_array_size = 0;
     if (count < 1) {
         LOG_ERROR("%s\n", "mow_anim_filename_array_size is < 1.");
-        return 1;
+        return true;
     }
     table->mow_anim_ptr_array = malloc_mow_anim_ptr_array(count);
     if (!table->mow_anim_ptr_array) {
         LOG_ERROR("%s\n", "Failed to allocate memory for the win_ast->mow_anim_ptr_array.");
-        return 0;
+        return false;
     }
     table->mow_anim_ptr_array_size = count;
-    return 1;
+    return true;
 }
 
 // ---- The keywords of a state ----
@@ -715,11 +712,8 @@ void read_transitions(ast_reader* r, win_anim_table_base* state)
                 break;
             entry->target_anim_index = state_index(r->table->win_anim_table_base_array_size,
                                                    target);
-            if (!add_to_win_anim_table_entry_list(&state->win_anim_table_entry_list,
-                                                  &state->win_anim_table_entry_list_size, entry)) {
-                r->ok = 0;
-                free_win_anim_table_entry(entry);
-            }
+            add_to_win_anim_table_entry_list(&state->win_anim_table_entry_list,
+                                             &state->win_anim_table_entry_list_size, entry);
             entry = nullptr;
         } else if (const anim_io_input_token* input = input_token(token)) {
             entry->condition_mask |= input->mask;
@@ -796,7 +790,7 @@ void read_table(ast_reader* r)
         return;
 
     int32_t sounds = read_name_list(r, line, "sound");
-    if (sounds < 0)
+    if (sounds == REFUSED)
         return;
     if (sounds > 0) {
         if (!(table->sound_fx_filename_array = copy_names(r, sounds, "sound_fx_filename_array")))
@@ -809,7 +803,7 @@ void read_table(ast_reader* r)
     }
 
     int32_t animations = read_name_list(r, nullptr, "animation");
-    if (animations < 0)
+    if (animations == REFUSED)
         return;
     if (animations > 0) {
         if (!(table->mow_anim_filename_array = copy_names(r, animations,
@@ -823,7 +817,7 @@ void read_table(ast_reader* r)
     }
 
     int32_t states = read_name_list(r, nullptr, "state");
-    if (states < 0)
+    if (states == REFUSED)
         return;
     if (states == 0) {
         LOG_ERROR("'%s' has no states at line %d\n", r->filename, (int)r->line_cnt);
@@ -880,7 +874,6 @@ int anim_io_load_ast(const char* filename, win_ast* win_ast_ptr, const char* mod
         report_open_failure(filename, found);
         return 0;
     }
-    token_reset();
     win_ast_ptr->anim_input_flags = 0;
     read_table(&r);
     return file_close(r.file) && r.ok;

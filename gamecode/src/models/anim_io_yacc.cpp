@@ -311,19 +311,16 @@ int anim_io_yacc_win_joint_pair(const char* first_joint_str, const char* last_jo
     const int32_t joints = yacc_spaz_mow_model->mow_joint_array_size;
     char text[LEX_TOKEN_TEXT_SIZE];
     lower_copy(text, first_joint_str);
-    int32_t first, all_last = -1;
-    if (std::strcmp(text, "all") == 0) {
-        first = 0;
-        all_last = joints - 1;
-    } else if ((first = joint_index(text)) == -2) {
+    const bool all = std::strcmp(text, "all") == 0;
+    int32_t first = 0;
+    if (!all && (first = joint_index(text)) == -2)
         return 0;
-    }
     if (first < 0 || first >= joints) {
         LOG_ERROR("first_joint_idx = %ld out-of-range (max idx = %ld) at %s(%d)\n", (long)first,
                   (long)(joints - 1), lex_file_name, line());
         return 0;
     }
-    int32_t last = all_last >= 0 ? all_last : first;
+    int32_t last = all ? joints - 1 : first;
     if (last_joint_str) {
         lower_copy(text, last_joint_str);
         if (std::strcmp(text, "all") == 0) {

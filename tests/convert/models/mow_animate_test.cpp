@@ -262,21 +262,26 @@ TEST(MowAnimate, ACallbackChangesItsJointForEverythingAfterIt)
     mow_anim* anim = empty_anim(2);
     set_rot_keys(&anim->mow_track_array[1], {{0, {0, 0, 0}}});
     const win_matrix43 parent = turned_parent();
-    for (int result : {1, 2, 0}) {  // bit 0 is the callback's success
-        SCOPED_TRACE(result);
-        callback_seen = callback_record{};
-        callback_seen.result = result;
-        mow_track_augment* poses = malloc_mow_track_augment_array(2);
-        poses[0].mow_augment_callback = lift_joint_0;
-        EXPECT_EQ(mow_animate_model(model, anim, 0.0f, poses, nullptr, &parent), result & 1);
-        EXPECT_EQ(callback_seen.calls, 1);
-        EXPECT_EQ(callback_seen.built_on, &parent);
-        // The joint's own sphere and the joint after it see the lift; the
-        // frame the joint was built in does not.
-        expect_point(poses[0].mow_augment_joint_matrix.m[3], {10, 0, 0});
-        expect_point(poses[0].mow_augment_sphere_center, {10, 101, 0});
-        expect_point(poses[1].mow_augment_matrix.m[3], {10, 102, 0});
-        free_mow_track_augment_array(poses, 2);
+    // Joint 0 without keys, then with a key at rest: posed alike.
+    for (bool keyed : {false, true}) {
+        if (keyed)
+            set_rot_keys(&anim->mow_track_array[0], {{0, {0, 0, 0}}});
+        for (int result : {1, 2, 0}) {  // bit 0 is the callback's success
+            SCOPED_TRACE(testing::Message() << (keyed ? "keyed " : "") << result);
+            callback_seen = callback_record{};
+            callback_seen.result = result;
+            mow_track_augment* poses = malloc_mow_track_augment_array(2);
+            poses[0].mow_augment_callback = lift_joint_0;
+            EXPECT_EQ(mow_animate_model(model, anim, 0.0f, poses, nullptr, &parent), result & 1);
+            EXPECT_EQ(callback_seen.calls, 1);
+            EXPECT_EQ(callback_seen.built_on, &parent);
+            // The joint's own sphere and the joint after it see the lift; the
+            // frame the joint was built in does not.
+            expect_point(poses[0].mow_augment_joint_matrix.m[3], {10, 0, 0});
+            expect_point(poses[0].mow_augment_sphere_center, {10, 101, 0});
+            expect_point(poses[1].mow_augment_matrix.m[3], {10, 102, 0});
+            free_mow_track_augment_array(poses, 2);
+        }
     }
     free_mow_anim(anim);
     free_mow_model(model);
@@ -371,6 +376,25 @@ TEST(MowAnimate, AppendageSpheresFollowTheKeysAndTheParent)
     ASSERT_EQ(mow_animate_model(figure, wave, 800.0f, poses, spheres, &parent), 1);
     EXPECT_EQ(spheres->radius, 5.0f);
     wave->mow_appendage_key_array[2].mow_appendage_sphere_key_array_size = 1;
+    // A model without appendages has none posed, whatever the keys hold.
+    figure->mow_appendage_array_size = 0;
+    ASSERT_EQ(mow_animate_model(figure, wave, 0.0f, poses, spheres, &parent), 1);
+    EXPECT_EQ(spheres->radius, 5.0f);
+    figure->mow_appendage_array_size = 1;
+    // An output with more segments than the key: the one past the key's is
+    // left as it was, though the key's array has room behind it.
+    mow_segment_key* two = malloc_mow_segment_key_array(2);
+    two[1].segment_radius = -7.0f;
+    free_mow_segment_key_array(spheres->mow_segment_key_array, 1);
+    spheres->mow_segment_key_array = two;
+    spheres->mow_segment_key_array_size = 2;
+    mow_appendage_sphere_key& first = key->mow_appendage_sphere_key_array[0];
+    first.mow_segment_key_array_size = 1;
+    first.mow_segment_key_array[1].segment_radius = 3.0f;
+    ASSERT_EQ(mow_animate_model(figure, wave, 0.0f, poses, spheres, &parent), 1);
+    EXPECT_EQ(two[0].segment_radius, -1.0f);
+    EXPECT_EQ(two[1].segment_radius, -7.0f);
+    first.mow_segment_key_array_size = 4;
 
     free_mow_appendage_sphere_key_array(spheres, 1);
     free_mow_track_augment_array(poses, DEMO_MODEL_JOINTS);
@@ -385,11 +409,72 @@ TEST(MowAnimate, ShaderIndexKeysAreSteps)
     EXPECT_EQ(mow_animate_mow_shader_idx(anim, 0.0f), -1);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"No mow_shader_idx_keys in 'flicker'"});
     anim->mow_shader_idx_key_array = malloc_mow_shader_idx_key_array(2);
-    anim->mow_shader_idx_key_array_size = 2;
     anim->mow_shader_idx_key_array[0] = {0.0f, 3};
     anim->mow_shader_idx_key_array[1] = {500.0f, 7};
+    // An array counted empty holds no keys.
+    log.clear();
+    EXPECT_EQ(mow_animate_mow_shader_idx(anim, 0.0f), -1);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"No mow_shader_idx_keys in 'flicker'"});
+    anim->mow_shader_idx_key_array_size = 2;
     const std::pair<float, int32_t> cases[] = {{-1, 3}, {0, 3}, {499, 3}, {500, 7}, {800, 7}};
     for (const auto& [time, index] : cases)
         EXPECT_EQ(mow_animate_mow_shader_idx(anim, time), index) << time;
     free_mow_anim(anim);
+}
+
+TEST(MowAnimate, MissingArgumentsAndEmptyKeyArraysAreRefused)
+{
+    mow_model* model = chain_model({{-1, {0, 0, 0}}});
+    mow_track* track = rot_x_track({{0, 1}});
+    mow_track_augment* poses = malloc_mow_track_augment_array(1);
+    mow_sphere_key sphere_keys[1] = {{0.0f, {1, 2, 3}, 4.0f}};
+    win_xform xform;
+    win_vect3 center;
+    float radius;
+    const struct {
+        std::function<int()> call;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {[&] {
+             return mow_animate_model(nullptr, nullptr, 0, poses, nullptr,
+                                      &win_math_identity_matrix43);
+         },
+         {"Cannot mow_animate_model with NULL mow_model."}},
+        {[&] {
+             return mow_animate_model(model, nullptr, 0, nullptr, nullptr,
+                                      &win_math_identity_matrix43);
+         },
+         {"Cannot mow_animate_model with NULL mow_augment_array."}},
+        {[&] { return mow_animate_model(model, nullptr, 0, poses, nullptr, nullptr); },
+         {"Cannot mow_animate_model with NULL parent_matrix."}},
+        {[&] { return mow_animate_interpolate_single_mow_track(&xform, nullptr, 0); },
+         {"mow_track is null.",
+          "Cannot mow_animate_interpolate_single_mow_track with NULL mow_track."}},
+        {[&] { return mow_animate_interpolate_single_mow_track(nullptr, track, 0); },
+         {"Cannot mow_animate_interpolate_single_mow_track with NULL win_xform."}},
+        {[&] { return mow_animate_interpolate_mow_sphere(nullptr, &radius, sphere_keys, 1, 0); },
+         {"Cannot mow_animate_interpolate_mow_sphere with NULL result_sphere_center"}},
+        {[&] { return mow_animate_interpolate_mow_sphere(&center, nullptr, sphere_keys, 1, 0); },
+         {"Cannot mow_animate_interpolate_mow_sphere with NULL result_sphere_radius"}},
+        {[&] { return mow_animate_interpolate_mow_sphere(&center, &radius, nullptr, 1, 0); },
+         {"Cannot mow_animate_interpolate_mow_sphere with NULL mow_sphere_key."}},
+        {[&] { return mow_animate_interpolate_mow_sphere(&center, &radius, sphere_keys, 0, 0); },
+         {"Bad mow_sphere_key_array_size = 0"}},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(c.call(), 0) << c.errors.back();
+        EXPECT_EQ(log.errors(), c.errors);
+    }
+    // A model without joints has nothing to pose.
+    mow_model* bare = malloc_mow_model("bare");
+    EXPECT_EQ(mow_animate_model(bare, nullptr, 0, poses, nullptr, &win_math_identity_matrix43), 1);
+    free_mow_model(bare);
+    // One sphere key is enough: it holds at every time.
+    EXPECT_EQ(mow_animate_interpolate_mow_sphere(&center, &radius, sphere_keys, 1, 500.0f), 1);
+    expect_point(center, {1, 2, 3});
+    EXPECT_EQ(radius, 4.0f);
+    free_mow_track_augment_array(poses, 1);
+    free_mow_track(track);
+    free_mow_model(model);
 }

@@ -340,6 +340,9 @@ TEST(MowGeo, ValidationRefusesWhatWouldBeReadOutsideAnArray)
         {"parent past the joints",
          [](mow_model* m) { m->mow_joint_array[1].mow_joint_parent_idx = 2; },
          "joint 1 has mow_joint_parent_idx = 2 of 2 joints"},
+        {"first parent past the joints",
+         [](mow_model* m) { m->mow_joint_array[0].mow_joint_parent_idx = 2; },
+         "joint 0 has mow_joint_parent_idx = 2 of 2 joints"},
         {"parent later in the array",
          [](mow_model* m) { m->mow_joint_array[0].mow_joint_parent_idx = 1; }, nullptr},
         {"negative parent is a root",
@@ -360,6 +363,16 @@ TEST(MowGeo, ValidationRefusesWhatWouldBeReadOutsideAnArray)
              m->mow_appendage_info_array[0].mow_segment_info_array[0].mow_segment_joint_idx = -1;
          },
          "appendage 0 segment 0 has joints -1, -1 of 2 poses"},
+        {"segment starting past the joints",
+         [](mow_model* m) {
+             m->mow_appendage_info_array[0].mow_segment_info_array[0].mow_segment_joint_idx = 2;
+         },
+         "appendage 0 segment 0 has joints 2, -1 of 2 poses"},
+        {"segment starting at the root",
+         [](mow_model* m) {
+             m->mow_appendage_info_array[0].mow_segment_info_array[0].mow_segment_joint_idx = 0;
+         },
+         nullptr},
         {"second joint past the joints",
          [](mow_model* m) {
              m->mow_appendage_info_array[0].mow_segment_info_array[0].mow_segment_second_joint_idx =
@@ -373,12 +386,31 @@ TEST(MowGeo, ValidationRefusesWhatWouldBeReadOutsideAnArray)
          "mesh 0 group 0 has index 11 = 6 of 6 vertices"},
         {"index past the rigid vertices", [=](mow_model* m) { hat(m)->mow_vtx_idx_array[1] = 3; },
          "mesh 1 group 0 has index 1 = 3 of 3 vertices"},
+        {"first index past the rigid vertices",
+         [=](mow_model* m) { hat(m)->mow_vtx_idx_array[0] = 3; },
+         "mesh 1 group 0 has index 0 = 3 of 3 vertices"},
         {"normal slots shorter than the vertices",
          [=](mow_model* m) { body(m)->mow_translate_norm_array_size = 5; },
          "mesh 0 group 0 has 5 of 6 vertices in mow_translate_norm_array"},
         {"normals shorter than the vertices",
          [=](mow_model* m) { hat(m)->mow_norm_array_size = 2; },
          "mesh 1 group 0 has 2 of 3 vertices in mow_norm_array"},
+        {"one vertex, indexed thrice",
+         [=](mow_model* m) {
+             mow_shader_group* g = hat(m);
+             g->mow_vtx_array_size = g->mow_norm_array_size = g->mow_uv_array_size = 1;
+             for (int i = 0; i < 3; ++i)
+                 g->mow_vtx_idx_array[i] = 0;
+         },
+         nullptr},
+        {"one vertex without its normal",
+         [=](mow_model* m) {
+             hat(m)->mow_vtx_array_size = 1;
+             free_win_norm_array(hat(m)->mow_norm_array, hat(m)->mow_norm_array_size);
+             hat(m)->mow_norm_array = nullptr;
+             hat(m)->mow_norm_array_size = 0;
+         },
+         "mesh 1 group 0 has 0 of 1 vertices in mow_norm_array"},
         {"colours claimed but absent",
          [=](mow_model* m) { hat(m)->mow_shader_group_fvf |= D3DFVF_DIFFUSE; },
          "mesh 1 group 0 has 0 of 3 vertices in mow_diffuse_array"},
@@ -436,6 +468,7 @@ TEST(MowGeo, ValidationRefusesWhatWouldBeReadOutsideAnArray)
     bare->mow_cluster_array_size = 1;
     bare->mow_cluster_array[0].mow_cluster_joint_idx = 0;
     EXPECT_EQ(mow_geo_pose_count(bare), 1);
+    EXPECT_EQ(mow_geo_pose_count(nullptr), 0);
     EXPECT_EQ(mow_geo_validate_mow_model(bare), 1);
     free_mow_model(bare);
 }

@@ -268,6 +268,8 @@ TEST_F(ModelRenderer, AGroupWithoutATextureToShowDrawsUntextured)
     bare.container.texture_container_surface->Release();
     bare.container.texture_container_surface = nullptr;  // as after a device loss
     TestShader good(&plain->container);
+    // Two slots of which a shader counts one.
+    texture_container_ptr two_slots[2] = {&blended->container, &plain->container};
     struct Case {
         const char* what;
         std::function<void(win_shader*, int32_t*, int32_t*)> change;  // body's shader, count, index
@@ -282,6 +284,12 @@ TEST_F(ModelRenderer, AGroupWithoutATextureToShowDrawsUntextured)
          false},
         {"current texture past the slots",
          [](win_shader* s, int32_t*, int32_t*) { s->current_texture = 1; }, false},
+        {"current texture one past the slots counted",
+         [&](win_shader* s, int32_t*, int32_t*) {
+             s->texture_container_ptr_array = two_slots;
+             s->current_texture = 1;
+         },
+         false},
         {"empty slot",
          [](win_shader* s, int32_t*, int32_t*) { s->texture_container_ptr_array[0] = nullptr; },
          false},
@@ -298,7 +306,8 @@ TEST_F(ModelRenderer, AGroupWithoutATextureToShowDrawsUntextured)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestShader shader(&blended->container);
-        win_shader array[2] = {shader.shader, good.shader};
+        // A third shader, which the count leaves out, would show a texture.
+        win_shader array[3] = {shader.shader, good.shader, good.shader};
         int32_t count = 2, index = 0;
         c.change(&array[0], &count, &index);
         body->mow_shader_group_shader_idx = index;
@@ -384,8 +393,9 @@ TEST_F(ModelRenderer, BlocksOfVerticesSkinToTheBitAsOneAtATime)
     // One cluster of 45 vertices on the arm, in runs of equal weight of 13,
     // 1, 8, 3, 4, 9 and 7 (0 then -0, equal but not the same bits); slots
     // that follow each other, run backwards, come back to one written
-    // before (the later vertex wins), and normal slots that jump where the
-    // position slots run on.
+    // before (the later vertex wins), normal slots that jump where the
+    // position slots run on, and position slots that jump where the normal
+    // slots run on.
     const int32_t count = 45;
     const struct {
         int32_t length;
@@ -396,10 +406,10 @@ TEST_F(ModelRenderer, BlocksOfVerticesSkinToTheBitAsOneAtATime)
         weights.insert(weights.end(), (size_t)run.length, run.weight);
     ASSERT_EQ(weights.size(), (size_t)count);
     auto position_slot = [](int32_t v) -> uintptr_t {
-        return v < 20 ? 100 + v : v < 24 ? 220 - v : v == 24 ? 103 : 300 + v;
+        return v < 20 ? 100 + v : v < 24 ? 220 - v : v == 24 ? 103 : v < 38 ? 300 + v : 400 + 2 * v;
     };
     auto normal_slot = [&](int32_t v) -> uintptr_t {
-        return v >= 30 && v < 38 ? 500 + 3 * v : position_slot(v) + 1000;
+        return v >= 30 && v < 38 ? 500 + 3 * v : v >= 38 ? 1500 + v : position_slot(v) + 1000;
     };
 
     mow_cluster* clusters = malloc_mow_cluster_array(1);
@@ -580,6 +590,42 @@ TEST_F(ModelRenderer, WireframeSendsFlatColouredLinesAndPutsItsStatesBack)
     EXPECT_EQ(d3d_recorded_draw_count(), draws + 2);
     ASSERT_EQ(mow_rend_wire_mow_model(model, poses, 0), 1);
     EXPECT_EQ(d3d_recorded_draw_count(), draws + 3) << "the body alone";
+    // One that the colours cover exactly is drawn as wireframe.
+    hat_group->mow_vtx_array_size = MOW_REND_BUFFER_SIZE;
+    ASSERT_EQ(mow_rend_wire_mow_model(model, poses, 0), 1);
+    EXPECT_EQ(d3d_recorded_draw_count(), draws + 5);
+    hat_group->mow_vtx_array_size = large;
+    EXPECT_TRUE(log->errors().empty());
+}
+
+// A group counted below zero (as a model built in memory may have one) has
+// no vertices and no indices to send.
+TEST_F(ModelRenderer, AGroupCountedBelowZeroSendsAnEmptyDraw)
+{
+    mow_shader_group* body = model->mow_mesh_array[0].mow_shader_group_array;
+    mow_shader_group* hat = model->mow_mesh_array[1].mow_shader_group_array;
+    free_win_vect3_ptr_array(body->mow_translate_vtx_array, body->mow_translate_vtx_array_size);
+    free_win_norm_ptr_array(body->mow_translate_norm_array, body->mow_translate_norm_array_size);
+    free_win_vect3_array(hat->mow_vtx_array, hat->mow_vtx_array_size);
+    free_win_norm_array(hat->mow_norm_array, hat->mow_norm_array_size);
+    body->mow_translate_vtx_array = nullptr;
+    body->mow_translate_norm_array = nullptr;
+    hat->mow_vtx_array = nullptr;
+    hat->mow_norm_array = nullptr;
+    body->mow_translate_vtx_array_size = body->mow_translate_norm_array_size = -1;
+    hat->mow_vtx_array_size = hat->mow_norm_array_size = -1;
+    for (mow_shader_group* group : {body, hat}) {
+        free_win_uv_array(group->mow_uv_array, group->mow_uv_array_size);
+        FREE(group->mow_vtx_idx_array);
+        group->mow_uv_array = nullptr;
+        group->mow_vtx_idx_array = nullptr;
+        group->mow_uv_array_size = group->mow_vtx_idx_array_size = -1;
+    }
+    ASSERT_EQ(mow_rend_init_mow_model(model), 1);
+    std::vector<std::string> calls = calls_of([&] { EXPECT_EQ(draw(nullptr, 0), 1); });
+    EXPECT_EQ(
+        std::count(calls.begin(), calls.end(), "Device.DrawIndexedPrimitiveStrided 4 0x112 0 0 0"),
+        2);
     EXPECT_TRUE(log->errors().empty());
 }
 
@@ -597,6 +643,74 @@ TEST_F(ModelRenderer, AFailedDrawIsReportedAndTheRestIsDrawn)
               (std::vector<std::string>{"Failed to d3dxframe_draw_primitive.",
                                         "d3dxframe_draw_indexed_primitive_strided failed."}));
     EXPECT_TRUE(same_matrix(world(), win_math_identity_matrix44));
+}
+
+// A device call that fails makes the drawing report failure, and the rest
+// is drawn; only the filters, a preference, may fail unreported.
+TEST_F(ModelRenderer, EveryFailedDeviceCallOfADrawingIsReported)
+{
+    TestShader shader(&blended->container);
+    struct Case {
+        const char* call;
+        int skip;    // calls of the name that pass first
+        int result;  // of the model's drawing
+    };
+    // The keyed texture with alpha changes every state it reads: keying,
+    // blending and its two factors, and the filters; then the hat sets its
+    // joint's matrix and the identity after it.
+    const Case model_cases[] = {
+        {"Device.SetTexture", 0, 0},           {"Device.GetRenderState", 0, 0},
+        {"Device.GetRenderState", 1, 0},       {"Device.SetRenderState", 0, 0},
+        {"Device.SetRenderState", 1, 0},       {"Device.SetRenderState", 2, 0},
+        {"Device.SetRenderState", 3, 0},       {"Device.GetTextureStageState", 0, 0},
+        {"Device.SetTextureStageState", 0, 1}, {"Device.SetTransform", 0, 0},
+        {"Device.SetTransform", 1, 0},
+    };
+    for (const Case& c : model_cases) {
+        SCOPED_TRACE(std::string(c.call) + " after " + std::to_string(c.skip));
+        d3dxframe_set_texture(0, nullptr);
+        d3dxframe_set_render_state(D3DRENDERSTATE_COLORKEYENABLE, 0);
+        d3dxframe_set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+        d3dxframe_set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+        const int draws = d3d_recorded_draw_count();
+        d3d_inject(c.call, DDERR_INVALIDPARAMS, c.skip, 1);
+        EXPECT_EQ(draw(&shader.shader, 1), c.result);
+        EXPECT_EQ(d3d_recorded_draw_count(), draws + 2);
+        d3d_record_reset();
+    }
+
+    // A shape reads the fill and cull modes and the world transform, sets
+    // its own and puts back what it read: a fill mode that could not be read
+    // or put back stays as the shape set it.
+    const struct {
+        const char* call;
+        int skip;
+        DWORD fill_after;
+    } shape_cases[] = {
+        {"Device.GetRenderState", 0, D3DFILL_WIREFRAME},
+        {"Device.GetRenderState", 1, D3DFILL_SOLID},
+        {"Device.GetTransform", 0, D3DFILL_SOLID},
+        {"Device.SetRenderState", 0, D3DFILL_SOLID},
+        {"Device.SetRenderState", 1, D3DFILL_SOLID},
+        {"Device.SetTexture", 0, D3DFILL_SOLID},
+        {"Device.SetTransform", 0, D3DFILL_SOLID},
+        {"Device.SetRenderState", 2, D3DFILL_WIREFRAME},
+        {"Device.SetRenderState", 3, D3DFILL_SOLID},
+        {"Device.SetTransform", 1, D3DFILL_SOLID},
+    };
+    const win_bbox box = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+    for (const auto& c : shape_cases) {
+        SCOPED_TRACE(std::string(c.call) + " after " + std::to_string(c.skip));
+        d3dxframe_set_render_state(D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID);
+        const int draws = d3d_recorded_draw_count();
+        d3d_inject(c.call, DDERR_INVALIDPARAMS, c.skip, 1);
+        EXPECT_EQ(mow_rend_single_bbox(&box, &win_math_identity_matrix43, 0x42, D3DFILL_WIREFRAME,
+                                       D3DCULL_NONE),
+                  0);
+        EXPECT_EQ(d3d_recorded_draw_count(), draws + 1);
+        EXPECT_EQ(render_state(D3DRENDERSTATE_FILLMODE), c.fill_after);
+        d3d_record_reset();
+    }
 }
 
 TEST_F(ModelRenderer, TheBoundTextureIsForgottenWhenItsSurfaceOrContainerGoes)
@@ -664,6 +778,10 @@ TEST_F(ModelRenderer, PreparationRefusesWhatWouldBeReadOrWrittenOutsideABuffer)
          },
          {"Bad mow_model 'figure': cluster 0 vertex 2 has skin slots 2, 4294967295 of 8000"},
          {}},
+        {"a group's first position slot past the buffers",
+         [&](mow_model* m) { body(m)->mow_translate_vtx_array[0] = slot(8000); },
+         {"Bad mow_model 'figure': mesh 0 group 0 vertex 0 has skin slots 8000, 0 of 8000"},
+         {}},
         {"a group's normal slot past the buffers",
          [&](mow_model* m) { body(m)->mow_translate_norm_array[3] = norm_slot(12000); },
          {"Bad mow_model 'figure': mesh 0 group 0 vertex 3 has skin slots 3, 12000 of 8000"},
@@ -685,6 +803,16 @@ TEST_F(ModelRenderer, PreparationRefusesWhatWouldBeReadOrWrittenOutsideABuffer)
          [&](mow_model* m) { body(m)->mow_shader_group_shader_idx = 1; },
          {},
          {"mow_model 'figure' mesh 0 group 0 draws with shader 1 of 1: untextured"}},
+        {"a model without shader files draws every group untextured",
+         [&](mow_model* m) {
+             free_win_filename_ptr_array(m->mow_shader_filename_array,
+                                         m->mow_shader_filename_array_size);
+             m->mow_shader_filename_array = nullptr;
+             m->mow_shader_filename_array_size = 0;
+         },
+         {},
+         {"mow_model 'figure' mesh 0 group 0 draws with shader 0 of 0: untextured",
+          "mow_model 'figure' mesh 1 group 0 draws with shader 0 of 0: untextured"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -698,23 +826,39 @@ TEST_F(ModelRenderer, PreparationRefusesWhatWouldBeReadOrWrittenOutsideABuffer)
     }
 
     // A clustered group gathers at most one buffer of vertices.
-    mow_model* big = demo_model_make("big");
-    mow_shader_group* group = body(big);
-    const int32_t too_many = MOW_REND_BUFFER_SIZE + 1;
-    free_win_vect3_ptr_array(group->mow_translate_vtx_array, group->mow_translate_vtx_array_size);
-    free_win_norm_ptr_array(group->mow_translate_norm_array, group->mow_translate_norm_array_size);
-    free_win_uv_array(group->mow_uv_array, group->mow_uv_array_size);
-    group->mow_translate_vtx_array = malloc_win_vect3_ptr_array(too_many);
-    group->mow_translate_norm_array = malloc_win_norm_ptr_array(too_many);
-    group->mow_uv_array = malloc_win_uv_array(too_many);
-    group->mow_translate_vtx_array_size = group->mow_translate_norm_array_size =
-        group->mow_uv_array_size = too_many;
-    log->clear();
-    EXPECT_EQ(mow_rend_init_mow_model(big), 0);
-    EXPECT_EQ(log->errors(), (std::vector<std::string>{
-                                 "Bad mow_model 'big': mesh 0 group 0 has 8001 skinned vertices, "
-                                 "more than 8000"}));
-    free_mow_model(big);
+    for (const int32_t vertices : {(int32_t)MOW_REND_BUFFER_SIZE, MOW_REND_BUFFER_SIZE + 1}) {
+        mow_model* big = demo_model_make("big");
+        mow_shader_group* group = body(big);
+        free_win_vect3_ptr_array(group->mow_translate_vtx_array,
+                                 group->mow_translate_vtx_array_size);
+        free_win_norm_ptr_array(group->mow_translate_norm_array,
+                                group->mow_translate_norm_array_size);
+        free_win_uv_array(group->mow_uv_array, group->mow_uv_array_size);
+        group->mow_translate_vtx_array = malloc_win_vect3_ptr_array(vertices);
+        group->mow_translate_norm_array = malloc_win_norm_ptr_array(vertices);
+        group->mow_uv_array = malloc_win_uv_array(vertices);
+        group->mow_translate_vtx_array_size = group->mow_translate_norm_array_size =
+            group->mow_uv_array_size = vertices;
+        log->clear();
+        const bool fits = vertices <= MOW_REND_BUFFER_SIZE;
+        EXPECT_EQ(mow_rend_init_mow_model(big), fits ? 1 : 0);
+        EXPECT_EQ(log->errors(),
+                  fits ? std::vector<std::string>{}
+                       : std::vector<std::string>{"Bad mow_model 'big': mesh 0 group 0 has 8001 "
+                                                  "skinned vertices, more than 8000"});
+        free_mow_model(big);
+    }
+
+    // A model of rigid meshes alone has no clusters to skin.
+    mow_model* rigid = demo_model_make("rigid");
+    free_mow_cluster_array(rigid->mow_cluster_array, rigid->mow_cluster_array_size);
+    rigid->mow_cluster_array = nullptr;
+    rigid->mow_cluster_array_size = 0;
+    rigid->mow_mesh_array[0].mow_shader_group_array_size = 0;  // the body draws nothing
+    ASSERT_EQ(mow_rend_init_mow_model(rigid), 1);
+    EXPECT_EQ(mow_rend_skin_mow_model(rigid, poses), 1);
+    rigid->mow_mesh_array[0].mow_shader_group_array_size = 1;
+    free_mow_model(rigid);
 }
 
 TEST_F(ModelRenderer, NullArgumentsAreRefused)
@@ -764,6 +908,16 @@ TEST_F(ModelRenderer, NullArgumentsAreRefused)
              return mow_rend_appendage_spheres(1, nullptr, poses, model->mow_appendage_info_array);
          },
          "Cannot mow_rend_appendage_spheres with NULL mow_appendage_sphere_key_array."},
+        {[&] {
+             const mow_appendage_sphere_key key = {};
+             return mow_rend_appendage_spheres(1, &key, nullptr, model->mow_appendage_info_array);
+         },
+         "Cannot mow_rend_appendage_spheres with NULL mow_track_augment_array."},
+        {[&] {
+             const mow_appendage_sphere_key key = {};
+             return mow_rend_appendage_spheres(1, &key, poses, nullptr);
+         },
+         "Cannot mow_rend_appendage_spheres with NULL mow_appendage_info_array."},
     };
     for (const auto& c : cases) {
         log->clear();
@@ -773,6 +927,23 @@ TEST_F(ModelRenderer, NullArgumentsAreRefused)
 }
 
 // ---- debug shapes
+
+// A closed surface: every triangle has three corners, and each edge is
+// shared by exactly two triangles, wound opposite ways.
+void expect_closed(const d3d_recorded_draw* drawn)
+{
+    std::vector<std::pair<int, int>> edges;
+    for (uint32_t t = 0; t + 2 < drawn->index_count; t += 3) {
+        const int a = drawn->indices[t], b = drawn->indices[t + 1], c = drawn->indices[t + 2];
+        EXPECT_TRUE(a != b && b != c && a != c) << "triangle " << t / 3;
+        edges.insert(edges.end(), {{a, b}, {b, c}, {c, a}});
+    }
+    std::sort(edges.begin(), edges.end());
+    for (const auto& [from, to] : edges)
+        EXPECT_TRUE(std::binary_search(edges.begin(), edges.end(), std::make_pair(to, from)))
+            << "edge " << from << "-" << to << " has no triangle on its other side";
+    EXPECT_EQ(std::adjacent_find(edges.begin(), edges.end()), edges.end());
+}
 
 TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
 {
@@ -798,6 +969,13 @@ TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
         }
     EXPECT_EQ(drawn->indices[6], 4);  // the second face's first triangle
     EXPECT_EQ(drawn->indices[10], 6);
+    // Each face is two triangles over its own four corners.
+    for (int t = 0; t < 12; ++t) {
+        const int a = drawn->indices[3 * t], b = drawn->indices[3 * t + 1],
+                  c = drawn->indices[3 * t + 2];
+        EXPECT_TRUE(a != b && b != c && a != c) << "triangle " << t;
+        EXPECT_TRUE(a / 4 == t / 2 && b / 4 == t / 2 && c / 4 == t / 2) << "triangle " << t;
+    }
 
     // Cylinder on (0, 0, 0), radius 1, height 2.
     const win_vect3 origin = {0.0f, 0.0f, 0.0f};
@@ -815,6 +993,13 @@ TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
     expect_near(at(7), 0.0f, 0.0f, 1.0f, "vertex 7");
     expect_near(at(22), 1.0f, 2.0f, 0.0f, "vertex 22");
     EXPECT_EQ(drawn->vertices[2].diffuse, 0xFF00FF00u);
+    // With normals asked for, the caps' centres face out.
+    ASSERT_EQ(mow_rend_single_cylindar(&origin, 1.0f, 2.0f, &win_math_identity_matrix43, 0x52,
+                                       D3DFILL_SOLID, D3DCULL_NONE),
+              1);
+    drawn = d3d_recorded_last_draw();
+    EXPECT_EQ(drawn->vertices[0].ny, -1.0f) << "the base faces down";
+    EXPECT_EQ(drawn->vertices[1].ny, 1.0f) << "the top faces up";
 
     // Sphere round (0, 0, 0), radius 1: poles, then rings by latitude.
     ASSERT_EQ(mow_rend_single_sphere(&origin, 1.0f, &win_math_identity_matrix43, 0x42,
@@ -835,19 +1020,80 @@ TEST_F(ModelRenderer, TheShapesAreBuiltAsTheirCornersAndRingsSay)
                         (float)(std::cos(latitude) * std::sin(column * pi / 5)), "ring vertex");
     }
     EXPECT_EQ(drawn->vertices[0].diffuse, 0xFFFFFF00u);
-    // A closed surface: every triangle has three corners, and each edge is
-    // shared by exactly two triangles, wound opposite ways.
-    std::vector<std::pair<int, int>> edges;
-    for (uint32_t t = 0; t + 2 < drawn->index_count; t += 3) {
-        const int a = drawn->indices[t], b = drawn->indices[t + 1], c = drawn->indices[t + 2];
-        EXPECT_TRUE(a != b && b != c && a != c) << "triangle " << t / 3;
-        edges.insert(edges.end(), {{a, b}, {b, c}, {c, a}});
+    // The sphere's triangles join neighbours: no edge is longer than the
+    // diagonal of a band between two rings and two columns (0.68 here).
+    auto sphere_vertex = [&](int v) {
+        if (v < 2)
+            return win_vect3{0.0f, v == 0 ? -1.0f : 1.0f, 0.0f};
+        const double latitude = -pi / 2 + ((v - 2) / 10 + 1) * pi / 11;
+        const double longitude = (v - 2) % 10 * pi / 5;
+        return win_vect3{(float)(std::cos(latitude) * std::cos(longitude)),
+                         (float)std::sin(latitude),
+                         (float)(std::cos(latitude) * std::sin(longitude))};
+    };
+    for (uint32_t i = 0; i < drawn->index_count; ++i) {
+        const win_vect3 a = sphere_vertex(drawn->indices[i]);
+        const win_vect3 b = sphere_vertex(drawn->indices[i % 3 == 2 ? i - 2 : i + 1]);
+        EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), 0.7) << "index " << i;
     }
-    std::sort(edges.begin(), edges.end());
-    for (const auto& [from, to] : edges)
-        EXPECT_TRUE(std::binary_search(edges.begin(), edges.end(), std::make_pair(to, from)))
-            << "edge " << from << "-" << to << " has no triangle on its other side";
-    EXPECT_EQ(std::adjacent_find(edges.begin(), edges.end()), edges.end());
+    expect_closed(drawn);
+    ASSERT_EQ(mow_rend_single_cylindar(&origin, 1.0f, 2.0f, &win_math_identity_matrix43, 0x42,
+                                       D3DFILL_SOLID, D3DCULL_NONE),
+              1);
+    drawn = d3d_recorded_last_draw();
+    expect_closed(drawn);
+    // Its caps are flat: a triangle on a cap's centre keeps to that cap's
+    // height.
+    for (uint32_t t = 0; t < drawn->index_count / 3; ++t)
+        for (int centre = 0; centre < 2; ++centre) {
+            const WORD* corners = &drawn->indices[3 * t];
+            if (std::find(corners, corners + 3, centre) == corners + 3)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(drawn->vertices[corners[k]].y, 2.0f * (float)centre) << "triangle " << t;
+        }
+    // Its rims join neighbouring corners: an edge between two corners of
+    // one rim spans one side, 2 sin(pi / 20) = 0.313 here.
+    for (uint32_t i = 0; i < drawn->index_count; ++i) {
+        const int a = drawn->indices[i], b = drawn->indices[i % 3 == 2 ? i - 2 : i + 1];
+        if (a < 2 || b < 2 || (a < 22) != (b < 22))
+            continue;
+        const double angle = ((a - 2) % 20 - (b - 2) % 20) * pi / 10;
+        EXPECT_LT(std::hypot(std::cos(angle) - 1.0, std::sin(angle)), 0.32) << "index " << i;
+    }
+
+    // Every vertex of a shape is placed again at each draw: drawn 10, 20, 30
+    // further, each moves by that much.
+    const win_vect3 moved = {10.0f, 20.0f, 30.0f};
+    const win_bbox moved_box = {10.0f, 20.0f, 30.0f, 11.0f, 22.0f, 33.0f};
+    const win_matrix43* identity = &win_math_identity_matrix43;
+    const std::function<int(bool)> shapes[] = {
+        [&](bool far) {
+            return mow_rend_single_bbox(far ? &moved_box : &box, identity, 0x42, D3DFILL_SOLID,
+                                        D3DCULL_NONE);
+        },
+        [&](bool far) {
+            return mow_rend_single_cylindar(far ? &moved : &origin, 1.0f, 2.0f, identity, 0x42,
+                                            D3DFILL_SOLID, D3DCULL_NONE);
+        },
+        [&](bool far) {
+            return mow_rend_single_sphere(far ? &moved : &origin, 1.0f, identity, 0x42,
+                                          D3DFILL_SOLID, D3DCULL_NONE);
+        },
+    };
+    for (const auto& shape : shapes) {
+        ASSERT_EQ(shape(false), 1);
+        drawn = d3d_recorded_last_draw();
+        const int kept = std::min((int)drawn->vertex_count, (int)D3D_RECORDED_VERTICES);
+        std::vector<d3d_recorded_vertex> near(drawn->vertices, drawn->vertices + kept);
+        ASSERT_EQ(shape(true), 1);
+        drawn = d3d_recorded_last_draw();
+        for (int v = 0; v < kept; ++v) {
+            EXPECT_EQ(drawn->vertices[v].x, near[v].x + 10.0f) << "vertex " << v;
+            EXPECT_EQ(drawn->vertices[v].y, near[v].y + 20.0f) << "vertex " << v;
+            EXPECT_EQ(drawn->vertices[v].z, near[v].z + 30.0f) << "vertex " << v;
+        }
+    }
 }
 
 TEST_F(ModelRenderer, AShapePutsBackTheStatesItChangedAndUnbindsTheModelsTexture)
@@ -890,6 +1136,18 @@ TEST_F(ModelRenderer, AShapePutsBackTheStatesItChangedAndUnbindsTheModelsTexture
         EXPECT_TRUE(same_matrix(world(), before));
         EXPECT_EQ(d3dtextr_current_texture, nullptr);
     }
+    // The parent's bits say what it holds: a turn about x alone is drawn
+    // under, a matrix without bits is the identity whatever its floats.
+    win_matrix43 turn_x;
+    win_math_set_rotate_x_matrix43(&turn_x, 0.5f);
+    win_matrix44 turn_x44;
+    win_math_matrix43_to_matrix44(&turn_x44, &turn_x);
+    ASSERT_EQ(mow_rend_single_bbox(&box, &turn_x, 0x52, D3DFILL_SOLID, D3DCULL_NONE), 1);
+    EXPECT_TRUE(same_matrix(d3d_recorded_last_draw()->world, turn_x44));
+    win_matrix43 bitless = turn_x;
+    bitless.attrib = 0;
+    ASSERT_EQ(mow_rend_single_bbox(&box, &bitless, 0x52, D3DFILL_SOLID, D3DCULL_NONE), 1);
+    EXPECT_TRUE(same_matrix(d3d_recorded_last_draw()->world, win_math_identity_matrix44));
     // The model binds its texture again.
     win_matrix44 identity = win_math_identity_matrix44;
     d3dxframe_set_world_transform(&identity);
@@ -915,6 +1173,16 @@ TEST_F(ModelRenderer, EachColourSetterColoursItsOwnShape)
         mow_rend_single_cylindar(&centre, 1.0f, 1.0f, identity, 0x42, D3DFILL_SOLID, D3DCULL_NONE),
         1);
     EXPECT_EQ(d3d_recorded_last_draw()->vertices[41].diffuse, 0xFF00FF00u) << "cylinder";
+
+    // The module's reset gives the sphere and the wireframe their first
+    // colours back.
+    ASSERT_EQ(mow_rend_set_wire_diffuse(&blue), 1);
+    mow_rend_reset();
+    ASSERT_EQ(mow_rend_single_sphere(&centre, 1.0f, identity, 0x42, D3DFILL_SOLID, D3DCULL_NONE),
+              1);
+    EXPECT_EQ(d3d_recorded_last_draw()->vertices[0].diffuse, 0xFFFFFF00u) << "sphere";
+    ASSERT_EQ(mow_rend_wire_mow_model(model, poses, 0), 1);
+    EXPECT_EQ(d3d_recorded_last_draw()->vertices[0].diffuse, 0xFFFF0000u) << "wireframe";
 }
 
 TEST_F(ModelRenderer, PoseSpheresAreDrawnWhereTheJointsHaveThem)
@@ -928,9 +1196,13 @@ TEST_F(ModelRenderer, PoseSpheresAreDrawnWhereTheJointsHaveThem)
     EXPECT_EQ(d3d_recorded_draw_count(), draws);
     EXPECT_EQ(log->warnings(), std::vector<std::string>{"sphere_radius <= 0"});
 
-    // Joint 0 has no sphere (-1.0, as a pose without one), joint 1 has one
-    // of radius 0.5 round its world centre.
+    // Joint 0 has no sphere (-1.0, as a pose without one; 0 is none either),
+    // joint 1 has one of radius 0.5 round its world centre.
     poses[0].mow_augment_sphere_radius = -1.0f;
+    ASSERT_EQ(mow_rend_track_augment_spheres(1, poses, 0x42, D3DFILL_WIREFRAME, D3DCULL_NONE), 1);
+    poses[0].mow_augment_sphere_radius = 0.0f;
+    ASSERT_EQ(mow_rend_track_augment_spheres(1, poses, 0x42, D3DFILL_WIREFRAME, D3DCULL_NONE), 1);
+    EXPECT_EQ(d3d_recorded_draw_count(), draws);
     poses[1].mow_augment_sphere_radius = 0.5f;
     poses[1].mow_augment_sphere_center = {1.0f, 3.0f, 0.0f};
     win_matrix44 before;

@@ -254,6 +254,15 @@ TEST(WinAst, TheCurrentStateIsKeptAsStored)
         EXPECT_EQ(free_win_ast(read), 1);
         expect_record_round_trip(&win_ast_desc, bytes);
     }
+    // A table in no state, and in its first and last.
+    table = full_table();
+    for (int32_t index : {-1, 0, 1}) {
+        table->current_anim_index = index;
+        EXPECT_EQ(win_ast_current_state(table),
+                  index < 0 ? nullptr : &table->win_anim_table_base_array[index])
+            << index;
+    }
+    EXPECT_EQ(free_win_ast(table), 1);
     EXPECT_TRUE(log.errors().empty());
 }
 
@@ -452,4 +461,75 @@ TEST(WinAst, AnUnloadedSoundLeavesTheSlotsOfEveryTableThatHeldIt)
     EXPECT_EQ(win_ast_hold_sounds(&array[1]), 1);
     EXPECT_EQ(free_win_ast_array(array, 2), 1);
     win_ast_forget_sound(step);
+
+    // A slot past the table's count is not the table's: it keeps what it
+    // holds.
+    win_ast* counted = malloc_win_ast("guard");
+    counted->sound_fx_array = malloc_win_sound_fx_ptr_array(2);
+    counted->sound_fx_array_size = 1;
+    counted->sound_fx_array[1] = step;
+    EXPECT_EQ(win_ast_hold_sounds(counted), 1);
+    win_ast_forget_sound(step);
+    EXPECT_EQ(counted->sound_fx_array[1], step);
+    counted->sound_fx_array_size = 2;
+    EXPECT_EQ(free_win_ast(counted), 1);
+
+    // The module's reset empties the register: a table still holding its
+    // sounds hears of none after it.
+    win_ast* kept = malloc_win_ast("guard");
+    kept->sound_fx_array = malloc_win_sound_fx_ptr_array(1);
+    kept->sound_fx_array_size = 1;
+    kept->sound_fx_array[0] = step;
+    EXPECT_EQ(win_ast_hold_sounds(kept), 1);
+    win_ast_reset();
+    win_ast_forget_sound(step);
+    EXPECT_EQ(kept->sound_fx_array[0], step);
+    EXPECT_EQ(free_win_ast(kept), 1);
+}
+
+// A table built in memory is checked as a read one is: a count without the
+// items it counts is refused with its line, at the table or in its state.
+TEST(WinAst, ACountWithoutItsItemsIsRefusedWhereItStands)
+{
+    struct Case {
+        const char* what;
+        int32_t win_ast::*table_count;              // or
+        int32_t win_anim_table_base::*state_count;  //   in state 0
+        const char* error;
+    };
+    const Case cases[] = {
+        {"animation names", &win_ast::mow_anim_filename_array_size, nullptr,
+         "Bad mow_anim_filename_array_size = 3 without its items in win_ast guard"},
+        {"states", &win_ast::win_anim_table_base_array_size, nullptr,
+         "Bad win_anim_table_base_array_size = 3 without its items in win_ast guard"},
+        {"state names", &win_ast::win_anim_state_filename_array_size, nullptr,
+         "Bad win_anim_state_filename_array_size = 3 without its items in win_ast guard"},
+        {"sound names", &win_ast::sound_fx_filename_array_size, nullptr,
+         "Bad sound_fx_filename_array_size = 3 without its items in win_ast guard"},
+        {"joint tables", &win_ast::win_joint_table_list_size, nullptr,
+         "Bad win_joint_table_list_size = 3 without its items in win_ast guard"},
+        {"transitions", nullptr, &win_anim_table_base::win_anim_table_entry_list_size,
+         "Bad win_anim_table_entry_list_size = 3 without its items in state 0 of win_ast guard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        win_ast* table = malloc_win_ast("guard");
+        if (c.state_count) {
+            table->win_anim_table_base_array = malloc_win_anim_table_base_array(1);
+            table->win_anim_table_base_array_size = 1;
+        }
+        LogCapture log;
+        EXPECT_EQ(win_ast_check_indexes(table), 1);
+        if (c.table_count)
+            table->*c.table_count = 3;
+        else
+            table->win_anim_table_base_array->*c.state_count = 3;
+        EXPECT_EQ(win_ast_check_indexes(table), 0);
+        EXPECT_EQ(log.errors(), std::vector<std::string>{c.error});
+        if (c.table_count)
+            table->*c.table_count = 0;
+        else
+            table->win_anim_table_base_array->*c.state_count = 0;
+        EXPECT_EQ(free_win_ast(table), 1);
+    }
 }

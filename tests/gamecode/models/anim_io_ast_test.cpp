@@ -14,6 +14,7 @@
 #include "heap.h"
 #include "model_io.h"
 #include "record_support.h"
+#include "runtime_services.h"
 #include "service_doubles.h"
 #include "test_support.h"
 
@@ -248,6 +249,11 @@ TEST_F(AnimIoAst, KeywordsAndTransitionsFillTheState)
              EXPECT_EQ(s.block_to_anim_index, 1);
              EXPECT_EQ(s.block_to_value, 40);
          }},
+        {"blocked into the first state", "block_to stand 5", "",
+         [](const win_anim_table_base& s) {
+             EXPECT_EQ(s.block_to_anim_index, 0);
+             EXPECT_EQ(s.block_to_value, 5);
+         }},
         {"blocked into no state",
          "block_to nobody 40",
          "",
@@ -276,6 +282,7 @@ TEST_F(AnimIoAst, KeywordsAndTransitionsFillTheState)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string path = ast(two_states(c.keywords, c.transitions));
+        const int64_t live = heap_live_blocks();
         int loaded = 0;
         log.clear();
         win_ast* table = load(path, &loaded);
@@ -292,6 +299,7 @@ TEST_F(AnimIoAst, KeywordsAndTransitionsFillTheState)
         EXPECT_EQ(walk.translation_multiplier.x, 1.0f);
         c.check(table->win_anim_table_base_array[0]);
         EXPECT_EQ(free_win_ast(table), 1);
+        EXPECT_EQ(heap_live_blocks(), live) << "what a load held goes with its table";
     }
 }
 
@@ -312,20 +320,35 @@ TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)
     struct Case {
         const char* what;
         std::string body;
-        std::string error;  // one of the errors logged
+        std::string error;  // the last error logged: the load stops there or reads on quietly
+        // What the load left in the table, when a case says.
+        std::function<void(const win_ast*)> check = nullptr;
     };
     const Case cases[] = {
         // Each keyword's error; the load reads on to the end.
-        {"not a number", two_states("anim_time_multiplier fast"),
-         "Could not convert 'fast' to value at line 12"},
+        {"not a number", two_states("anim_time_multiplier fast sound_effect slow"),
+         "Could not convert 'slow' to value at line 12",
+         [](const win_ast* t) {
+             // Values not read leave their words as they were.
+             EXPECT_EQ(t->win_anim_table_base_array[0].anim_time_multiplier, 1.0f);
+             EXPECT_EQ(t->win_anim_table_base_array[0].sound_effect, -1);
+         }},
+        {"a stretch not in numbers", two_states("begin_end_time 1 late"),
+         "Could not convert 'late' to value at line 12",
+         [](const win_ast* t) {
+             EXPECT_EQ(t->win_anim_table_base_array[0].begin_time, -1.0f);  // the whole range
+             EXPECT_EQ(t->win_anim_table_base_array[0].end_time, -1.0f);
+         }},
         {"a stretch in seconds backwards", two_states("begin_end_time 1.5 0.5"),
          "end_time before begin_time" + at},
+        {"a joint table name negated", two_states("joint_table - arms"),
+         "Negative token was missed at line 12"},
         {"a bad input token", two_states("", "u ; walk q ; walk"),
          "Bad input token 'q' in AST table at line 13"},
-        {"a combat joint table out of range",
-         collision + "end\nidle\nend\nstand\nend\nstand\nidle\nstand\ncombat_joint_table 7\n"
+        {"a combat joint table one past the tables",
+         collision + "end\nidle\nend\nstand\nend\nstand\nidle\nstand\ncombat_joint_table 1\n"
                      "end_of_entries\n",
-         "combat_win_joint_table_idx = 7 out-of-range at " + file + "(14)"},
+         "combat_win_joint_table_idx = 1 out-of-range at " + file + "(14)"},
         {"an unknown joint table",
          collision + "end\nidle\nend\nstand\nend\nstand\nidle\nstand\nvulnerable_joint_table arms\n"
                      "end_of_entries\n",
@@ -364,8 +387,10 @@ TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)
         win_ast* table = load(path, &loaded);
         EXPECT_EQ(loaded, 0);
         std::vector<std::string> errors = log.errors();
-        EXPECT_NE(std::find(errors.begin(), errors.end(), c.error), errors.end())
-            << testing::PrintToString(errors);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(), c.error) << testing::PrintToString(errors);
+        if (c.check)
+            c.check(table);
         // What was read holds together: a table without states has no
         // current state either.
         log.clear();
@@ -384,12 +409,35 @@ TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)
                                                      "from '" +
                                                      dir.file("none.ast") + "'"});
     EXPECT_EQ(free_win_ast(table), 1);
+    // A model directory too long to make a path of.
+    const std::string long_directory(4096, 'd');
+    table = malloc_win_ast("guard");
+    log.clear();
+    EXPECT_EQ(
+        anim_io_load_ast(ast(two_states("")).c_str(), table, long_directory.c_str(), "sounds"), 0);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"Model directory '" + long_directory + "' is too long."});
+    EXPECT_EQ(free_win_ast(table), 1);
     log.clear();
     EXPECT_EQ(anim_io_load_ast(nullptr, table, nullptr, nullptr), 0);
     EXPECT_EQ(anim_io_load_ast("guard.ast", nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{"Cannot anim_io_load_ast with NULL filename.",
                                         "Cannot anim_io_load_ast with NULL win_ast."}));
+}
+
+TEST_F(AnimIoAst, ACollisionBlockWholeOnItsLineIsPassedOverAlone)
+{
+    int loaded = 0;
+    win_ast* table = load(ast("spaz_model_name figure\ncollision_joint_table body { 0 .. 1 } ;\n" +
+                              two_states("", "u ; walk")),
+                          &loaded);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(table->win_joint_table_list_size, 1);
+    ASSERT_EQ(table->win_anim_table_base_array_size, 2);
+    EXPECT_EQ(transitions_of(table->win_anim_table_base_array[0]).size(), 1u);
+    EXPECT_EQ(free_win_ast(table), 1);
 }
 
 TEST_F(AnimIoAst, ATableWithoutAnimationsLoadsWithoutSlots)
@@ -403,6 +451,10 @@ TEST_F(AnimIoAst, ATableWithoutAnimationsLoadsWithoutSlots)
     EXPECT_EQ(table->mow_anim_ptr_array, nullptr);
     EXPECT_EQ(table->mow_anim_ptr_array_size, 0);
     EXPECT_EQ(table->win_anim_table_base_array[0].mow_anim_index, -1);
+    // It has no animations to load, which is no failure.
+    log.clear();
+    EXPECT_EQ(anim_io_load_ast_anims(table, -1, dir.path().c_str()), 1);
+    EXPECT_TRUE(log.errors().empty());
     EXPECT_EQ(free_win_ast(table), 1);
 }
 
@@ -412,24 +464,36 @@ TEST_F(AnimIoAst, EachFailingAllocationOfALoadIsRefusedWithoutALeak)
     std::string path = dir.file("guard.ast");
     ASSERT_EQ(demo_ast_write(path.c_str(), guard), 1);
     EXPECT_EQ(free_win_ast(guard), 1);
-    int swept = heap_failure_sweep([&] {
-        int loaded = 0;
-        win_ast* table = load(path, &loaded);
-        if (table)
-            free_win_ast(table);
-        return loaded == 1;
-    });
-    EXPECT_GT(swept, 30);
+    // One state, the last, with a transition.
+    std::string single = ast("end\nidle\nend\nstand\nend\nstand\nidle\nstand\nu ; stand\n"
+                             "end_of_entries\n",
+                             "single.ast");
+    for (const std::string& file : {path, single}) {
+        SCOPED_TRACE(file);
+        int swept = heap_failure_sweep([&] {
+            int loaded = 0;
+            win_ast* table = load(file, &loaded);
+            if (table)
+                free_win_ast(table);
+            return loaded == 1;
+        });
+        EXPECT_GT(swept, 5);
+    }
 }
 
 TEST_F(AnimIoAst, TheBinaryFormLoadsIntoTheCallersTable)
 {
     win_ast* guard = demo_ast_make_guard("guard", "figure");
-    guard->mow_anim_ptr_array_size = 7;  // stored, and made again from the names
+    guard->mow_anim_ptr_array_size = 7;             // stored, and made again from the names
+    guard->anim_input_flags = WIN_AST_END_OF_ANIM;  // stored, and no input of the caller's
+    auto write = [&](const std::string& path) {
+        FILE* file = file_open_write_version_bin(path.c_str(), FILE_TYPE_AST_BIN,
+                                                 FILE_VERSION_AST_BIN);
+        ASSERT_EQ(write_win_ast_bin(file, guard), 1);
+        EXPECT_EQ(file_close(file), 1);
+    };
     std::string path = dir.file("guard.asb");
-    FILE* file = file_open_write_version_bin(path.c_str(), FILE_TYPE_AST_BIN, FILE_VERSION_AST_BIN);
-    ASSERT_EQ(write_win_ast_bin(file, guard), 1);
-    EXPECT_EQ(file_close(file), 1);
+    write(path);
 
     // The caller's name stays; a nameless caller takes the file's.
     for (const char* name : {"sentry", ""}) {
@@ -440,6 +504,7 @@ TEST_F(AnimIoAst, TheBinaryFormLoadsIntoTheCallersTable)
         EXPECT_EQ(log.notices().front(), "Reading AST '" + path + "'");
         EXPECT_STREQ(table->win_ast_name, name[0] ? name : "guard");
         EXPECT_EQ(table->current_anim_index, 0);
+        EXPECT_EQ(table->anim_input_flags, 0);
         ASSERT_EQ(table->win_anim_table_base_array_size, 4);
         EXPECT_EQ(table->win_anim_table_base_array[2].block_to_value, 40);
         EXPECT_EQ(table->mow_anim_ptr_array_size, 2);
@@ -450,6 +515,55 @@ TEST_F(AnimIoAst, TheBinaryFormLoadsIntoTheCallersTable)
         EXPECT_EQ(table->sound_fx_array[0], nullptr);
         EXPECT_EQ(free_win_ast(table), 1);
     }
+
+    // A caller's table that held sounds leaves the register before it takes
+    // the one read, which then holds its own; a table registered after it
+    // stays registered.
+    {
+        win_sound_container* bell = sound_load("bell.wav", 1, "sounds");
+        win_ast* holders[2];
+        for (win_ast*& table : holders) {
+            table = malloc_win_ast("sentry");
+            table->sound_fx_array = malloc_win_sound_fx_ptr_array(1);
+            table->sound_fx_array_size = 1;
+            table->sound_fx_array[0] = bell;
+            ASSERT_EQ(win_ast_hold_sounds(table), 1);
+        }
+        ASSERT_EQ(anim_io_load_ast_bin(path.c_str(), holders[0], nullptr, "sounds"), 1);
+        ASSERT_EQ(holders[0]->sound_fx_array_size, 1);
+        service_double_unload_sound(holders[0]->sound_fx_array[0]);
+        EXPECT_EQ(holders[0]->sound_fx_array[0], nullptr);
+        service_double_unload_sound(bell);
+        EXPECT_EQ(holders[1]->sound_fx_array[0], nullptr);
+        for (win_ast* table : holders)
+            EXPECT_EQ(free_win_ast(table), 1);
+    }
+
+    // Sounds are held only where the sound module can tell the table of
+    // their unloading.
+    service_double_host.forget_room = 0;
+    win_ast* table = malloc_win_ast("sentry");
+    service_calls.clear();
+    log.clear();
+    EXPECT_EQ(anim_io_load_ast_bin(path.c_str(), table, nullptr, "sounds"), 0);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"Could not sound_add_forget_funct for the state tables."});
+    EXPECT_TRUE(service_calls_of("sound_load").empty());
+    EXPECT_EQ(free_win_ast(table), 1);
+    // A table without sound names has no sound slots.
+    free_win_filename_ptr_array(guard->sound_fx_filename_array,
+                                guard->sound_fx_filename_array_size);
+    guard->sound_fx_filename_array = nullptr;
+    guard->sound_fx_filename_array_size = 0;
+    const std::string quiet = dir.file("quiet.asb");
+    write(quiet);
+    table = malloc_win_ast("sentry");
+    log.clear();
+    EXPECT_EQ(anim_io_load_ast_bin(quiet.c_str(), table, nullptr, "sounds"), 1);
+    EXPECT_EQ(table->sound_fx_array, nullptr);
+    EXPECT_EQ(table->sound_fx_array_size, 0);
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(free_win_ast(table), 1);
     EXPECT_EQ(free_win_ast(guard), 1);
 
     struct Case {

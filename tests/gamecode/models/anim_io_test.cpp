@@ -113,6 +113,20 @@ TEST_F(AnimIo, TablesThatNameOneAnimationShareIt)
     EXPECT_EQ(anim_io_global_mow_anim_list_size, 3);
 }
 
+TEST_F(AnimIo, TheResetReleasesEveryListedAnimationHeldOrNot)
+{
+    write_anim("wave");
+    write_anim("walk");
+    const int64_t before = heap_live_blocks();
+    mow_anim* held = anim_load_anim(dir.file("wave.trw").c_str());
+    ASSERT_NE(held, nullptr);  // the caller's reference and the list's
+    ASSERT_NE(anim_load_anim(dir.file("walk.trw").c_str()), nullptr);
+    anim_io_reset();
+    EXPECT_EQ(anim_io_global_mow_anim_list, nullptr);
+    EXPECT_EQ(anim_io_global_mow_anim_list_size, 0);
+    EXPECT_EQ(heap_live_blocks(), before);
+}
+
 TEST_F(AnimIo, StateTimesAreBroughtIntoTheAnimation)
 {
     write_anim("long", nullptr, 2000.0f);
@@ -177,6 +191,9 @@ TEST_F(AnimIo, EveryNameIsTriedBeforeTheTableFails)
     write_anim("trackless", nullptr, 1000.0f, true);
     const std::string missing = dir.path() + "\\missing.trw";
     std::string long_name(ANIM_IO_PATH_SIZE, 'n');
+    // The longest name a path holds: the directory, "\\", the name, ".trw".
+    const std::string longest(ANIM_IO_PATH_SIZE - 1 - dir.path().size() - 5, 'n');
+    const std::string one_more = longest + "n";
     struct Case {
         const char* what;
         std::vector<const char*> names;
@@ -199,6 +216,16 @@ TEST_F(AnimIo, EveryNameIsTriedBeforeTheTableFails)
          {"wave", nullptr},
          2,
          {"Animation name 1 of 'guard' is NULL.", "Could not load all animations"}},
+        {"the longest path",
+         {longest.c_str()},
+         -1,
+         {"Could not find '" + dir.path() + "\\" + longest + ".trw' for reading",
+          "Could not load all animations"}},
+        {"a path one too long",
+         {one_more.c_str()},
+         -1,
+         {"Animation path '" + dir.path() + "\\" + one_more + ".trw' is too long.",
+          "Could not load all animations"}},
         {"a path too long",
          {long_name.c_str()},
          -1,
@@ -231,6 +258,15 @@ TEST_F(AnimIo, EveryNameIsTriedBeforeTheTableFails)
                                 "win_ast 'guard' has 1 animation slots for 2 animation names.",
                                 "Could not load all animations"}));
     short_of_slots.table->mow_anim_ptr_array_size = 2;
+    // One without its slot array has none.
+    mow_anim_ptr* slots = short_of_slots.table->mow_anim_ptr_array;
+    short_of_slots.table->mow_anim_ptr_array = nullptr;
+    log.clear();
+    EXPECT_EQ(anim_io_load_ast_anims(short_of_slots.table, -1, dir.path().c_str()), 0);
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "win_ast 'guard' has 0 animation slots for 2 animation names.",
+                                "Could not load all animations"}));
+    short_of_slots.table->mow_anim_ptr_array = slots;
 }
 
 TEST_F(AnimIo, NamesResolveToIndexes)

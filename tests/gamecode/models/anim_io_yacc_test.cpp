@@ -107,13 +107,21 @@ TEST_F(AnimIoYacc, JointRangesByNumberNameAndWord)
         {"all", "0..13", ""},
         {"first .. last", "0..13", ""},
         {"first", "0..0", ""},
+        {"0 .. first", "0..0", ""},
         {"last", "13..13", ""},
         {"LEFT_HAND", "6..6", ""},
+        {"root .. spine", "0..1", ""},
         {"3 .. left_foot , hips", "3..12 10..10", ""},
         {"3 .. all", "", "Illegal last_joint_str = 'all'" + at},
         {"5 .. 3", "", "last_joint_idx = 3 is less than first_joint_idx = 5" + at},
         {"14", "", "first_joint_idx = 14 out-of-range (max idx = 13)" + at},
         {"1 .. 14", "", "last_joint_idx = 14 out-of-range" + at},
+        // A refused range ends the pass, whatever good ones follow.
+        {"3 .. all , 2", "", "Illegal last_joint_str = 'all'" + at},
+        {"tail , 2", "",
+         "Joint 'tail' not found in model 'arms' at " + dir.file("test.ast") + "(4)"},
+        {"1 .. tail , 2", "",
+         "Joint 'tail' not found in model 'arms' at " + dir.file("test.ast") + "(4)"},
         {"tail", "", "Joint 'tail' not found in model 'arms' at " + dir.file("test.ast") + "(4)"},
         {"1 .. tail", "",
          "Joint 'tail' not found in model 'arms' at " + dir.file("test.ast") + "(4)"},
@@ -129,8 +137,13 @@ TEST_F(AnimIoYacc, JointRangesByNumberNameAndWord)
         log.clear();
         EXPECT_EQ(parse_ast_for_collision_tables(path.c_str(), table), c.ranges.empty() ? 0 : 1);
         if (c.ranges.empty()) {
-            ASSERT_GE(log.errors().size(), 1u);
-            EXPECT_EQ(log.errors().front(), c.error);
+            // The one cause, then the end of the pass.
+            const std::string near = " near " + dir.file("test.ast") + "(4)";
+            EXPECT_EQ(log.errors(),
+                      (std::vector<std::string>{
+                          c.error, "lex_error" + near, "Parse error" + near + ": syntax error",
+                          "yyparse Failed!  parse_result = 1 at line 4",
+                          "There was an error loading '" + path + "' near line 4"}));
             EXPECT_EQ(table->win_joint_table_list, nullptr);  // the open table was freed
         } else {
             EXPECT_EQ(joint_tables(table), std::vector<std::string>{"t: " + c.ranges});
@@ -175,6 +188,26 @@ TEST_F(AnimIoYacc, ABrokenPassFailsWithItsLineAndKeepsTheTablesThatEnded)
          "Parse error near " + file + "(5): syntax error", 0},
         {"a comma outside a block", "idle , walk\n",
          "Parse error near " + file + "(3): syntax error", 0},
+        // Each part of the two statements missing or out of its place.
+        {"a model without its name", "spaz_model_name 5\n",
+         "Parse error near " + file + "(3): syntax error", 0},
+        {"a table without its name", "spaz_model_name arms\ncollision_joint_table { 1\n} ;\n",
+         "Parse error near " + file + "(4): syntax error", 0},
+        {"a table without its brace", "spaz_model_name arms\ncollision_joint_table t 1\n} ;\n",
+         "Parse error near " + file + "(4): syntax error", 0},
+        {"two ranges without a comma", "spaz_model_name arms\ncollision_joint_table t { 1\n2 } ;\n",
+         "Parse error near " + file + "(5): syntax error", 0},
+        {"a comma without a range", "spaz_model_name arms\ncollision_joint_table t { 1 ,\n} ;\n",
+         "Parse error near " + file + "(5): syntax error", 0},
+        {"a range without its last joint",
+         "spaz_model_name arms\ncollision_joint_table t { 1 ..\n} ;\n",
+         "Parse error near " + file + "(5): syntax error", 0},
+        {"a named range without its last joint",
+         "spaz_model_name arms\ncollision_joint_table t { neck ..\n} ;\n",
+         "Parse error near " + file + "(5): syntax error", 0},
+        {"a block without its semicolon",
+         "spaz_model_name arms\ncollision_joint_table t { 1 }\nidle\n",
+         "Parse error near " + file + "(5): syntax error", 0},
         {"a quoted string", "\"idle\"\n", "Parse error near " + file + "(3): syntax error", 0},
         {"a comment never closed", "idle /* walk\n",
          "Nesting comment never terminated.  Last nested comment start was at " + file + "(3)", 0},
@@ -211,6 +244,24 @@ TEST_F(AnimIoYacc, ABrokenPassFailsWithItsLineAndKeepsTheTablesThatEnded)
     EXPECT_EQ(parse_ast_for_collision_tables(dir.file("old.ast").c_str(), table), 0);
     EXPECT_EQ(log.warnings(), std::vector<std::string>{"'" + dir.file("old.ast") +
                                                        "' has bad file version 111, expected 112"});
+    dir.write("other.ast", "25\n112\nend\n");
+    log.clear();
+    EXPECT_EQ(parse_ast_for_collision_tables(dir.file("other.ast").c_str(), table), 0);
+    EXPECT_EQ(log.warnings(), std::vector<std::string>{"'" + dir.file("other.ast") +
+                                                       "' has bad file type 25, expected 24"});
+
+    // A name longer than the lexer holds is refused before it is looked for.
+    for (size_t length : {(size_t)LEX_FILE_NAME_SIZE - 1, (size_t)LEX_FILE_NAME_SIZE}) {
+        const std::string name(length, 'n');
+        log.clear();
+        EXPECT_EQ(parse_ast_for_collision_tables(name.c_str(), table), 0);
+        if (length < LEX_FILE_NAME_SIZE) {
+            EXPECT_EQ(log.warnings(), std::vector<std::string>{"File '" + name + "' not found"});
+        } else {
+            EXPECT_EQ(log.errors(), std::vector<std::string>{"State table file name '" + name +
+                                                             "' is too long."});
+        }
+    }
     EXPECT_EQ(free_win_ast(table), 1);
 }
 
@@ -237,15 +288,20 @@ TEST_F(AnimIoYacc, EachFailingAllocationOfAParseIsRefusedWithoutALeak)
 {
     std::string path = ast("spaz_model_name arms\ncollision_joint_table t { 1 .. 3 , hips } ;\n"
                            "collision_joint_table u { all } ;\n");
-    int swept = heap_failure_sweep([&] {
-        win_ast* table = malloc_win_ast("guard");
-        if (!table)
-            return false;
-        int parsed = parse_ast_for_collision_tables(path.c_str(), table);
-        free_win_ast(table);
-        return parsed == 1;
-    });
-    EXPECT_GT(swept, 10);
+    // The model alone, without a table that would need it.
+    std::string model_only = ast("spaz_model_name arms\n", "model.ast");
+    for (const std::string& file : {path, model_only}) {
+        SCOPED_TRACE(file);
+        int swept = heap_failure_sweep([&] {
+            win_ast* table = malloc_win_ast("guard");
+            if (!table)
+                return false;
+            int parsed = parse_ast_for_collision_tables(file.c_str(), table);
+            free_win_ast(table);
+            return parsed == 1;
+        });
+        EXPECT_GT(swept, 5);
+    }
 }
 
 // Without a model directory (none set, or one too long to hold) a model
@@ -264,43 +320,207 @@ TEST_F(AnimIoYacc, AModelNeedsTheModelDirectory)
     EXPECT_EQ(anim_io_yacc_set_model_directory(long_name.c_str()), 0);
     EXPECT_EQ(log.errors(),
               std::vector<std::string>{"Model directory '" + long_name + "' is too long."});
+
+    // A model path holds 259 characters: the directory, "\", the name and
+    // ".mow".
+    const std::string at = " at " + path + "(3)";
+    const struct {
+        size_t directory;
+        int set;
+        std::string error;  // the first of the parse
+    } cases[] = {
+        {250, 1, "Could not find '" + std::string(250, 'd') + "\\arms.mow' for reading"},
+        {251, 1, "Model path '" + std::string(251, 'd') + "\\arms.mow' is too long" + at},
+        {259, 1, "Model path '" + std::string(259, 'd') + "\\arms.mow' is too long" + at},
+        {260, 0, "Cannot anim_io_yacc_spaz_model_name with NULL model_directory."},
+    };
+    // The path is asked for lower-cased, the directory's part too.
+    EXPECT_EQ(anim_io_yacc_set_model_directory("Models"), 1);
+    table = malloc_win_ast("guard");
+    log.clear();
+    EXPECT_EQ(parse_ast_for_collision_tables(path.c_str(), table), 0);
+    EXPECT_EQ(log.errors().front(), "Could not find 'models\\arms.mow' for reading");
+    EXPECT_EQ(free_win_ast(table), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        const std::string directory(c.directory, 'd');
+        log.clear();
+        EXPECT_EQ(anim_io_yacc_set_model_directory(directory.c_str()), c.set);
+        table = malloc_win_ast("guard");
+        log.clear();
+        EXPECT_EQ(parse_ast_for_collision_tables(path.c_str(), table), 0);
+        ASSERT_FALSE(log.errors().empty());
+        EXPECT_EQ(log.errors().front(), c.error);
+        EXPECT_EQ(free_win_ast(table), 1);
+    }
 }
 
-TEST_F(AnimIoYacc, TheTraceReducesTheRulesInTheirOrder)
+// A block opens one joint table at a time, which the grammar keeps to; the
+// action refuses a second.
+TEST_F(AnimIoYacc, ASecondOpenJointTableIsRefused)
 {
-    std::string path = ast("spaz_model_name arms\ncollision_joint_table t { 1 .. 2 , 3\n} ;\n");
+    win_ast* table = malloc_win_ast("guard");
+    const int64_t live = heap_live_blocks();
+    yacc_win_ast = table;
+    EXPECT_EQ(anim_io_yacc_win_joint_table_begin("arms"), 1);
+    win_joint_table* open = yacc_win_joint_table;
+    EXPECT_EQ(anim_io_yacc_win_joint_table_begin("legs"), 0);
+    EXPECT_EQ(yacc_win_joint_table, open);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"win_joint_table already defined before (0)"});
+    // The module's reset frees it.
+    anim_io_yacc_reset_module();
+    EXPECT_EQ(yacc_win_joint_table, nullptr);
+    EXPECT_EQ(heap_live_blocks(), live);
+    // Nor is a model loaded while one is held.
+    yacc_win_ast = table;
+    mow_model* held = malloc_mow_model("held");
+    yacc_spaz_mow_model = held;
+    log.clear();
+    EXPECT_EQ(anim_io_yacc_spaz_model_name("arms"), 0);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"spaz_model 'held' already loaded before (0)"});
+    EXPECT_EQ(yacc_spaz_mow_model, held);
+    yacc_spaz_mow_model = nullptr;
+    EXPECT_EQ(free_mow_model(held), 1);
+    // Nor is a table ended that was never begun.
+    log.clear();
+    EXPECT_EQ(anim_io_yacc_win_joint_table_end(), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot anim_io_yacc_win_joint_table_end "
+                                                     "with NULL yacc_win_joint_table."});
+    // Nor one without ranges: it joins no list, and the reset frees it.
+    EXPECT_EQ(anim_io_yacc_win_joint_table_begin("arms"), 1);
+    log.clear();
+    EXPECT_EQ(anim_io_yacc_win_joint_table_end(), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"No win_joint_pair_list defined at (0)"});
+    EXPECT_EQ(table->win_joint_table_list_size, 0);
+    anim_io_yacc_reset_module();
+    EXPECT_EQ(heap_live_blocks(), live);
+    yacc_win_ast = nullptr;
+    EXPECT_EQ(free_win_ast(table), 1);
+}
+
+// Every rule of the grammar, reduced as the tokens of the file call for it:
+// statements of each single token, the model, and a table with a range of
+// each form.
+TEST_F(AnimIoYacc, EveryRuleIsReducedAsItsTokensCallForIt)
+{
+    std::string path = ast("idle#2 12 . ; - walk\nspaz_model_name arms\n"
+                           "collision_joint_table t { hips , 3 , neck .. head , 1 .. left_hand ,"
+                           " spine .. 4 , 5 .. 6 } ;\ncollision_joint_table u { last } ;\n");
     FILE* trace = std::tmpfile();
     anim_io_yacc_parser.yymdebug = 1;
     anim_io_yacc_parser.yymdebugout = trace;
     win_ast* table = malloc_win_ast("guard");
     EXPECT_EQ(parse_ast_for_collision_tables(path.c_str(), table), 1);
+    EXPECT_EQ(joint_tables(table),
+              (std::vector<std::string>{"t: 10..10 3..3 2..3 1..6 1..4 5..6", "u: 13..13"}));
     EXPECT_EQ(free_win_ast(table), 1);
 
-    std::vector<std::string> reduced;
+    std::vector<std::string> steps;
     std::istringstream lines(file_contents(trace));
     std::fclose(trace);
     for (std::string line; std::getline(lines, line);) {
-        size_t at = line.find(": reduce rule ");
-        if (at != std::string::npos)
-            reduced.push_back(line.substr(at + 14));
+        for (const char* step : {": get token ", ": reduce rule "}) {
+            size_t at = line.find(step);
+            if (at != std::string::npos)
+                steps.push_back(line.substr(at + 2));
+        }
     }
-    EXPECT_EQ(reduced,
-              (std::vector<std::string>{
-                  "$$1 : (1)",
-                  "statements : (4)",
-                  "spaz_model_name : SPAZ_MODEL_NAME IDENT (12)",
-                  "statement : spaz_model_name (10)",
-                  "statements : statements statement (3)",
-                  "$$2 : (13)",
-                  "joint_pair : NUMBER DOUBLE_DOT NUMBER (23)",
-                  "joint_pair_list : joint_pair (17)",
-                  "$$3 : (15)",
-                  "joint_pair : NUMBER (19)",
-                  "joint_pair_list : joint_pair_list ',' $$3 joint_pair (16)",
-                  "collision_joint_table : COLLISION_JOINT_TABLE IDENT '{' $$2 joint_pair_list "
-                  "'}' ';' (14)",
-                  "statement : collision_joint_table (11)",
-                  "statements : statements statement (3)",
-                  "file : $$1 statements (2)",
-              }));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "reduce rule $$1 : (1)",
+                         "reduce rule statements : (4)",
+                         "get token IDENT (257)",
+                         "reduce rule statement : IDENT (5)",
+                         "reduce rule statements : statements statement (3)",
+                         "get token NUMBER (258)",
+                         "reduce rule statement : NUMBER (6)",
+                         "reduce rule statements : statements statement (3)",
+                         "get token '.' (46)",
+                         "reduce rule statement : '.' (7)",
+                         "reduce rule statements : statements statement (3)",
+                         "get token ';' (59)",
+                         "reduce rule statement : ';' (8)",
+                         "reduce rule statements : statements statement (3)",
+                         "get token '-' (45)",
+                         "reduce rule statement : '-' (9)",
+                         "reduce rule statements : statements statement (3)",
+                         "get token IDENT (257)",
+                         "reduce rule statement : IDENT (5)",
+                         "reduce rule statements : statements statement (3)",
+                         "get token SPAZ_MODEL_NAME (260)",
+                         "get token IDENT (257)",
+                         "reduce rule spaz_model_name : SPAZ_MODEL_NAME IDENT (12)",
+                         "reduce rule statement : spaz_model_name (10)",
+                         "reduce rule statements : statements statement (3)",
+                         "get token COLLISION_JOINT_TABLE (259)",
+                         "get token IDENT (257)",
+                         "get token '{' (123)",
+                         "reduce rule $$2 : (13)",
+                         "get token IDENT (257)",
+                         "get token ',' (44)",
+                         "reduce rule joint_pair : IDENT (18)",
+                         "reduce rule joint_pair_list : joint_pair (17)",
+                         "reduce rule $$3 : (15)",
+                         "get token NUMBER (258)",
+                         "get token ',' (44)",
+                         "reduce rule joint_pair : NUMBER (19)",
+                         "reduce rule joint_pair_list : joint_pair_list ',' $$3 joint_pair (16)",
+                         "reduce rule $$3 : (15)",
+                         "get token IDENT (257)",
+                         "get token DOUBLE_DOT (261)",
+                         "get token IDENT (257)",
+                         "reduce rule joint_pair : IDENT DOUBLE_DOT IDENT (20)",
+                         "reduce rule joint_pair_list : joint_pair_list ',' $$3 joint_pair (16)",
+                         "get token ',' (44)",
+                         "reduce rule $$3 : (15)",
+                         "get token NUMBER (258)",
+                         "get token DOUBLE_DOT (261)",
+                         "get token IDENT (257)",
+                         "reduce rule joint_pair : NUMBER DOUBLE_DOT IDENT (21)",
+                         "reduce rule joint_pair_list : joint_pair_list ',' $$3 joint_pair (16)",
+                         "get token ',' (44)",
+                         "reduce rule $$3 : (15)",
+                         "get token IDENT (257)",
+                         "get token DOUBLE_DOT (261)",
+                         "get token NUMBER (258)",
+                         "reduce rule joint_pair : IDENT DOUBLE_DOT NUMBER (22)",
+                         "reduce rule joint_pair_list : joint_pair_list ',' $$3 joint_pair (16)",
+                         "get token ',' (44)",
+                         "reduce rule $$3 : (15)",
+                         "get token NUMBER (258)",
+                         "get token DOUBLE_DOT (261)",
+                         "get token NUMBER (258)",
+                         "reduce rule joint_pair : NUMBER DOUBLE_DOT NUMBER (23)",
+                         "reduce rule joint_pair_list : joint_pair_list ',' $$3 joint_pair (16)",
+                         "get token '}' (125)",
+                         "get token ';' (59)",
+                         "reduce rule collision_joint_table : COLLISION_JOINT_TABLE IDENT '{' $$2 "
+                         "joint_pair_list '}' ';' (14)",
+                         "reduce rule statement : collision_joint_table (11)",
+                         "reduce rule statements : statements statement (3)",
+                         "get token COLLISION_JOINT_TABLE (259)",
+                         "get token IDENT (257)",
+                         "get token '{' (123)",
+                         "reduce rule $$2 : (13)",
+                         "get token IDENT (257)",
+                         "get token '}' (125)",
+                         "reduce rule joint_pair : IDENT (18)",
+                         "reduce rule joint_pair_list : joint_pair (17)",
+                         "get token ';' (59)",
+                         "reduce rule collision_joint_table : COLLISION_JOINT_TABLE IDENT '{' $$2 "
+                         "joint_pair_list '}' ';' (14)",
+                         "reduce rule statement : collision_joint_table (11)",
+                         "reduce rule statements : statements statement (3)",
+                         "get token $end (0)",
+                         "reduce rule file : $$1 statements (2)",
+                     }));
+
+    // The module's reset turns the trace off.
+    anim_io_yacc_reset_module();
+    anim_io_yacc_set_model_directory(dir.path().c_str());
+    testing::internal::CaptureStdout();
+    table = malloc_win_ast("guard");
+    EXPECT_EQ(parse_ast_for_collision_tables(path.c_str(), table), 1);
+    EXPECT_EQ(free_win_ast(table), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

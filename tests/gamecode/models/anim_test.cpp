@@ -506,6 +506,20 @@ TEST_F(Anim, StartingAStateRefusesWhatIsMissingAndAStateTheTableLacks)
                                 "Bad new_anim_index = 1 for 'hero'",
                                 "Bad new_anim_index = 1000 for 'hero'",
                             }));
+    // A state that plays no animation (index -1) is no error.
+    Table still({"walk"}, 1);
+    log.clear();
+    EXPECT_EQ(start_next_anim_state(nullptr, still.ast, &last, &rot, &vel, 0, 0, 1), 1);
+    EXPECT_EQ(still.ast->current_mow_anim, nullptr);
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_TRUE(log.warnings().empty());
+    // A speed that is not above 0 is said to play at 1.0.
+    still.state(0).anim_time_multiplier = 0.0f;
+    EXPECT_EQ(start_next_anim_state(nullptr, still.ast, &last, &rot, &vel, 0, 0, 1), 1);
+    EXPECT_EQ(
+        log.warnings(),
+        std::vector<std::string>{
+            "anim_time_multiplier 0.000000 of state 0 in 'hero' is not above 0; it plays at 1.0."});
 }
 
 TEST_F(Anim, AStateSoundPlaysAtTheEntityUnlessSilentAndABadIndexOnlyCostsTheSound)
@@ -873,6 +887,16 @@ TEST_F(Anim, TheAttackInputChoosesByWeaponClassChargeClipAndWhoAttacks)
          {6, 6, 0, 0, 0, 3}},
         {"projectile fires while aiming", hero, W_AIMING, ACTION_C_BUTTON, crossbow, plain, nullptr,
          1, W_SHOOT, plain},
+        {"the last of the ammunition fires",
+         hero,
+         W_AIMING,
+         ACTION_C_BUTTON,
+         crossbow,
+         {6, 0, 0, 0, 0, 1},
+         nullptr,
+         1,
+         W_SHOOT,
+         {6, 0, 0, 0, 0, 1}},
         {"no ammunition, no shot",
          hero,
          W_AIMING,
@@ -909,6 +933,16 @@ TEST_F(Anim, TheAttackInputChoosesByWeaponClassChargeClipAndWhoAttacks)
          1,
          -1,
          {6, 0, 20, 5, 0, 3}},
+        {"letting go of a weapon that does not charge",
+         hero,
+         W_IDLE,
+         0,
+         bow,
+         {6, 0, 20, 0, 4.5f, 3},
+         nullptr,
+         1,
+         -1,
+         {6, 0, 0, 5, 4.5f, 3}},
         {"the player's first standard attack", hero, W_IDLE, ACTION_C_BUTTON, nullptr, plain,
          nullptr, 1, W_PUNCH_2, plain},
         {"another character attacks as its AI says", ogre, W_IDLE, ACTION_C_BUTTON, nullptr, plain,
@@ -972,6 +1006,16 @@ TEST_F(Anim, APlayersHeldChargeStopsPlayingOnceNoChargeStateIsFound)
     anim_interpret_reaction_input(hero, &character);
     EXPECT_FLOAT_EQ(character.weapon_data.charge, 2.0f);
     EXPECT_TRUE(service_calls_of("entity_play_anim").empty());
+    // Let go (which fires the charge) and held again, it plays.
+    t.ast->anim_input_flags = 0;
+    anim_interpret_reaction_input(hero, &character);
+    EXPECT_EQ(service_calls_of("entity_play_anim"),
+              std::vector<std::string>{"entity_play_anim(" + std::to_string(W_RELEASE_BOW) + ")"});
+    service_calls.clear();
+    t.ast->anim_input_flags = ACTION_C_BUTTON;
+    anim_interpret_reaction_input(hero, &character);
+    EXPECT_EQ(service_calls_of("entity_play_anim"),
+              std::vector<std::string>{"entity_play_anim(" + std::to_string(W_CHARGE_BOW) + ")"});
 }
 
 TEST_F(Anim, TheAimInputDrawsAndHolstersByClassOncePerPressForThePlayer)
@@ -1006,6 +1050,11 @@ TEST_F(Anim, TheAimInputDrawsAndHolstersByClassOncePerPressForThePlayer)
         {"held on", hero, W_IDLE, ACTION_X_BUTTON, bow, sword, W_HOLSTER_BOW},
         {"with nothing in hand, the next draw", hero, W_IDLE, ACTION_X_BUTTON, nullptr, sword,
          W_DRAW_SWORD},
+        {"released", hero, W_IDLE, 0, sword, nullptr, -1},
+        // No weapon chosen: holster once, held on or not.
+        {"holstered with none chosen", hero, W_SLASH, ACTION_X_BUTTON, sword, nullptr,
+         W_HOLSTER_SWORD},
+        {"held on, nothing more", hero, W_IDLE, ACTION_X_BUTTON, sword, nullptr, -1},
         {"another character draws on aim", ogre, W_IDLE, ACTION_X_BUTTON, bow, nullptr, W_DRAW_BOW},
         {"but not while busy with it", ogre, W_AIMING, ACTION_X_BUTTON, bow, nullptr, -1},
         {"and holsters when aim ends while aiming", ogre, W_AIMING, 0, bow, nullptr, W_HOLSTER_BOW},
@@ -1035,13 +1084,85 @@ TEST_F(Anim, TheAimInputDrawsAndHolstersByClassOncePerPressForThePlayer)
     EXPECT_TRUE(service_calls.empty());
 }
 
+// Whatever finds a state finds the first one of the table too, and a
+// weapon of no class is drawn by the type of the state alone.
+TEST_F(Anim, EveryChoiceCanPlayTheTablesFirstState)
+{
+    Table t({"any"}, 2);
+    t.state(1, 0).anim_type_flags = ANIM_TYPE_IDLE_ANIM;
+    t.transition(1, ACTION_UP, 1);
+    win_entity* hero = service_double_entity("hero");
+    win_entity* ogre = service_double_entity("ogre");
+    hero->win_ast = t.ast;
+    ogre->win_ast = t.ast;
+    game_globals.player_character = hero;
+    game_globals.attack_enabled = 1;
+    win_entity* bow = weapon("bow", 0x800);
+    win_entity* sword = weapon("sword", 0x100);
+    win_entity* torch = weapon("torch", 0);
+    service_double_host.attack_sector = ANIM_WANT_ANY;
+    const anim_weapon_data plain = {6, 0, 0.0f, 0.0f, 0.0f, 3};
+    const anim_weapon_data charging = {6, 0, 20.0f, 5.0f, 4.5f, 3};
+    const struct {
+        const char* what;
+        win_entity* who;
+        int32_t type, reaction;  // of state 0
+        int32_t input;
+        win_entity* in_hand;
+        win_entity* selected;
+        anim_weapon_data data;
+    } cases[] = {
+        {"a full clip reloads",
+         hero,
+         ANIM_TYPE_RELOAD,
+         ANIM_REACTION_PROJECTILE_1,
+         ACTION_C_BUTTON,
+         bow,
+         nullptr,
+         {6, 6, 0.0f, 0.0f, 0.0f, 3}},
+        {"a sword strikes", hero, ANIM_TYPE_ATTACKING, ANIM_REACTION_MELEE_1, ACTION_C_BUTTON,
+         sword, nullptr, plain},
+        {"a bare-handed punch", hero, ANIM_TYPE_ATTACKING, ANIM_REACTION_STANDARD_1,
+         ACTION_C_BUTTON, nullptr, nullptr, plain},
+        {"letting go fires the charge", hero, ANIM_TYPE_ATTACKING, ANIM_REACTION_PROJECTILE_1, 0,
+         bow, nullptr, charging},
+        {"the player draws the sword", hero, ANIM_TYPE_DRAWING_1, ANIM_REACTION_MELEE_1,
+         ACTION_X_BUTTON, nullptr, sword, plain},
+        {"another character attacks as its AI says", ogre, ANIM_TYPE_ATTACKING,
+         ANIM_REACTION_MELEE_1, ACTION_C_BUTTON, nullptr, nullptr, plain},
+        {"another character charges", ogre, ANIM_TYPE_CHARGING, ANIM_REACTION_PROJECTILE_1,
+         ACTION_C_BUTTON, bow, nullptr, charging},
+        {"another character draws a torch", ogre, ANIM_TYPE_DRAWING_1, 0, ACTION_X_BUTTON, torch,
+         nullptr, plain},
+        {"the player draws a torch", hero, ANIM_TYPE_DRAWING_1, 0, ACTION_X_BUTTON, nullptr, torch,
+         plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        anim_reset();
+        service_calls.clear();
+        t.state(0, 0).anim_type_flags = c.type;
+        t.state(0).reaction_flags = c.reaction;
+        t.ast->current_anim_index = 1;
+        t.ast->anim_input_flags = c.input;
+        game_globals.current_weapon = c.selected;
+        anim_character character = {c.in_hand, c.data, nullptr};
+        anim_interpret_reaction_input(c.who, &character);
+        anim_interpret_aim_input(c.who, &character);
+        EXPECT_EQ(service_calls_of("entity_play_anim"),
+                  std::vector<std::string>{"entity_play_anim(0)"});
+        EXPECT_EQ(character.weapon_data.shots_fired, 0);
+    }
+    EXPECT_TRUE(log.errors().empty());
+}
+
 // ---- Broken tables ----
 
 TEST_F(Anim, BrokenTablesAreRefusedOrClampedWithoutReadingOutsideThem)
 {
     Table t({"walk"}, 3, {"step"});
     t.state(0, 0);
-    t.state(1, 7);  // an animation the table does not have
+    t.state(1, 1);  // the first slot past the table's one animation
     t.state(2, 0).sound_effect = 5;
     t.transition(0, ACTION_UP, 9);  // a state it does not have
     t.transition(0, ACTION_DOWN, 1);
@@ -1080,6 +1201,7 @@ TEST_F(Anim, BrokenTablesAreRefusedOrClampedWithoutReadingOutsideThem)
     anim_interpret_reaction_input(bare, nullptr);
     anim_interpret_aim_input(bare, nullptr);
     EXPECT_EQ(anim_find_state_by_type(bare, 0, 0), -1);
+    EXPECT_EQ(anim_find_state_by_type(nullptr, 0, 0), -1);
     Table empty({}, 0);
     bare->win_ast = empty.ast;
     EXPECT_EQ(anim_find_state_by_flags(bare, 0, ANIM_WANT_ANY), -1);
@@ -1088,7 +1210,7 @@ TEST_F(Anim, BrokenTablesAreRefusedOrClampedWithoutReadingOutsideThem)
     std::vector<std::string> errors = log.errors();
     for (const char* expected : {
              "Bad new_anim_index = 9 for 'hero'",
-             "Bad mow_anim_index = 7 in state 1 of 'hero'",
+             "Bad mow_anim_index = 1 in state 1 of 'hero'",
              "Invalid sound_fx_idx: 5.",
              "Bad current_anim_index = -1 for 'hero'",
              "Bad current_anim_index = 100000 for 'hero'",
@@ -1172,13 +1294,23 @@ TEST_F(Anim, ADuplicateIsDeepAndSharesTheAnimationsAndSounds)
 
     EXPECT_EQ(free_win_ast(copy), 1);
     EXPECT_EQ(t.anim(1)->mow_anim_ref_cnt, 1);
+
+    // A table without animations or sounds is copied without slots.
+    Table bare({}, 1);
+    copy = anim_create_duplicate_ast(bare.ast);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mow_anim_ptr_array, nullptr);
+    EXPECT_EQ(copy->mow_anim_ptr_array_size, 0);
+    EXPECT_EQ(copy->sound_fx_array, nullptr);
+    EXPECT_EQ(copy->sound_fx_array_size, 0);
+    EXPECT_EQ(free_win_ast(copy), 1);
     EXPECT_TRUE(log.errors().empty());
 }
 
 TEST_F(Anim, DuplicationRefusesAMissingOrBrokenTableAndLeaksNothingWhenMemoryRunsOut)
 {
     EXPECT_EQ(anim_create_duplicate_ast(nullptr), nullptr);
-    Table t({"walk"}, 2);
+    Table t({"walk"}, 2, {"step"});
     t.state(0, 0).next_anim_index = 5;
     EXPECT_EQ(anim_create_duplicate_ast(t.ast), nullptr);
     std::vector<std::string> errors = log.errors();

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "demo_model.h"
+#include "heap.h"
 #include "model_io.h"
 #include "test_support.h"
 
@@ -94,6 +95,21 @@ TEST_F(ModelIo, TheSweepKeepsTheModelsInUse)
     EXPECT_EQ(used->mow_model_ref_cnt, 2);
     free_mow_model(used);
     free_mow_model(also_used);
+}
+
+TEST_F(ModelIo, TheResetReleasesEveryListedModelHeldOrNot)
+{
+    std::string held_path = write_figure("held.mow");
+    std::string free_path = write_figure("free.mow");
+    const int64_t before = heap_live_blocks();
+    mow_model* held = model_io_load(held_path.c_str());
+    ASSERT_NE(held, nullptr);
+    held->mow_model_ref_cnt += 2;
+    ASSERT_NE(model_io_load(free_path.c_str()), nullptr);
+    model_io_reset();
+    EXPECT_EQ(model_io_global_mow_model_list, nullptr);
+    EXPECT_EQ(model_io_global_mow_model_list_size, 0);
+    EXPECT_EQ(heap_live_blocks(), before);
 }
 
 TEST_F(ModelIo, AModelThatCannotBeLoadedLeavesTheListAsItWas)

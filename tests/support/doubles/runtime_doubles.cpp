@@ -809,6 +809,8 @@ win_sound_container* sound_load(const char* name, int32_t is_3d, const char* dir
 int sound_add_forget_funct(sound_forget_funct forget)
 {
     record("sound_add_forget_funct");
+    if (!service_double_host.forget_room)
+        return 0;
     if (std::find(forget_functs.begin(), forget_functs.end(), forget) == forget_functs.end())
         forget_functs.push_back(forget);
     return 1;

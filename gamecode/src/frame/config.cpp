@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,8 +157,9 @@ std::vector<config_setting> current_settings(void)
     for (const auto& section : sections)
         section.write(memory);
     std::fclose(memory);
-    std::string written(text, size);
-    free(text);
+    // The stream's buffer is the C library's, released with free().
+    const std::unique_ptr<char, void (*)(void*)> buffer(text, free);
+    const std::string written(text, size);
     std::string section, value, comment;
     size_t section_index = 0;
     for (const std::string& line : lines_of(written)) {

@@ -182,6 +182,66 @@ TEST_F(PngReader, GammaFollowsTheFileAndTheScreen)
     EXPECT_EQ(surface_pixels(texture), Pixels{0xFF808080});
 }
 
+// The reader hands on 8-bit samples, blue first, whatever the file holds:
+// palettes looked up, samples of 1, 2 or 4 bits widened to full bytes, 16-bit
+// ones cut, and a transparency chunk made an alpha channel.
+TEST_F(PngReader, EveryColourTypeAndDepthIsReadAsByteSamplesBlueFirst)
+{
+    PngLayout palette;
+    palette.color_type = 3;
+    palette.width = 2;
+    palette.palette = {0x102030, 0x405060};
+    palette.rows = {bytes_of({1, 0})};
+    PngLayout palette_2_bits = palette;
+    palette_2_bits.bit_depth = 2;
+    palette_2_bits.rows = {bytes_of({0x40})};  // 1, then 0
+    PngLayout palette_alpha = palette;
+    palette_alpha.palette_alpha = bytes_of({0x80, 0xFF});
+    PngLayout grey_1_bit;
+    grey_1_bit.color_type = 0;
+    grey_1_bit.width = 2;
+    grey_1_bit.bit_depth = 1;
+    grey_1_bit.rows = {bytes_of({0x80})};  // 1, then 0
+    PngLayout grey_4_bits = grey_1_bit;
+    grey_4_bits.bit_depth = 4;
+    grey_4_bits.rows = {bytes_of({0xA3})};
+    PngLayout grey_key = grey_1_bit;
+    grey_key.bit_depth = 8;
+    grey_key.rows = {bytes_of({0x40, 0x80})};
+    grey_key.trans_red = 0x40;
+    PngLayout grey_16_bits = grey_1_bit;
+    grey_16_bits.bit_depth = 16;
+    grey_16_bits.rows = {bytes_of({0xAB, 0xCD, 0x12, 0x34})};
+    const struct {
+        const char* what;
+        PngLayout layout;
+        int channels;
+        std::string row;
+    } cases[] = {
+        {"palette", palette, 3, bytes_of({0x60, 0x50, 0x40, 0x30, 0x20, 0x10})},
+        {"palette, 2 bits", palette_2_bits, 3, bytes_of({0x60, 0x50, 0x40, 0x30, 0x20, 0x10})},
+        {"palette with transparency", palette_alpha, 4,
+         bytes_of({0x60, 0x50, 0x40, 0xFF, 0x30, 0x20, 0x10, 0x80})},
+        {"grey, 1 bit", grey_1_bit, 1, bytes_of({0xFF, 0x00})},
+        {"grey, 4 bits", grey_4_bits, 1, bytes_of({0xAA, 0x33})},
+        {"grey with a transparent level", grey_key, 2, bytes_of({0x40, 0x00, 0x80, 0xFF})},
+        {"grey, 16 bits", grey_16_bits, 1, bytes_of({0xAB, 0x12})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PngLayout layout = c.layout;
+        layout.srgb = true;  // no gamma correction: the samples as they stand
+        std::string path = dir.write("decoded.png", png_file(layout));
+        FILE* file = fopen(path.c_str(), "rb");
+        ASSERT_EQ(png_io_read_png(file, path.c_str(), 0, 2.2f), 1);
+        fclose(file);
+        EXPECT_EQ(png_io_channels, c.channels);
+        ASSERT_NE(png_io_row_pointers, nullptr);
+        EXPECT_EQ(std::string((const char*)png_io_row_pointers[0], c.row.size()), c.row);
+        png_io_free_rows();
+    }
+}
+
 TEST_F(PngReader, CorruptAndMissingFilesFailCleanly)
 {
     std::string good = png_file(rgb_png(2, 2, four, false));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "d3dtextr_dx7.h"
 #include "d3dxframe.h"
 #include "debug.h"
 #include "dialogs.h"
@@ -36,6 +37,8 @@
 #include "runtime_services.h"
 #include "service_doubles.h"
 #include "test_support.h"
+#include "texture_container.h"
+#include "texture_support.h"
 #include "winmain2.h"
 #include "world_services.h"
 
@@ -273,8 +276,17 @@ TEST_F(MainLoop, KeysActByState)
     winmain_set_game_state(GAME_MODE_EXPLORATION);
     press("F5");  // nothing in exploration
     EXPECT_EQ(game_globals.game_state, GAME_MODE_EXPLORATION);
+    // Esc shows the menu at once, drawn and presented, with the pointer.
+    int cursor = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    int scenes = d3d_record_count_of("Device.BeginScene");
+    int shown = d3d_recorded_present_count();
     press("Escape");
     EXPECT_EQ(game_globals.game_state, GAME_MODE_MENU);
+    EXPECT_EQ(d3d_record_count_of("Device.BeginScene"), scenes + 1);
+    EXPECT_EQ(d3d_recorded_present_count(), shown + 1);
+    EXPECT_EQ(ShowCursor(TRUE) - 1, cursor + 1) << "the pointer shows";
+    ShowCursor(FALSE);
 
     winmain_set_game_state(GAME_MODE_CAMERA_LOOK);
     game_time = 5.0f;
@@ -1091,6 +1103,45 @@ TEST(WinMain, AnUnreadableDataFolderIsSaidToBeUnreadable)
             << boxes[0];
         EXPECT_EQ(boxes[0].find("was not found"), std::string::npos) << boxes[0];
         EXPECT_TRUE(boxes[0].ends_with("\n\nThe game ends now.")) << boxes[0];
+    }
+}
+
+// The start takes from the bitmap folder the textures keyed on black and
+// the folder the textures come back from when the device loses them, and
+// turns the sound on as the settings say.
+TEST(WinMain, TheStartSetsUpTexturesAndSoundFromTheSettings)
+{
+    for (int32_t sound : {1, 0}) {
+        SCOPED_TRACE(sound ? "sound on" : "sound off");
+        test_reset_state();
+        LogCapture log;
+        TempDir dir;
+        dir.write("bitmap/transtex.ttw", "47\n101\nGlass\nend_of_entries\n");
+        dir.write("bitmap/glass.tga", tga_image(1, 1, 24, false, 0x20, {0xFF405060}));
+        std::strcpy(game_globals.bitmaps_pathname, dir.file("bitmap").c_str());
+        game_globals.sound_enable = sound;
+        HWND window = test_make_window(winmain_class_name, winmain_splash_wnd_proc);
+        ASSERT_NE(window, nullptr);
+        d3dxframe_set_hwnd(window);
+        ASSERT_EQ(winmain_initialize(nullptr, window), 1);
+        EXPECT_EQ(service_called("sound_set_enabled()"), sound == 1);
+        EXPECT_TRUE(service_called("sound_init()"));
+
+        char name[] = "glass";
+        texture_container* glass = d3dtextr_load_texture(name, game_globals.bitmaps_pathname,
+                                                         nullptr);
+        ASSERT_NE(glass, nullptr);
+        EXPECT_EQ(glass->texture_container_transparent, 1);
+        log.clear();
+        d3d_inject("Context.UpdateFrame", DDERR_SURFACELOST, 0, 1);
+        d3dxframe_update_frame(0);
+        EXPECT_TRUE(log.contains("d3dtextr_restore_all_textures called."));
+        ASSERT_NE(glass->texture_container_surface, nullptr);
+        EXPECT_EQ(surface_pixels(glass->texture_container_surface), Pixels{0xFF405060});
+        EXPECT_TRUE(log.errors().empty());
+        d3dtextr_cleanup();
+        d3dxframe_unitialize();
+        win32_reset();
     }
 }
 

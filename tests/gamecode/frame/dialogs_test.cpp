@@ -196,16 +196,28 @@ void look(HWND dialog, void* data)
 TEST_F(GameDialogs, TheStartUpScriptIsChosenFirstAndOkStartsTheChoice)
 {
     strcpy(game_globals.startup_script_filename, "level2");
+    // What the level left showing: a close-up, the item list, a held action.
+    game_globals.display_closeup = 1;
+    game_globals.browse_mode = 1;
+    game_globals.action_button_pressed = 1;
     choice at_start;
     dialog_script_call(look, &at_start);
     dialog_script_click(IDOK);
+    service_calls.clear();
     EXPECT_EQ(run("IDD_LOAD_SCRIPT", load_script_dlg_proc), IDOK);
     EXPECT_EQ(at_start.selection, 1);
     EXPECT_EQ(at_start.data, 1);
     EXPECT_EQ(at_start.text, "level2");
     EXPECT_EQ(at_start.remember, (UINT)BST_CHECKED);
-    EXPECT_EQ(started(), "level2");
-    EXPECT_TRUE(service_called("entity_unload_all(1)"));
+    // The running level is cleared before the chosen script starts.
+    EXPECT_EQ(service_calls,
+              (std::vector<std::string>{"script_cleanup_script_list()", "entity_unload_all(1)",
+                                        "varnock_set_action_button_script(none)",
+                                        "varnock_set_letterbox(0)", "varnock_clear_display_text()",
+                                        "script_initiate_script(level2)"}));
+    EXPECT_EQ(game_globals.display_closeup, 0);
+    EXPECT_EQ(game_globals.browse_mode, 0);
+    EXPECT_EQ(game_globals.action_button_pressed, 0);
     EXPECT_EQ(dialogs_load_script_list, nullptr) << "the list lives while the dialog does";
     EXPECT_EQ(dialogs_load_script_list_size, 0);
 }

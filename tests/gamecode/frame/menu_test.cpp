@@ -170,10 +170,22 @@ TEST_F(Menu, PointerPositionsAreScaledToTheScreenAndKeptInsideIt)
     // of the screen, where no button is.
     menu_handle_message(WM_MOUSEMOVE, 0, MAKELPARAM(-40, 5000));
     EXPECT_EQ(selected_id(), 2);
-    // No render size (a minimised window): nothing to scale by.
+    // No render size (a minimised window): nothing to scale by, so the
+    // pointer neither chooses nor clicks, even over a button that covers the
+    // screen's corner.
+    record();
+    menu_free_button(&menu_screens[0].buttons[0]);
+    ASSERT_EQ(menu_init_button(&menu_screens[0], 0, 0, 0, 100, 100, "prologue", "prologue_hi", 0),
+              1);
     SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE);
     EXPECT_EQ(menu_handle_message(WM_MOUSEMOVE, 0, middle_of(4)), 0);
+    EXPECT_EQ(menu_handle_message(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)), 0);
     EXPECT_EQ(selected_id(), 2);
+    menu_handle_message(WM_KEYDOWN, VK_UP, 0);
+    menu_handle_message(WM_KEYDOWN, VK_UP, 0);
+    ASSERT_EQ(selected_id(), 0);
+    EXPECT_EQ(menu_handle_message(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)), 0);
+    EXPECT_TRUE(activated.empty());
 }
 
 // Buffers of another shape than the window (a 1000 x 500 mode, and the
@@ -329,6 +341,13 @@ TEST_F(Menu, AnEpisodeButtonClearsTheLevelAndStartsItsScript)
 TEST_F(Menu, FreeingTheScreensGivesBackEveryPicture)
 {
     ASSERT_GT(d3dtexr_texture_container_list_size, 0);
+    // A button freed on its own is marked so, and the screen's release
+    // later passes it over.
+    menu_button& exit = menu_screens[0].buttons[5];
+    menu_free_button(&exit);
+    EXPECT_EQ(exit.id, -1);
+    EXPECT_EQ(exit.normal, nullptr);
+    EXPECT_EQ(exit.highlight, nullptr);
     menu_free_all_screens();
     EXPECT_EQ(menu_screens[0].num_buttons, 0);
     EXPECT_EQ(d3dtextr_clean_texture_container_list(), 1);

@@ -656,22 +656,26 @@ void winmain_set_game_state(int32_t new_state)
 
 // ---- window procedures
 
-LRESULT winmain_handle_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+namespace {
+
+// What every state does with the window's changes and the commands it
+// takes: the frame hears of the changes, the function keys act.
+void handle_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
     case WM_ACTIVATEAPP:
         d3dxframe_on_activate((int32_t)wparam);
-        return 0;
+        return;
     case WM_MOVE:
         d3dxframe_on_move((int32_t)wparam, (int32_t)lparam);
-        return 0;
+        return;
     case WM_SIZE:
         d3dxframe_on_size((int32_t)wparam, (int32_t)lparam);
-        return 0;
+        return;
     case WM_COMMAND:
         break;
     default:
-        return 0;
+        return;
     }
     switch (command_of(wparam)) {
     case IDM_OPTIONS:
@@ -710,18 +714,19 @@ LRESULT winmain_handle_command(HWND window, UINT message, WPARAM wparam, LPARAM 
     default:  // IDM_KEYJOY and others: nothing
         break;
     }
-    return 0;
 }
 
-LRESULT winmain_refresh_after_message(HWND, UINT message, WPARAM wparam, LPARAM)
+// After a window change or a command that stopped the frame, the picture is
+// shown again and the time it took is no frame's time.
+void refresh_after(UINT message, WPARAM wparam)
 {
     if (is_window_change(message)) {
         present();
         restart_clock();
-        return 0;
+        return;
     }
     if (message != WM_COMMAND)
-        return 0;
+        return;
     switch (command_of(wparam)) {
     case IDM_OPTIONS:
     case IDM_LOAD_SCRIPT:
@@ -740,8 +745,9 @@ LRESULT winmain_refresh_after_message(HWND, UINT message, WPARAM wparam, LPARAM)
     default:
         break;
     }
-    return 0;
 }
+
+}  // namespace
 
 LRESULT winmain_default_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -774,15 +780,15 @@ LRESULT winmain_default_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
 LRESULT winmain_splash_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (is_window_change(message)) {
-        winmain_handle_command(window, message, wparam, lparam);
+        handle_command(window, message, wparam, lparam);
         varnock_render_splash();
-        winmain_refresh_after_message(window, message, wparam, lparam);
+        refresh_after(message, wparam);
     } else if (message == WM_COMMAND && command_of(wparam) == IDM_EXIT) {
         return 0;
     } else if (message == WM_COMMAND && command_of(wparam) == IDM_TOGGLEFULLSCREEN) {
-        winmain_handle_command(window, message, wparam, lparam);
+        handle_command(window, message, wparam, lparam);
         varnock_render_splash();
-        winmain_refresh_after_message(window, message, wparam, lparam);
+        refresh_after(message, wparam);
         return 0;
     } else if (message == WM_LBUTTONDOWN) {
         winmain_set_game_state(GAME_MODE_MENU);
@@ -795,8 +801,8 @@ LRESULT winmain_splash_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM
 LRESULT winmain_explore_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (is_window_change(message)) {
-        winmain_handle_command(window, message, wparam, lparam);
-        winmain_refresh_after_message(window, message, wparam, lparam);
+        handle_command(window, message, wparam, lparam);
+        refresh_after(message, wparam);
         return winmain_default_wnd_proc(window, message, wparam, lparam);
     }
     if (message != WM_COMMAND)
@@ -824,15 +830,15 @@ LRESULT winmain_explore_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
         restart_clock();
         return 0;
     case IDM_TEST_SCRIPT:
-        winmain_handle_command(window, message, wparam, lparam);
+        handle_command(window, message, wparam, lparam);
         script_initiate_script("cheat", nullptr);
-        winmain_refresh_after_message(window, message, wparam, lparam);
+        refresh_after(message, wparam);
         return 0;
     case IDM_CHANGEDEVICE:
     case IDM_TOGGLEFULLSCREEN:
     case IDM_HELP:
-        winmain_handle_command(window, message, wparam, lparam);
-        winmain_refresh_after_message(window, message, wparam, lparam);
+        handle_command(window, message, wparam, lparam);
+        refresh_after(message, wparam);
         return 0;
     default:
         return winmain_default_wnd_proc(window, message, wparam, lparam);
@@ -842,9 +848,9 @@ LRESULT winmain_explore_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
 LRESULT winmain_look_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_COMMAND && command_of(wparam) == IDM_DEBUG) {
-        winmain_handle_command(window, message, wparam, lparam);
+        handle_command(window, message, wparam, lparam);
         winmain_set_game_state(GAME_MODE_EXPLORATION);
-        winmain_refresh_after_message(window, message, wparam, lparam);
+        refresh_after(message, wparam);
         return 0;
     }
     return winmain_explore_wnd_proc(window, message, wparam, lparam);
@@ -853,12 +859,12 @@ LRESULT winmain_look_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM l
 LRESULT winmain_movie_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (is_window_change(message)) {
-        winmain_handle_command(window, message, wparam, lparam);
-        winmain_refresh_after_message(window, message, wparam, lparam);
+        handle_command(window, message, wparam, lparam);
+        refresh_after(message, wparam);
     } else if (message == WM_COMMAND && (command_of(wparam) == IDM_CHANGEDEVICE ||
                                          command_of(wparam) == IDM_TOGGLEFULLSCREEN)) {
-        winmain_handle_command(window, message, wparam, lparam);
-        winmain_refresh_after_message(window, message, wparam, lparam);
+        handle_command(window, message, wparam, lparam);
+        refresh_after(message, wparam);
         return 0;
     }
     return winmain_default_wnd_proc(window, message, wparam, lparam);
@@ -875,14 +881,14 @@ LRESULT winmain_menu_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM l
         break;
     case WM_MOVE:
     case WM_SIZE:
-        winmain_handle_command(window, message, wparam, lparam);
+        handle_command(window, message, wparam, lparam);
         menu_draw_current();
-        winmain_refresh_after_message(window, message, wparam, lparam);
+        refresh_after(message, wparam);
         break;
     case WM_ACTIVATEAPP:
-        winmain_handle_command(window, message, wparam, lparam);
+        handle_command(window, message, wparam, lparam);
         show_cursor();
-        winmain_refresh_after_message(window, message, wparam, lparam);
+        refresh_after(message, wparam);
         break;
     case WM_COMMAND:
         switch (command_of(wparam)) {
@@ -894,10 +900,10 @@ LRESULT winmain_menu_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM l
         case IDM_HELP:
         case IDM_CHANGEDEVICE:
         case IDM_TOGGLEFULLSCREEN:
-            winmain_handle_command(window, message, wparam, lparam);
+            handle_command(window, message, wparam, lparam);
             show_cursor();
             menu_draw_current();
-            winmain_refresh_after_message(window, message, wparam, lparam);
+            refresh_after(message, wparam);
             return 0;
         default:
             break;

@@ -95,10 +95,8 @@ void winmain_set_game_state(int32_t new_state);
 // last warned, and warns once per entry.
 extern int32_t winmain_state_entries;
 
-// Window procedures: the shared command handler, refresh and base, and one
-// per game state, indexed by game_state in winmain_wnd_proc_table.
-LRESULT winmain_handle_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-LRESULT winmain_refresh_after_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// Window procedures: the shared base, and one per game state, indexed by
+// game_state in winmain_wnd_proc_table.
 LRESULT winmain_default_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT winmain_splash_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT winmain_explore_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -537,6 +537,10 @@ TEST_F(MainLoop, F5ShowsAndHidesTheStatisticsLine)
 // wide).
 TEST_F(MainLoop, TheStatisticsStandLeftOfThePanel)
 {
+    const auto words = [](const std::string& text) {
+        std::istringstream in(text);
+        return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
+    };
     win_entity player = {}, camera = {};
     game_globals.player_character = &player;
     game_globals.current_camera = &camera;
@@ -560,12 +564,29 @@ TEST_F(MainLoop, TheStatisticsStandLeftOfThePanel)
             last_y = draw.y;
             said += (said.empty() ? "" : " ") + draw.text;
         }
-        const auto words = [](const std::string& text) {
-            std::istringstream in(text);
-            return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
-        };
+        EXPECT_EQ(last_y + 24, 452) << "the last line ends just above the bar";
         EXPECT_EQ(words(said), words(whole)) << "every word of the line is shown";
     }
+    // On a screen far taller than wide, whose font is as tall as its lines
+    // are few, each word takes a line of its own: the first eight are shown.
+    d3dxframe_unitialize();
+    d3dx_globals.windowed_width = 320;
+    d3dx_globals.windowed_height = 4000;
+    ASSERT_EQ(d3dxframe_initialize(window), S_OK);
+    d3dxframe_create_game_font();
+    const int before = d3d_record_count();
+    clock_ms += 20;
+    winmain_run_frame();
+    std::vector<std::string> lines;
+    for (const test_text_draw& draw : test_text_draws_since(before))
+        if (draw.colour == 0x00ffff)
+            lines.push_back(draw.text);
+    char whole[128];
+    winmain_format_statistics(whole, sizeof whole);
+    std::vector<std::string> first_eight = words(whole);
+    ASSERT_GT(first_eight.size(), 8u);
+    first_eight.resize(8);
+    EXPECT_EQ(lines, first_eight);
     game_globals.player_character = nullptr;
     game_globals.current_camera = nullptr;
 }
@@ -595,7 +616,9 @@ TEST_F(MainLoop, F4CyclesTheInputDevicesAsFarAsTheyExist)
         std::vector<std::string> said;
         for (size_t i = 0; i < c.cycle.size(); ++i) {
             service_calls.clear();
+            game_time = 1.0f;
             press("F4");
+            EXPECT_EQ(game_time, 1000.0f) << "the clock restarts";
             cycle.push_back(game_globals.input_device);
             EXPECT_EQ(dxinput_is_current_device(dxinput_globals.current_device_index), 1);
             // "varnock_display_text(24, 40, 220, 220, 220, 3, Control: mouse)"
@@ -1143,6 +1166,27 @@ TEST(WinMain, TheStartSetsUpTexturesAndSoundFromTheSettings)
         d3dxframe_unitialize();
         win32_reset();
     }
+}
+
+// A window class of the game's name that is not the game's (another copy's,
+// say) leaves the game no window: it says so and ends with a failure.
+TEST(WinMain, AWindowClassThatCannotBeRegisteredEndsTheProgram)
+{
+    start_program_test();
+    InTempDir here;
+    write_data_folders(here.dir);
+    WNDCLASS taken = {};
+    taken.lpfnWndProc = DefWindowProc;
+    taken.lpszClassName = winmain_class_name;
+    ASSERT_NE(RegisterClass(&taken), 0);
+    win32_message_box_script(1, IDOK);
+    close_if_it_goes_on();
+    EXPECT_EQ(WinMain(nullptr, nullptr, (char*)"", SW_SHOW), -1);
+    platform_timer_set_source(nullptr);
+    debug_close();
+    EXPECT_NE(here.file("debug.txt").find("Unable to RegisterClass."), std::string::npos);
+    EXPECT_FALSE(service_called("varnock_one_time_scene_init()")) << "the game does not go on";
+    UnregisterClass(winmain_class_name, nullptr);
 }
 
 // A device that cannot be made (no OpenGL 3.3 context, say) ends the

@@ -309,8 +309,8 @@ int warn_passed_over(const reading& r, const char* path)
 }
 
 // The lines of the file from where it stands, laid out as the writers would
-// write them, a value a line; 0 when a setting kept its value or a line was
-// passed over.
+// write them, a value a line, added to `laid_out`; 0 when a setting kept its
+// value or a line was passed over.
 int lay_out(FILE* session_file, int16_t line_cnt, const char* path, std::string* laid_out)
 {
     reading r;
@@ -319,7 +319,6 @@ int lay_out(FILE* session_file, int16_t line_cnt, const char* path, std::string*
     read_value_lines(session_file, line_cnt, &r);
     choose_lines(&r);
     int all_read = warn_passed_over(r, path);
-    laid_out->clear();
     for (size_t s = 0; s < r.settings.size(); ++s) {
         const config_setting& setting = r.settings[s];
         const file_line* line = r.chosen[s] < r.lines.size() ? &r.lines[r.chosen[s]] : nullptr;

@@ -153,7 +153,13 @@ TEST_F(Config, EverySectionReadsBack)
     d3dxframe_set_defaults();
     service_double_sound_enable_3d = 0;
     dxinput_reset();
+    auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto files = open_files();
     ASSERT_EQ(config_read_engine_config_file(session.c_str()), 1);
+    EXPECT_EQ(open_files(), files) << "the file is closed";
     EXPECT_STREQ(game_globals.entity_pathname, "d:\\tree\\entity");
     EXPECT_STREQ(game_globals.model_pathname, "c:\\data\\win\\model");
     EXPECT_STREQ(game_globals.startup_script_filename, "intro");
@@ -516,6 +522,14 @@ TEST_F(ConfigLines, ALineWithoutANameTakesTheSettingAtItsPosition)
          {},
          {}},
         {"no section markers and no names", unnamed(without(good, marker), any), {}, {}},
+        {"the values alone, one a line, from the first line on",
+         unnamed(without(good,
+                         [](const std::string& line) {
+                             return line.empty() || line.rfind("//", 0) == 0;
+                         }),
+                 any),
+         {},
+         {}},
     });
 }
 
@@ -670,7 +684,13 @@ TEST_F(Config, ThePathIsTheWorkingDirectoryAsItStandsAndALowerCaseName)
     char path[CONFIG_PATH_SIZE];
     int made = config_session_path("VarNock", path, sizeof path);
     int written = write_edit_session_file("VarNock");
+    // A path that does not fit the space given is no path.
+    char cut[CONFIG_PATH_SIZE];
+    int without_directory = config_session_path("VarNock", cut, 16);
+    int without_name = config_session_path("VarNock", cut, directory.size() + 4);
     ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(without_directory, 0);
+    EXPECT_EQ(without_name, 0);
     ASSERT_EQ(made, 1);
     EXPECT_EQ(path, directory + "\\varnock.cfg");
     EXPECT_EQ(written, 1);

@@ -11,6 +11,7 @@
 #include "d3dutil.h"
 #include "d3dxframe.h"
 #include "gameglobals.h"
+#include "heap.h"
 #include "menu.h"
 #include "platform/d3d_record.h"
 #include "platform/win32.h"
@@ -129,25 +130,29 @@ TEST_F(Menu, UpAndDownMoveTheHighlightRoundAndEnterActivates)
         {{VK_UP, VK_LEFT, 'A'}, 2},  // other keys do nothing
     };
     for (const auto& c : cases) {
-        for (WORD key : c.keys)
-            menu_handle_message(WM_KEYDOWN, key, 0);
+        for (WORD key : c.keys) {
+            const bool menu_key = key == VK_UP || key == VK_DOWN;
+            EXPECT_EQ(menu_handle_message(WM_KEYDOWN, key, 0), menu_key ? 1 : 0) << key;
+        }
         EXPECT_EQ(selected_id(), c.selected);
         for (int32_t id = 0; id < 6; ++id)
             EXPECT_EQ(menu_screens[0].buttons[id].highlight->shown, id == c.selected ? 1 : 0);
     }
-    menu_handle_message(WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(menu_handle_message(WM_KEYDOWN, VK_RETURN, 0), 1);
     EXPECT_EQ(activated, std::vector<int32_t>{2});
 }
 
 TEST_F(Menu, ThePointerSelectsWhatItHoversAndAClickActivatesOnlyTheSelection)
 {
     record();
-    menu_handle_message(WM_MOUSEMOVE, 0, middle_of(3));
+    EXPECT_EQ(menu_handle_message(WM_MOUSEMOVE, 0, middle_of(3)), 1);
+    EXPECT_EQ(selected_id(), 3);
+    EXPECT_EQ(menu_handle_message(WM_MOUSEMOVE, 0, MAKELPARAM(600, 20)), 0) << "over no button";
     EXPECT_EQ(selected_id(), 3);
     // A click over another button the pointer did not hover does nothing.
-    menu_handle_message(WM_LBUTTONDOWN, MK_LBUTTON, middle_of(1));
+    EXPECT_EQ(menu_handle_message(WM_LBUTTONDOWN, MK_LBUTTON, middle_of(1)), 0);
     EXPECT_TRUE(activated.empty());
-    menu_handle_message(WM_LBUTTONDOWN, MK_LBUTTON, middle_of(3));
+    EXPECT_EQ(menu_handle_message(WM_LBUTTONDOWN, MK_LBUTTON, middle_of(3)), 1);
     // Hovering, then Enter.
     menu_handle_message(WM_MOUSEMOVE, 0, middle_of(4));
     menu_handle_message(WM_KEYDOWN, VK_RETURN, 0);
@@ -235,6 +240,22 @@ TEST_F(Menu, EscReturnsToTheGameItCameFromAndPutsTheSelectionFirst)
     }
 }
 
+// Esc highlights the first button, even the only one of a screen whose
+// button was made without its highlight.
+TEST_F(Menu, EscHighlightsTheOnlyButtonOfAScreen)
+{
+    menu_free_all_screens();
+    ASSERT_EQ(
+        menu_init_screen(&menu_screens[0], record_activation, "splash_screen", 0, 0, 639, 479, 1),
+        1);
+    ASSERT_EQ(menu_init_button(&menu_screens[0], 0, 41, 106, 104, 30, "prologue", "prologue_hi", 0),
+              1);
+    ASSERT_EQ(menu_screens[0].buttons[0].highlight->shown, 0);
+    EXPECT_EQ(menu_handle_message(WM_COMMAND, IDM_EXIT, 0), 1);
+    EXPECT_EQ(menu_screens[0].buttons[0].highlight->shown, 1);
+    EXPECT_EQ(menu_screens[0].buttons[0].normal->shown, 0);
+}
+
 TEST_F(Menu, ScreensNeverBuiltAreSkipped)
 {
     menu_select_main_menu_button(2);
@@ -280,6 +301,25 @@ TEST_F(Menu, AFrameDrawsThePictureAndEveryShownButtonInOneScene)
     menu_draw_current();
     EXPECT_EQ(d3d_recorded_last_draw()->texture0, nullptr);
     EXPECT_TRUE(log->errors().empty());
+}
+
+// A scene the device will not end is no frame drawn, and says so.
+TEST_F(Menu, ASceneThatCannotEndIsNoMenuDrawn)
+{
+    d3d_inject("Device.EndScene", DDERR_SURFACELOST, 0, 1);
+    log->clear();
+    EXPECT_EQ(menu_draw_current(), 0);
+    EXPECT_TRUE(log->contains("Unable to EndScene."));
+}
+
+// Building the menu again (each return to the start) holds each picture
+// once, as the first build did.
+TEST_F(Menu, BuildingTheMenuAgainHoldsEachPictureOnce)
+{
+    const int64_t blocks = heap_live_blocks();
+    menu_build_main_menu();
+    EXPECT_EQ(heap_live_blocks(), blocks);
+    EXPECT_EQ(menu_screens[0].background->texture->texture_container_ref_cnt, 2);
 }
 
 // The screen is drawn as the level's screens are: from no texture on stage

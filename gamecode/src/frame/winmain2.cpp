@@ -301,7 +301,6 @@ int open_window(HINSTANCE instance, HINSTANCE previous_instance, int show_comman
 {
     if (!previous_instance) {
         WNDCLASS window_class = {};
-        window_class.style = 0;
         window_class.lpfnWndProc = winmain_splash_wnd_proc;
         window_class.hInstance = instance;
         window_class.hIcon = LoadIcon(instance, MAKEINTRESOURCE(WINMAIN_ICON_RESOURCE));
@@ -622,7 +621,7 @@ void draw_statistics(const char* text)
 
 }  // namespace
 
-int winmain_render_frame(void)
+void winmain_render_frame(void)
 {
     varnock_render_scene();
     if (game_globals.bShowStats) {
@@ -634,7 +633,6 @@ int winmain_render_frame(void)
     // Lost surfaces are restored inside the present, textures and projection
     // included.
     present();
-    return 0;
 }
 
 void winmain_set_game_state(int32_t new_state)

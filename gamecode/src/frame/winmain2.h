@@ -82,8 +82,8 @@ void winmain_update_frame_clock(void);
 // taken out of frame_delta_time (never below 0, never above the maximum),
 // and this frame's frame-rate sample replaced.
 void winmain_correct_frame_clock(float script_time);
-// Draws and presents one exploration or camera-look frame; returns 0.
-int winmain_render_frame(void);
+// Draws and presents one exploration or camera-look frame.
+void winmain_render_frame(void);
 // The statistics line of the frame into `text` (`size` bytes).
 void winmain_format_statistics(char* text, size_t size);
 

@@ -34,6 +34,7 @@
 #include "platform/timer.h"
 #include "platform/win32.h"
 #include "platform/win32_test.h"
+#include "rand_util.h"
 #include "runtime_services.h"
 #include "service_doubles.h"
 #include "test_support.h"
@@ -104,6 +105,10 @@ TEST_F(FrameClock, ALongFrameCountsAsTheMaximum)
     ASSERT_EQ(log.notices().size(), 1u);
     EXPECT_EQ(log.notices()[0], "frame_delta_time exceeded MAX_FRAME_DELTA_TIME = 3000.000000");
     EXPECT_EQ(log.warnings().size(), 0u);
+    // A frame of the maximum itself is no stall.
+    tick(3350);
+    EXPECT_EQ(frame_delta_time, 250.0f);
+    EXPECT_EQ(log.notices().size(), 1u);
 }
 
 TEST_F(FrameClock, AClockBehindGameTimeGivesNoTimeNotANegativeDelta)
@@ -355,6 +360,38 @@ TEST_F(MainLoop, FunctionKeysOpenTheDialogsOfTheirState)
         }
         EXPECT_EQ(game_globals.game_state, c.state);
         EXPECT_TRUE(d3dxframe_is_ready()) << "the frame runs again after " << c.key;
+    }
+    dialog_script_end();
+}
+
+// In full screen the level hides the pointer; a dialog shows it while it is
+// open and hides it again after, however often one opens.
+TEST_F(MainLoop, ADialogInFullScreenShowsThePointerWhileItIsOpen)
+{
+    dialogs_register_resources();
+    press("Return", PLATFORM_MOD_ALT);
+    ASSERT_EQ(d3dx_globals.m_bIsFullscreen, 1);
+    winmain_set_game_state(GAME_MODE_EXPLORATION);
+    static int shown_in_dialog = 0;
+    const auto cursor_count = [] {
+        const int count = ShowCursor(TRUE) - 1;
+        ShowCursor(FALSE);
+        return count;
+    };
+    const int hidden = cursor_count();
+    for (int time = 0; time < 2; ++time) {
+        dialog_script_begin();
+        shown_in_dialog = 0;
+        dialog_script_call(
+            [](HWND, void*) {
+                shown_in_dialog = ShowCursor(TRUE) > 0;
+                ShowCursor(FALSE);
+            },
+            nullptr);
+        press("F1");
+        ASSERT_EQ(dialog_shown_count(), 1);
+        EXPECT_EQ(shown_in_dialog, 1);
+        EXPECT_EQ(cursor_count(), hidden);
     }
     dialog_script_end();
 }
@@ -652,11 +689,20 @@ TEST_F(MainLoop, TheFocusAcquiresTheInputDeviceAgain)
 TEST_F(MainLoop, WindowChangesPresentAndRestartTheClock)
 {
     for (WNDPROC proc : winmain_wnd_proc_table) {
-        game_time = 1.0f;
-        int presents = d3d_recorded_present_count();
-        proc(window, WM_MOVE, 0, MAKELPARAM(10, 10));
-        EXPECT_GT(d3d_recorded_present_count(), presents);
-        EXPECT_EQ(game_time, 1000.0f);
+        const struct {
+            UINT message;
+            WPARAM wparam;
+            LPARAM lparam;
+        } changes[] = {{WM_MOVE, 0, MAKELPARAM(10, 10)},
+                       {WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480)},
+                       {WM_ACTIVATEAPP, TRUE, 0}};
+        for (const auto& change : changes) {
+            game_time = 1.0f;
+            int presents = d3d_recorded_present_count();
+            proc(window, change.message, change.wparam, change.lparam);
+            EXPECT_GT(d3d_recorded_present_count(), presents) << change.message;
+            EXPECT_EQ(game_time, 1000.0f) << change.message;
+        }
         // The frame hears of them in every state: minimised, no frames run.
         proc(window, WM_SIZE, SIZE_MINIMIZED, 0);
         EXPECT_FALSE(d3dxframe_is_ready());
@@ -851,10 +897,20 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
         return (DWORD)(frames * 20);
     });
     win32_message_box_script(1, IDOK);
+    rand_util_srand(1);
     int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
     platform_timer_set_source(nullptr);
     EXPECT_EQ(result, 0);
     EXPECT_GE(frames, 5);
+    // Each run draws its own random numbers: the generator starts from the
+    // clock, not from the seed it has before any start.
+    std::vector<int> drawn, unseeded;
+    for (int i = 0; i < 3; ++i)
+        drawn.push_back(rand_util_rand());
+    rand_util_srand(1);
+    for (int i = 0; i < 3; ++i)
+        unseeded.push_back(rand_util_rand());
+    EXPECT_NE(drawn, unseeded);
     std::string debug = here.file("debug.txt");
     // The log, held until the data was found, begins as it always began.
     std::istringstream lines(debug);

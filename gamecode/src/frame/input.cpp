@@ -91,7 +91,7 @@ void reset_player(win_entity* player)
     if (!table)
         return;
     table->current_anim_index = 0;
-    if (table->win_anim_table_base_array && table->win_anim_table_base_array_size > 0)
+    if (table->win_anim_table_base_array_size > 0)
         player->rot_velocity = table->win_anim_table_base_array[0].extra_rotation_velocity;
     entity_play_anim(player, 0);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "d3dtextr_dx7.h"
@@ -242,6 +243,42 @@ TEST_F(PngReader, EveryColourTypeAndDepthIsReadAsByteSamplesBlueFirst)
     }
 }
 
+// A caller that read the signature itself says how many bytes of it it
+// read, and the reader goes on from there.
+TEST_F(PngReader, TheSignatureMayHaveBeenReadAlready)
+{
+    std::string path = dir.write("signed.png", png_file(rgb_png(2, 2, four, false)));
+    FILE* file = fopen(path.c_str(), "rb");
+    char signature[8];
+    ASSERT_EQ(fread(signature, 1, 8, file), 8u);
+    ASSERT_EQ(png_io_read_png(file, path.c_str(), 8, 2.2f), 1);
+    fclose(file);
+    EXPECT_EQ(png_io_width, 2u);
+    EXPECT_EQ(png_io_height, 2u);
+    EXPECT_TRUE(log->errors().empty());
+    png_io_free_rows();
+}
+
+// What libpng only warns about (a damaged text chunk) does not keep the
+// picture from loading; the warning is one line that names the file, and
+// the next file, read without one, says nothing.
+TEST_F(PngReader, AWarningOfLibpngIsOneLineAndTheNextFileHasNone)
+{
+    std::string good = png_file(rgb_png(2, 2, four, false));
+    // A text chunk after the header, its check sum wrong.
+    std::string text = std::string("\0\0\0\x05tEXtk\0abc", 13) + "\xDE\xAD\xBE\xEF";
+    std::string damaged = good.substr(0, 33) + text + good.substr(33);
+    log->clear();
+    ASSERT_EQ(load(damaged), S_OK);
+    EXPECT_EQ(surface_pixels(texture), four);
+    ASSERT_EQ(log->warnings().size(), 1u);
+    EXPECT_EQ(log->warnings()[0].rfind("libpng warning: " + dir.file("image.png") + ": ", 0), 0u)
+        << log->warnings()[0];
+    log->clear();
+    ASSERT_EQ(load(good), S_OK);
+    EXPECT_TRUE(log->warnings().empty()) << log->warnings()[0];
+}
+
 TEST_F(PngReader, CorruptAndMissingFilesFailCleanly)
 {
     std::string good = png_file(rgb_png(2, 2, four, false));
@@ -253,15 +290,22 @@ TEST_F(PngReader, CorruptAndMissingFilesFailCleanly)
     } cases[] = {
         {"not a PNG", "GIF89a this is something else entirely"},
         {"cut inside the image data", good.substr(0, good.size() - 30)},
+        {"cut before its end chunk", good.substr(0, good.size() - 12)},
         {"damaged image data", flipped},
         {"wider than any texture", png_claiming(rgb_png(1, 1, {0}, false), 20000, 1)},
         {"empty", ""},
     };
+    auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto files = open_files();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(load(c.bytes), E_FAIL);
         EXPECT_EQ(texture, nullptr);
         EXPECT_EQ(png_io_row_pointers, nullptr);
+        EXPECT_EQ(open_files(), files) << "the file is closed";
     }
     log->clear();
     std::string missing = dir.file("missing.png");

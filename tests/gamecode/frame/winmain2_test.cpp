@@ -515,6 +515,13 @@ TEST_F(MainLoop, EachFrameRunAppendsItsNumberToTheFrameLogTheEnvironmentNames)
     EXPECT_EQ(log->errors().size(), 1u);
     winmain_set_game_state(GAME_MODE_SPLASH);
     winmain_run_frame();
+
+    // Opened again (a second start in one process), the log counts from the
+    // first frame again.
+    setenv("VARNOCK_FRAME_LOG", dir.file("again.txt").c_str(), 1);
+    ASSERT_EQ(winmain_open_frame_log(), 1);
+    winmain_run_frame();
+    EXPECT_EQ(dir.read("again.txt"), "1\n");
     unsetenv("VARNOCK_FRAME_LOG");
 }
 
@@ -707,6 +714,20 @@ TEST_F(MainLoop, WindowChangesPresentAndRestartTheClock)
         proc(window, WM_SIZE, SIZE_MINIMIZED, 0);
         EXPECT_FALSE(d3dxframe_is_ready());
         proc(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
+        EXPECT_TRUE(d3dxframe_is_ready());
+    }
+}
+
+// In full screen the game stops while another program has the display, in
+// every state, and goes on when it comes back.
+TEST_F(MainLoop, InFullScreenEveryStateStopsWhileAnotherProgramIsActive)
+{
+    press("Return", PLATFORM_MOD_ALT);
+    ASSERT_EQ(d3dx_globals.m_bIsFullscreen, 1);
+    for (WNDPROC proc : winmain_wnd_proc_table) {
+        proc(window, WM_ACTIVATEAPP, FALSE, 0);
+        EXPECT_FALSE(d3dxframe_is_ready());
+        proc(window, WM_ACTIVATEAPP, TRUE, 0);
         EXPECT_TRUE(d3dxframe_is_ready());
     }
 }
@@ -1255,7 +1276,7 @@ TEST(WinMain, AFrameLayerThatCannotStartEndsTheProgram)
     win32_message_box_script(1, IDOK);
     d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
     int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
-    EXPECT_NE(result, 0);
+    EXPECT_EQ(result, -1);
     std::string debug = here.file("debug.txt");
     size_t failed = debug.find("Failed to initialize D3DX.");
     size_t reported = debug.find("winmain_initialize failed.");

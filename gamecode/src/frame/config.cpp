@@ -285,20 +285,19 @@ int warn_passed_over(const reading& r, const char* path)
     int none = 1;
     for (size_t i = 0; i < r.lines.size(); ++i) {
         const file_line& line = r.lines[i];
-        const char* key = r.setting_of[i] < r.settings.size()
-                              ? r.settings[r.setting_of[i]].key.c_str()
-                              : "";
+        // A line passed over for another line's sake stands for a setting.
+        const auto key = [&r, i] { return r.settings[r.setting_of[i]].key.c_str(); };
         if (r.uses[i] == LINE_NAMES_NO_SETTING)
             LOG_WARNING("Line %d of '%s' names no setting of its section (%s): it is passed "
                         "over.\n",
                         line.number, path, line.name.c_str());
         else if (r.uses[i] == LINE_NAMES_AGAIN)
             LOG_WARNING("Line %d of '%s' names %s again: it is passed over.\n", line.number, path,
-                        key);
+                        key());
         else if (r.uses[i] == LINE_NAMED_ELSEWHERE)
             LOG_WARNING("Line %d of '%s' has no name, and %s has a line of its own: it is "
                         "passed over.\n",
-                        line.number, path, key);
+                        line.number, path, key());
         else if (r.uses[i] == LINE_BEYOND)
             LOG_WARNING("Line %d of '%s' has no name and belongs to no setting: it is passed "
                         "over.\n",
@@ -418,14 +417,14 @@ int config_read_engine_config_file(const char* session_name)
     std::string laid_out;
     int ok = lay_out(session_file, line_cnt, path, &laid_out);
     file_close(session_file);
-    FILE* settings = fmemopen(laid_out.data(), laid_out.size(), "r");
+    const std::unique_ptr<FILE, int (*)(FILE*)> settings(
+        fmemopen(laid_out.data(), laid_out.size(), "r"), std::fclose);
     if (!settings) {
         LOG_ERROR("Could not read the settings of '%s'\n", path);
         return 0;
     }
     for (const auto& section : sections)
-        ok = section.read(settings, &line_cnt) && ok;
-    std::fclose(settings);
+        ok = section.read(settings.get(), &line_cnt) && ok;
     return ok;
 }
 

@@ -344,25 +344,3 @@ void menu_free_visual(menu_visual* visual)
         free_texture_container(visual->texture);
     FREE(visual);
 }
-
-void menu_select_main_menu_button(int32_t button_id)
-{
-    if (button_id < 0 || button_id >= MAIN_MENU_BUTTON_COUNT)
-        return;
-    if (button_id == 0) {
-        winmain_set_game_state(GAME_MODE_EXPLORATION);
-        script_initiate_script(game_globals.startup_script_filename, nullptr);
-        ShowCursor(FALSE);
-        return;
-    }
-    if (!is_empty(menu_screens[button_id]))
-        game_globals.menu_screen = button_id;
-}
-
-void menu_noop_callback(int32_t) {}
-
-void menu_noop_callback_2(int32_t) {}
-
-void menu_noop_callback_3(int32_t) {}
-
-void menu_noop_callback_4(int32_t) {}

@@ -258,9 +258,7 @@ TEST_F(Menu, EscHighlightsTheOnlyButtonOfAScreen)
 
 TEST_F(Menu, ScreensNeverBuiltAreSkipped)
 {
-    menu_select_main_menu_button(2);
-    EXPECT_EQ(game_globals.menu_screen, 0);
-    // Set from elsewhere, the menu still shows and answers screen 0.
+    // Set to a screen never built, the menu still shows and answers screen 0.
     game_globals.menu_screen = 3;
     int draws = d3d_recorded_draw_count();
     EXPECT_EQ(menu_draw_current(), 1);
@@ -269,16 +267,44 @@ TEST_F(Menu, ScreensNeverBuiltAreSkipped)
     EXPECT_EQ(selected_id(), 1);
     menu_handle_message(WM_COMMAND, IDM_EXIT, 0);
     EXPECT_EQ(game_globals.menu_screen, 0);
-    // A screen that was built can be chosen; without buttons nothing is
-    // selected on it, and none can be set up.
+    // A screen that was built is shown; without buttons nothing is selected
+    // on it, none can be set up, and keys mean nothing there.
     log->clear();
-    EXPECT_EQ(menu_init_screen(&menu_screens[1], menu_noop_callback, "prologue", 0, 0, 639, 479, 0),
+    EXPECT_EQ(menu_init_screen(&menu_screens[1], record_activation, "prologue", 0, 0, 639, 479, 0),
               1);
     EXPECT_TRUE(log->errors().empty());
     EXPECT_EQ(menu_screens[1].selected, nullptr);
     EXPECT_EQ(menu_init_button(&menu_screens[1], 0, 0, 0, 10, 10, "prologue", "prologue_hi", 0), 0);
-    menu_select_main_menu_button(1);
-    EXPECT_EQ(game_globals.menu_screen, 1);
+    game_globals.menu_screen = 1;
+    draws = d3d_recorded_draw_count();
+    EXPECT_EQ(menu_draw_current(), 1);
+    EXPECT_EQ(d3d_recorded_draw_count() - draws, 1) << "its picture alone";
+    for (WPARAM key : {VK_DOWN, VK_UP, VK_RETURN})
+        EXPECT_EQ(menu_handle_message(WM_KEYDOWN, key, 0), 0) << key;
+    EXPECT_TRUE(activated.empty());
+}
+
+// A screen's buttons are empty until each is set up: nothing is drawn or
+// freed for the others.
+TEST_F(Menu, AScreensButtonsAreEmptyUntilSetUp)
+{
+    menu_free_all_screens();
+    ASSERT_EQ(
+        menu_init_screen(&menu_screens[0], record_activation, "splash_screen", 0, 0, 639, 479, 4),
+        1);
+    for (int32_t id = 0; id < 4; ++id) {
+        EXPECT_EQ(menu_screens[0].buttons[id].id, 0);
+        EXPECT_EQ(menu_screens[0].buttons[id].normal, nullptr);
+        EXPECT_EQ(menu_screens[0].buttons[id].highlight, nullptr);
+    }
+    ASSERT_EQ(menu_init_button(&menu_screens[0], 2, 41, 106, 104, 30, "prologue", "prologue_hi", 0),
+              1);
+    int draws = d3d_recorded_draw_count();
+    EXPECT_EQ(menu_draw_current(), 1);
+    EXPECT_EQ(d3d_recorded_draw_count() - draws, 2) << "the picture and the one button";
+    menu_free_all_screens();
+    EXPECT_EQ(d3dtextr_clean_texture_container_list(), 1);
+    EXPECT_EQ(d3dtexr_texture_container_list, nullptr);
 }
 
 TEST_F(Menu, AFrameDrawsThePictureAndEveryShownButtonInOneScene)

@@ -79,6 +79,20 @@ TEST(ConfigSection, WritesTheMarkerAndOneValueLinePerRow)
     EXPECT_NE(written(s).find(line("0", "gravity")), std::string::npos);
 }
 
+// A line that cannot be written (the stream full after the marker) makes
+// the section unwritten, though the lines before it were written.
+TEST(ConfigSection, ALineThatCannotBeWrittenFailsTheSection)
+{
+    section s;
+    char buffer[64] = {};
+    FILE* small = fmemopen(buffer, sizeof buffer, "w");
+    ASSERT_NE(small, nullptr);
+    setvbuf(small, nullptr, _IONBF, 0);
+    EXPECT_EQ(config_write_section(small, "kinds", s.rows), 0);
+    std::fclose(small);
+    EXPECT_EQ(std::string(buffer, 13), "\n//  [kinds]\n");
+}
+
 TEST(ConfigSection, ReadsEveryKindBackByPosition)
 {
     section s;

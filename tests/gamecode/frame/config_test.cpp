@@ -558,6 +558,10 @@ TEST_F(Config, AnUnreadableFileIsKeptAsBadBeforeItIsReplaced)
     EXPECT_TRUE(log.contains("Unable to keep the unreadable '" + cfg() + "' as '" + cfg() +
                              ".bad'; it is not written over."));
     EXPECT_TRUE(log.contains("Not writing over the unreadable '" + cfg() + "'."));
+
+    // A name no path can hold names no file to keep.
+    const std::string too_long = "d:\\" + std::string(CONFIG_PATH_SIZE, 'n');
+    EXPECT_EQ(config_keep_unreadable_file(too_long.c_str()), 0);
 }
 
 // The player's settings survive a write that fails (a full disk at exit)

@@ -124,16 +124,13 @@ void set_rate_sample(void)
 }
 
 // A modal dialog between frames: the frame stops and the cursor shows while
-// it runs; the render states are set again after a dialog that changes them.
-void run_modal_dialog(HWND window, const char* dialog, DLGPROC procedure,
-                      bool render_states_changed)
+// it runs.
+void run_modal_dialog(HWND window, const char* dialog, DLGPROC procedure)
 {
     d3dxframe_deactivate();
     show_cursor();
     DialogBoxParam(GetModuleHandle(nullptr), dialog, window, procedure, 0);
     hide_cursor();
-    if (render_states_changed)
-        d3dxframe_init_render_states();
     d3dxframe_activate();
 }
 
@@ -444,7 +441,7 @@ int winmain_initialize(HINSTANCE instance, HWND window)
     return 1;
 }
 
-int winmain_cleanup(HWND window)
+void winmain_cleanup(HWND window)
 {
     LOG_NOTICE("%s", "winmain_cleanup called.\n");
     varnock_final_cleanup();
@@ -460,7 +457,6 @@ int winmain_cleanup(HWND window)
     d3dxframe_unitialize();
     LOG_NOTICE("%s", "Varnock - exiting....\n");
     debug_close();
-    return 1;
 }
 
 void winmain_message_loop(HWND window, HACCEL accelerators)
@@ -675,21 +671,13 @@ void handle_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     default:
         return;
     }
+    // F3, F6, F8 and F9 (options, load script and two test scripts) reach
+    // no state's handler: they act on nothing.
     switch (command_of(wparam)) {
-    case IDM_OPTIONS:
-        LOG_NOTICE("%s", "IDM_OPTIONS key pressed.\n");
-        run_modal_dialog(window, "IDD_OPTIONS", options_dlg_proc, true);
-        break;
     case IDM_DEBUG:
         LOG_NOTICE("%s", "IDM_DEBUG key pressed.\n");
         break;
-    case IDM_LOAD_SCRIPT:
-        LOG_NOTICE("%s", "IDM_LOAD_SCRIPT key pressed.\n");
-        run_modal_dialog(window, "IDD_LOAD_SCRIPT", load_script_dlg_proc, true);
-        break;
     case IDM_TEST_SCRIPT:
-    case IDM_TEST_SCRIPT_2:
-    case IDM_TEST_SCRIPT_3:
         LOG_NOTICE("%s", "IDM_TEST_SCRIPT key pressed.\n");
         break;
     case IDM_CHANGEDEVICE:
@@ -707,7 +695,7 @@ void handle_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         break;
     case IDM_HELP:
         LOG_NOTICE("%s", "IDM_HELP key pressed.\n");
-        run_modal_dialog(window, "IDD_ABOUT", about_dlg_proc, false);
+        run_modal_dialog(window, "IDD_ABOUT", about_dlg_proc);
         break;
     default:  // IDM_KEYJOY and others: nothing
         break;
@@ -726,11 +714,7 @@ void refresh_after(UINT message, WPARAM wparam)
     if (message != WM_COMMAND)
         return;
     switch (command_of(wparam)) {
-    case IDM_OPTIONS:
-    case IDM_LOAD_SCRIPT:
     case IDM_TEST_SCRIPT:
-    case IDM_TEST_SCRIPT_2:
-    case IDM_TEST_SCRIPT_3:
     case IDM_CHANGEDEVICE:
     case IDM_TOGGLEFULLSCREEN:
     case IDM_HELP:

@@ -58,8 +58,8 @@ extern const char* const winmain_log_filename;
 int WinMain(HINSTANCE instance, HINSTANCE previous_instance, char* command_line, int show_command);
 // 1, or 0 when the frame layer failed to start.
 int winmain_initialize(HINSTANCE instance, HWND window);
-// The whole shut-down; returns 1.
-int winmain_cleanup(HWND window);
+// The whole shut-down.
+void winmain_cleanup(HWND window);
 // Runs messages and frames until the quit message.
 void winmain_message_loop(HWND window, HACCEL accelerators);
 

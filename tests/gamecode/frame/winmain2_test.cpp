@@ -313,6 +313,13 @@ TEST_F(MainLoop, KeysActByState)
     EXPECT_TRUE(log->contains("IDM_TEST_SCRIPT key pressed."));
     EXPECT_TRUE(service_called("script_initiate_script(cheat)"));
 
+    // From the menu Esc goes back to the level it came from.
+    winmain_set_game_state(GAME_MODE_EXPLORATION);
+    press("Escape");
+    ASSERT_EQ(game_globals.game_state, GAME_MODE_MENU);
+    press("Escape");
+    EXPECT_EQ(game_globals.game_state, GAME_MODE_EXPLORATION);
+
     // Movie and menu: Esc does not leave them.
     for (int32_t state : {GAME_MODE_PLAYING_MOVIE, GAME_MODE_MENU}) {
         winmain_set_game_state(state);
@@ -428,9 +435,12 @@ TEST_F(MainLoop, AltEnterTogglesFullScreenInEveryState)
     for (int32_t state = 0; state <= 4; ++state) {
         winmain_set_game_state(state);
         log->clear();
+        service_calls.clear();
         int32_t fullscreen = d3dx_globals.m_bIsFullscreen;
         press("Return", PLATFORM_MOD_ALT);
         EXPECT_EQ(d3dx_globals.m_bIsFullscreen, !fullscreen) << "state " << state;
+        EXPECT_EQ(service_called("varnock_render_splash()"), state == GAME_MODE_SPLASH)
+            << "the splash is drawn anew";
         EXPECT_TRUE(log->contains("IDM_TOGGLEFULLSCREEN key pressed.")) << "state " << state;
         EXPECT_EQ(game_globals.game_state, state);
     }
@@ -706,9 +716,13 @@ TEST_F(MainLoop, WindowChangesPresentAndRestartTheClock)
         for (const auto& change : changes) {
             game_time = 1.0f;
             int presents = d3d_recorded_present_count();
+            service_calls.clear();
             proc(window, change.message, change.wparam, change.lparam);
             EXPECT_GT(d3d_recorded_present_count(), presents) << change.message;
             EXPECT_EQ(game_time, 1000.0f) << change.message;
+            // The splash shows itself again, not what the window last held.
+            EXPECT_EQ(service_called("varnock_render_splash()"), proc == winmain_splash_wnd_proc)
+                << change.message;
         }
         // The frame hears of them in every state: minimised, no frames run.
         proc(window, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -944,7 +958,8 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     EXPECT_TRUE(line[3].ends_with("): Initializing globals...")) << debug;
     for (const char* notice :
          {"Varnock - starting up....", "Initializing globals...", "Reading SES", "Writing SES",
-          "Initializing Direct Input.", "winmain_cleanup called.", "Varnock - exiting...."})
+          "Initializing Direct Input.", "winmain_cleanup called.", "Varnock - exiting....",
+          "Terminating at "})
         EXPECT_NE(debug.find(notice), std::string::npos) << notice;
     for (const char* call :
          {"varnock_one_time_scene_init()", "vk_tail_load()", "mow_rend_init()",

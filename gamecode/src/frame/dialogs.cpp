@@ -171,7 +171,7 @@ bool init_load_script_dialog(HWND dialog)
     char path[4 * GAMEGLOBALS_PATH_SIZE];
     snprintf(path, sizeof path, "%s\\..\\..\\%s\\%s.%s", game_globals.script_pathname,
              "win\\script", "load_script", "slt");
-    free_load_script_list();
+    // The list of the last dialog went with its OK or Cancel.
     dialogs_load_script_list = read_win_load_script_text_file(path);
     if (!dialogs_load_script_list) {
         char text[sizeof path + 32];

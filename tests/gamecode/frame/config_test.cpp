@@ -493,7 +493,22 @@ TEST_F(ConfigLines, ALineWithoutANameTakesTheSettingAtItsPosition)
     std::string windy = inserted(good, "game_globals.x_wind", "5");
     windy = replace_line(windy, "game_globals.x_wind", "windy");
     std::string no_sound, sound = section_of(good, "[sound]", &no_sound);
+    // Lines before the first marker belong to no section: one of them
+    // without a name is no setting's.
+    std::string first_unmarked = unnamed(
+        without(good, [](const std::string& line) { return line == "//  [gameglobals]"; }),
+        [](const std::string& line) {
+            return names(line, "game_globals.debug_mouse_sensitivity");
+        });
     expect_read_and_written_back({
+        {"an unnamed line before the first marker",
+         first_unmarked,
+         {line_warning(first_unmarked, "7.500000",
+                       "has no name and belongs to no setting: it is passed over."),
+          "'" + cfg() +
+              "' has no line for game_globals.debug_mouse_sensitivity: it keeps its value "
+              "3.000000."},
+         {{"game_globals.debug_mouse_sensitivity", "3.000000"}}},
         {"unnamed directories exchanged exchange their directories",
          exchanged(unnamed(good, directories), "d:\\tree\\entity", "d:\\tree\\model"),
          {},
@@ -702,6 +717,20 @@ TEST_F(Config, ThePathIsTheWorkingDirectoryAsItStandsAndALowerCaseName)
 
     ASSERT_EQ(config_session_path("D:\\Saves\\Mine.ini", path, sizeof path), 1);
     EXPECT_STREQ(path, "D:\\Saves\\mine.cfg");
+
+    // A working directory longer than the program knows leaves the name
+    // relative, which opens there all the same.
+    std::string deep = upper.path();
+    while (deep.size() <= 160) {
+        deep += "/" + std::string(40, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    std::memset(path, 'x', sizeof path);
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    made = config_session_path("VarNock", path, sizeof path);
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_STREQ(path, "varnock.cfg");
 
     // A name no path can hold is refused, and nothing is written.
     const std::string too_long = "d:\\" + std::string(CONFIG_PATH_SIZE, 'n');

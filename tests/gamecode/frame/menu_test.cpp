@@ -284,7 +284,27 @@ TEST_F(Menu, ScreensNeverBuiltAreSkipped)
     EXPECT_TRUE(activated.empty());
 }
 
-// A screen's buttons are empty until each is set up: nothing is drawn or
+// Memory that runs out while a screen is made leaves a screen without what
+// could not be had: no picture, or no buttons (and then it says it failed),
+// and nothing held.
+TEST_F(Menu, EachFailingAllocationOfAScreenKeepsNothing)
+{
+    EXPECT_GT(heap_failure_sweep([] {
+                  menu_screen screen = {};
+                  const int made = menu_init_screen(&screen, record_activation, "splash_screen", 0,
+                                                    0, 639, 479, 3);
+                  EXPECT_EQ(made, screen.buttons ? 1 : 0);
+                  EXPECT_EQ(screen.num_buttons, screen.buttons ? 3 : 0);
+                  EXPECT_EQ(screen.selected, screen.buttons);
+                  const bool whole = made && screen.background && screen.background->texture;
+                  menu_free_screen(&screen);
+                  d3dtextr_clean_texture_container_list();
+                  return whole;
+              }),
+              1);
+}
+
+// A screen's buttons are empty until each is set up: nothing is drawn or// A screen's buttons are empty until each is set up: nothing is drawn or
 // freed for the others.
 TEST_F(Menu, AScreensButtonsAreEmptyUntilSetUp)
 {

@@ -5,6 +5,7 @@
 
 #include "d3dtextr_dx7.h"
 #include "heap.h"
+#include "platform/d3d_record.h"
 #include "png_io.h"
 #include "test_support.h"
 #include "texture_support.h"
@@ -240,6 +241,37 @@ TEST_F(PngReader, EveryColourTypeAndDepthIsReadAsByteSamplesBlueFirst)
         ASSERT_NE(png_io_row_pointers, nullptr);
         EXPECT_EQ(std::string((const char*)png_io_row_pointers[0], c.row.size()), c.row);
         png_io_free_rows();
+    }
+}
+
+// A picture the device cannot take (no surface for it, a surface that will
+// not lock, a texture that will not load) fails the load with its line and
+// keeps neither rows nor device objects.
+TEST_F(PngReader, ADeviceThatCannotTakeThePictureFailsTheLoadCleanly)
+{
+    const std::string bytes = png_file(rgb_png(2, 2, four, false));
+    const struct {
+        const char* call;
+        HRESULT answer;
+        const char* error;  // NULL: the device's own answer
+    } cases[] = {
+        {"DirectDraw.CreateSurface", DDERR_OUTOFMEMORY, "Failed to create matching surface."},
+        {"Surface.Lock", DDERR_SURFACEBUSY, "Failed to Lock surface."},
+        {"D3DXLoadTextureFromSurface", DDERR_OUTOFMEMORY, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const int objects = d3d_live_objects();
+        log->clear();
+        d3d_inject(c.call, c.answer, 0, 1);
+        const HRESULT result = load(bytes);
+        EXPECT_EQ(result, c.error ? E_FAIL : c.answer);
+        EXPECT_EQ(texture, nullptr);
+        EXPECT_EQ(png_io_row_pointers, nullptr);
+        EXPECT_EQ(d3d_live_objects(), objects);
+        if (c.error) {
+            EXPECT_TRUE(log->contains(c.error));
+        }
     }
 }
 

@@ -314,7 +314,7 @@ TEST_F(GameDialogs, OptionsShowTheSettingsAndTurnThemOverAsTheyAreClicked)
     dialog_script_click(IDC_NOT_USED_1);
     dialog_script_call(look_at_options, &after);
     dialog_script_click(IDOK);
-    run("IDD_OPTIONS", options_dlg_proc);
+    EXPECT_EQ(run("IDD_OPTIONS", options_dlg_proc), 1) << "OK ends it";
     EXPECT_EQ(at_start.bilinear, (UINT)BST_CHECKED);
     EXPECT_EQ(at_start.lighting, (UINT)BST_CHECKED);
     EXPECT_EQ(at_start.hide_gui, (UINT)BST_UNCHECKED);

@@ -353,6 +353,10 @@ TEST_F(PlayerInput, TheDebugCameraTurnsAndFlies)
     frame({DIK_A, DIK_B, DIK_RIGHT});  // along its right axis, column 0: (0, 0, 1)
     EXPECT_FLOAT_EQ(at[2], 50.0f);
     EXPECT_FLOAT_EQ(at[0], 0.0f);
+    frame({DIK_A, DIK_B, DIK_DOWN});  // and back down and left
+    frame({DIK_A, DIK_B, DIK_LEFT});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(at[i], 0.0f) << i;
     frame({DIK_A});  // backwards along column 2: (-1, 0, 0)
     EXPECT_FLOAT_EQ(at[0], 50.0f);
     frame({DIK_B});

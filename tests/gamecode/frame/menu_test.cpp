@@ -231,7 +231,11 @@ TEST_F(Menu, EscReturnsToTheGameItCameFromAndPutsTheSelectionFirst)
         menu_handle_message(WM_KEYDOWN, VK_UP, 0);
         int cursor = ShowCursor(TRUE) - 1;
         ShowCursor(FALSE);
-        menu_handle_message(WM_COMMAND, MAKEWPARAM(IDM_EXIT, 1), 0);
+        // Other commands and messages mean nothing to the menu.
+        EXPECT_EQ(menu_handle_message(WM_COMMAND, MAKEWPARAM(IDM_HELP, 1), 0), 0);
+        EXPECT_EQ(menu_handle_message(WM_KEYUP, VK_UP, 0), 0);
+        EXPECT_EQ(selected_id(), 5);
+        EXPECT_EQ(menu_handle_message(WM_COMMAND, MAKEWPARAM(IDM_EXIT, 1), 0), 1);
         EXPECT_EQ(game_globals.game_state, c.state_after) << "from " << c.from;
         EXPECT_EQ(selected_id(), 0);
         int hidden = c.state_after == GAME_MODE_MENU ? 0 : 1;

@@ -922,6 +922,10 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     start_program_test();
     InTempDir here;
     write_data_folders(here.dir);
+    // Without a configuration the frame starts from its own defaults,
+    // whatever it held before (another gamma here).
+    d3dxframe_set_defaults();
+    d3dx_globals.gamma = 1.5f;
     static int frames = 0;
     frames = 0;
     platform_timer_set_source([]() -> DWORD {
@@ -972,7 +976,8 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     EXPECT_EQ(at("mow_rend_init()"), at("vk_tail_load()") + 1);
     // No configuration yet: written at start-up and again at exit.
     EXPECT_NE(debug.find("Could not find"), std::string::npos);
-    EXPECT_FALSE(here.file("varnock.cfg").empty());
+    EXPECT_NE(here.file("varnock.cfg").find("2.200000" + std::string(36, ' ') + "//  Gamma "),
+              std::string::npos);
     EXPECT_EQ(win32_message_box_count(), 1) << "the session report of that error";
     EXPECT_EQ(d3d_live_objects(), 0);
 }

@@ -222,19 +222,18 @@ void report_session(HWND window, bool settings_saved)
         else
             snprintf(text, sizeof text, "There were %ld %s during this session.%s%s",
                      (long)report.count, report.kind, advice, settings);
-        debug_log.error_level -= 1;
+        debug_quiet_begin();
         MessageBoxEx(window, text, report.caption, SESSION_BOX_FLAGS, 0);
-        if (debug_log.error_level < 0)
-            debug_log.error_level += 1;
+        debug_quiet_end();
         return;
     }
 }
 
 // Says once, in the log and on stderr, which data directory the game did not
 // find and where it looked for it, or, for one that is there, that it cannot
-// be read and why. Keeps the place it looked in (`host`, empty when every
-// directory is there) for the box that tells the player before the game
-// ends, and returns the reason (0 when every directory can be read).
+// be read and why. Keeps the place it looked in (`host`) for the box that
+// tells the player before the game ends, and returns the reason (0 when
+// every directory can be read).
 int check_data_directories(char* host, size_t size)
 {
     const char* const directories[] = {
@@ -263,7 +262,6 @@ int check_data_directories(char* host, size_t size)
         }
         return error;
     }
-    host[0] = '\0';
     return 0;
 }
 
@@ -327,7 +325,6 @@ int open_window(HINSTANCE instance, HINSTANCE previous_instance, int show_comman
     }
     d3dxframe_set_hwnd(*window);
     ShowWindow(*window, show_command);
-    UpdateWindow(*window);
     return 0;
 }
 

@@ -737,10 +737,14 @@ TEST_F(Config, ThePathIsTheWorkingDirectoryAsItStandsAndALowerCaseName)
     EXPECT_EQ(made, 1);
     EXPECT_STREQ(path, "varnock.cfg");
 
-    // A name no path can hold is refused, and nothing is written.
+    // A name no path can hold is refused, and nothing is written or read;
+    // so is one that fits but for its extension.
     const std::string too_long = "d:\\" + std::string(CONFIG_PATH_SIZE, 'n');
     EXPECT_EQ(config_session_path(too_long.c_str(), path, sizeof path), 0);
     EXPECT_EQ(write_edit_session_file(too_long.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(too_long.c_str()), 0);
+    const std::string no_room = "d:\\" + std::string(CONFIG_PATH_SIZE - 4, 'n');
+    EXPECT_EQ(config_session_path(no_room.c_str(), path, sizeof path), 0);
 }
 
 // A "Games" folder beside a "games" one: each reads and writes its own

@@ -21,6 +21,7 @@
 #include "test_support.h"
 #include "texture_container.h"
 #include "winmain2.h"
+#include "world_services.h"
 
 namespace {
 
@@ -400,22 +401,42 @@ TEST_F(Menu, AFrameStartsFromNoTextureTheIdentityWorldAndTheCameraView)
 
 TEST_F(Menu, AnEpisodeButtonClearsTheLevelAndStartsItsScript)
 {
+    // In full screen the level takes the pointer away.
+    ASSERT_EQ(d3dxframe_toggle_fullscreen(), 1);
+    const int cursor = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
     int presents = d3d_recorded_present_count();
-    // What the level left showing: a close-up, the item list, a held action.
+    // What the level left: its player and his things, a close-up, the item
+    // list, a held action, a parked entity.
+    win_entity left_behind = {};
+    game_globals.player_character = &left_behind;
+    game_globals.current_weapon = &left_behind;
+    game_globals.current_item = &left_behind;
     game_globals.display_closeup = 1;
     game_globals.browse_mode = 1;
     game_globals.action_button_pressed = 1;
+    game_globals.parked_child_list = &left_behind;
+    game_globals.parked_child_list_size = 3;
     game_globals.parked_entity_flag = 1;
     game_globals.parked_acceleration = {2.0f, 3.0f, 4.0f};
     menu_handle_message(WM_KEYDOWN, VK_DOWN, 0);
     log->clear();
     menu_handle_message(WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(game_globals.game_state, GAME_MODE_EXPLORATION);
+    EXPECT_EQ(ShowCursor(TRUE) - 1, cursor - 1);
+    ShowCursor(FALSE);
+    EXPECT_EQ(game_globals.player_character, nullptr);
+    EXPECT_EQ(game_globals.current_weapon, nullptr);
+    EXPECT_EQ(game_globals.current_item, nullptr);
     EXPECT_EQ(game_globals.display_closeup, 0);
     EXPECT_EQ(game_globals.browse_mode, 0);
     EXPECT_EQ(game_globals.action_button_pressed, 0);
+    EXPECT_EQ(game_globals.parked_child_list, nullptr);
+    EXPECT_EQ(game_globals.parked_child_list_size, 0);
     EXPECT_EQ(game_globals.parked_entity_flag, 0);
+    EXPECT_EQ(game_globals.parked_acceleration.x, 0.0f);
     EXPECT_EQ(game_globals.parked_acceleration.y, 1.0f);
+    EXPECT_EQ(game_globals.parked_acceleration.z, 0.0f);
     EXPECT_TRUE(service_called("entity_unload_all(1)"));
     EXPECT_TRUE(service_called("varnock_set_action_button_script(none)"));
     EXPECT_TRUE(service_called("varnock_set_letterbox(0)"));

@@ -356,10 +356,15 @@ TEST_F(MainLoop, FunctionKeysOpenTheDialogsOfTheirState)
         dialog_script_begin();  // each dialog is cancelled at once
         game_time = 1.0f;
         int presents = d3d_recorded_present_count();
+        int scenes = d3d_record_count_of("Device.BeginScene");
         press(c.key);
         ASSERT_EQ(dialog_shown_count(), c.caption ? 1 : 0) << c.key << " in state " << c.state;
         if (c.caption) {
             EXPECT_STREQ(dialog_shown_caption(0), c.caption);
+            // The menu shows itself again after the dialog.
+            if (c.state == GAME_MODE_MENU) {
+                EXPECT_GT(d3d_record_count_of("Device.BeginScene"), scenes) << c.key;
+            }
             // After the dialog the picture is shown again and the clock
             // restarts, so the time it was open is no frame's time.
             EXPECT_GT(d3d_recorded_present_count(), presents) << c.key << " in state " << c.state;
@@ -371,8 +376,8 @@ TEST_F(MainLoop, FunctionKeysOpenTheDialogsOfTheirState)
     dialog_script_end();
 }
 
-// In full screen the level hides the pointer; a dialog shows it while it is
-// open and hides it again after, however often one opens.
+// In full screen the level hides the pointer; a dialog (F1's, F2's) shows
+// it while it is open and hides it again after, however often one opens.
 TEST_F(MainLoop, ADialogInFullScreenShowsThePointerWhileItIsOpen)
 {
     dialogs_register_resources();
@@ -386,7 +391,8 @@ TEST_F(MainLoop, ADialogInFullScreenShowsThePointerWhileItIsOpen)
         return count;
     };
     const int hidden = cursor_count();
-    for (int time = 0; time < 2; ++time) {
+    for (const char* key : {"F1", "F1", "F2"}) {
+        SCOPED_TRACE(key);
         dialog_script_begin();
         shown_in_dialog = 0;
         dialog_script_call(
@@ -395,7 +401,7 @@ TEST_F(MainLoop, ADialogInFullScreenShowsThePointerWhileItIsOpen)
                 ShowCursor(FALSE);
             },
             nullptr);
-        press("F1");
+        press(key);
         ASSERT_EQ(dialog_shown_count(), 1);
         EXPECT_EQ(shown_in_dialog, 1);
         EXPECT_EQ(cursor_count(), hidden);
@@ -892,11 +898,14 @@ TEST_F(Cleanup, ListsStillHeldAreWarnedAboutBeforeTheBox)
 
 // The whole program on the recording back-end: start-up, frames until a
 // close request, shut-down.
-// WinMain registers the window class itself.
+// WinMain registers the window class and its keys itself: another table
+// stands under the keys' name before it starts.
 void start_program_test()
 {
     test_reset_state();
     UnregisterClass(winmain_class_name, nullptr);
+    static const ACCEL other_keys[] = {{FVIRTKEY, VK_F12, IDM_HELP}};
+    platform_register_accelerators("IDR_MAIN_ACCEL", other_keys, 1);
 }
 
 // The game's data folders where the program looks for them, empty.

@@ -437,6 +437,7 @@ TEST_F(Menu, AnEpisodeButtonClearsTheLevelAndStartsItsScript)
     EXPECT_EQ(game_globals.parked_acceleration.x, 0.0f);
     EXPECT_EQ(game_globals.parked_acceleration.y, 1.0f);
     EXPECT_EQ(game_globals.parked_acceleration.z, 0.0f);
+    EXPECT_TRUE(service_called("script_cleanup_script_list()"));
     EXPECT_TRUE(service_called("entity_unload_all(1)"));
     EXPECT_TRUE(service_called("varnock_set_action_button_script(none)"));
     EXPECT_TRUE(service_called("varnock_set_letterbox(0)"));

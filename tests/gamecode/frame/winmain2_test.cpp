@@ -443,8 +443,14 @@ TEST_F(MainLoop, AltEnterTogglesFullScreenInEveryState)
         log->clear();
         service_calls.clear();
         int32_t fullscreen = d3dx_globals.m_bIsFullscreen;
+        const int cursor = ShowCursor(TRUE) - 1;
+        ShowCursor(FALSE);
         press("Return", PLATFORM_MOD_ALT);
         EXPECT_EQ(d3dx_globals.m_bIsFullscreen, !fullscreen) << "state " << state;
+        if (state == GAME_MODE_MENU) {
+            EXPECT_EQ(ShowCursor(TRUE) - 1, cursor) << "the menu keeps its pointer";
+            ShowCursor(FALSE);
+        }
         EXPECT_EQ(service_called("varnock_render_splash()"), state == GAME_MODE_SPLASH)
             << "the splash is drawn anew";
         EXPECT_TRUE(log->contains("IDM_TOGGLEFULLSCREEN key pressed.")) << "state " << state;
@@ -931,8 +937,9 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     start_program_test();
     InTempDir here;
     write_data_folders(here.dir);
-    // Without a configuration the frame starts from its own defaults,
-    // whatever it held before (another gamma here).
+    // Without a configuration the game and the frame start from their own
+    // defaults, whatever they held before (another wind and gamma here).
+    game_globals.x_wind = 4.0f;
     d3dxframe_set_defaults();
     d3dx_globals.gamma = 1.5f;
     static int frames = 0;
@@ -986,6 +993,9 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     // No configuration yet: written at start-up and again at exit.
     EXPECT_NE(debug.find("Could not find"), std::string::npos);
     EXPECT_NE(here.file("varnock.cfg").find("2.200000" + std::string(36, ' ') + "//  Gamma "),
+              std::string::npos);
+    EXPECT_NE(here.file("varnock.cfg")
+                  .find("0.000000" + std::string(36, ' ') + "//  game_globals.x_wind"),
               std::string::npos);
     EXPECT_EQ(win32_message_box_count(), 1) << "the session report of that error";
     EXPECT_EQ(d3d_live_objects(), 0);

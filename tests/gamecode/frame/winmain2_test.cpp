@@ -657,6 +657,57 @@ TEST_F(MainLoop, TheStatisticsStandLeftOfThePanel)
     game_globals.current_camera = nullptr;
 }
 
+// At any size the statistics fill each line as far as the room left of the
+// panel (500 of 640 units) goes: no line runs into the panel, and none could
+// have taken the next word.
+TEST_F(MainLoop, TheStatisticsFillTheRoomLeftOfThePanelAtAnySize)
+{
+    win_entity player = {}, camera = {};
+    game_globals.player_character = &player;
+    game_globals.current_camera = &camera;
+    game_globals.debug_camera = 1;
+    game_globals.bShowStats = 1;
+    winmain_set_game_state(GAME_MODE_EXPLORATION);
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{640, 480}, {349, 300}, {357, 480}, {800, 600}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        d3dxframe_unitialize();
+        d3dx_globals.windowed_width = size.width;
+        d3dx_globals.windowed_height = size.height;
+        ASSERT_EQ(d3dxframe_initialize(window), S_OK);
+        d3dxframe_create_game_font();
+        const int32_t room = 500 * size.width / 640;
+        const int before = d3d_record_count();
+        clock_ms += 20;
+        winmain_run_frame();
+        std::vector<std::string> lines;
+        for (const test_text_draw& draw : test_text_draws_since(before))
+            if (draw.colour == 0x00ffff)
+                lines.push_back(draw.text);
+        ASSERT_GT(lines.size(), 1u);
+        char whole[128];
+        winmain_format_statistics(whole, sizeof whole);
+        const std::string text = whole;
+        size_t at = 0;
+        for (const std::string& line : lines) {
+            at = text.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_LE(d3dxframe_get_text_width(line.c_str()), room) << line;
+            // The line with the next word, as the text has it.
+            const size_t next = text.find_first_not_of(' ', at + line.size());
+            if (next != std::string::npos) {
+                const std::string longer = text.substr(at, text.find(' ', next) - at);
+                EXPECT_GT(d3dxframe_get_text_width(longer.c_str()), room) << longer;
+            }
+            at += line.size();
+        }
+    }
+    game_globals.player_character = nullptr;
+    game_globals.current_camera = nullptr;
+}
+
 TEST_F(MainLoop, F4CyclesTheInputDevicesAsFarAsTheyExist)
 {
     struct {

@@ -491,6 +491,25 @@ TEST_F(MainLoop, FramesDoTheWorkOfTheirState)
     }
 }
 
+// The start key on the splash opens the menu, which the same frame draws
+// and shows.
+TEST_F(MainLoop, TheStartKeyOnTheSplashShowsTheMenuInItsFrame)
+{
+    menu_build_main_menu();
+    ASSERT_EQ(dxinput_init(nullptr, window), 1);
+    dinput_test_set_key(DIK_RETURN, 1);
+    const int presents = d3d_recorded_present_count();
+    const int scenes = d3d_record_count_of("Device.BeginScene");
+    clock_ms += 20;
+    winmain_run_frame();
+    EXPECT_EQ(game_globals.game_state, GAME_MODE_MENU);
+    EXPECT_EQ(d3d_record_count_of("Device.BeginScene"), scenes + 1);
+    EXPECT_EQ(d3d_recorded_present_count(), presents + 1);
+    dinput_test_release_all();
+    dxinput_release_devices();
+    menu_free_all_screens();
+}
+
 TEST_F(MainLoop, TheSplashIsDrawnByTheSceneModuleAndPresentedEachFrame)
 {
     service_calls.clear();

@@ -94,8 +94,9 @@ bool screen_point(LPARAM lparam, int32_t* x, int32_t* y)
 
 int handle_key(menu_screen* screen, WPARAM key)
 {
+    // A screen has a selection exactly when it has buttons.
     menu_button* selected = screen->selected;
-    if (!selected || screen->num_buttons <= 0)
+    if (!selected)
         return 0;
     int32_t index = (int32_t)(selected - screen->buttons);
     switch (key) {

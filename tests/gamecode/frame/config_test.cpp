@@ -505,7 +505,17 @@ TEST_F(ConfigLines, ALineWithoutANameTakesTheSettingAtItsPosition)
         [](const std::string& line) {
             return names(line, "game_globals.debug_mouse_sensitivity");
         });
+    std::string deleted_then_unnamed = unnamed(
+        without(
+            good,
+            [](const std::string& line) { return names(line, "game_globals.debug_mouse_speed"); }),
+        keys);
     expect_read_and_written_back({
+        {"a line deleted in one section, unnamed lines in a later one",
+         deleted_then_unnamed,
+         {"'" + cfg() +
+          "' has no line for game_globals.debug_mouse_speed: it keeps its value 100.000000."},
+         {}},
         {"an unnamed line before the first marker",
          first_unmarked,
          {line_warning(first_unmarked, "7.500000",

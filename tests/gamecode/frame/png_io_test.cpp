@@ -280,15 +280,20 @@ TEST_F(PngReader, ADeviceThatCannotTakeThePictureFailsTheLoadCleanly)
 TEST_F(PngReader, TheSignatureMayHaveBeenReadAlready)
 {
     std::string path = dir.write("signed.png", png_file(rgb_png(2, 2, four, false)));
-    FILE* file = fopen(path.c_str(), "rb");
-    char signature[8];
-    ASSERT_EQ(fread(signature, 1, 8, file), 8u);
-    ASSERT_EQ(png_io_read_png(file, path.c_str(), 8, 2.2f), 1);
-    fclose(file);
+    const int64_t blocks = heap_live_blocks();
+    // Read twice: the second read lets the first one's rows go.
+    for (int time = 0; time < 2; ++time) {
+        FILE* file = fopen(path.c_str(), "rb");
+        char signature[8];
+        ASSERT_EQ(fread(signature, 1, 8, file), 8u);
+        ASSERT_EQ(png_io_read_png(file, path.c_str(), 8, 2.2f), 1);
+        fclose(file);
+    }
     EXPECT_EQ(png_io_width, 2u);
     EXPECT_EQ(png_io_height, 2u);
     EXPECT_TRUE(log->errors().empty());
     png_io_free_rows();
+    EXPECT_EQ(heap_live_blocks(), blocks);
 }
 
 // What libpng only warns about (a damaged text chunk) does not keep the

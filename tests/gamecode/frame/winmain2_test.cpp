@@ -1013,12 +1013,17 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     d3dxframe_set_defaults();
     d3dx_globals.gamma = 1.5f;
     static int frames = 0;
+    static int32_t menu_buttons = 0;
     frames = 0;
+    menu_buttons = 0;
     platform_timer_set_source([]() -> DWORD {
         // The frame clock reads the timer once per frame; after a few frames
-        // the player closes the window.
-        if (++frames == 5)
+        // the player closes the window. The menu waits, built, behind the
+        // splash.
+        if (++frames == 5) {
+            menu_buttons = menu_screens[0].num_buttons;
             PostMessage(d3dx_globals.hwnd, WM_CLOSE, 0, 0);
+        }
         return (DWORD)(frames * 20);
     });
     win32_message_box_script(1, IDOK);
@@ -1027,6 +1032,7 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     platform_timer_set_source(nullptr);
     EXPECT_EQ(result, 0);
     EXPECT_GE(frames, 5);
+    EXPECT_EQ(menu_buttons, MENU_MAIN_BUTTON_TOTAL);
     // Each run draws its own random numbers: the generator starts from the
     // clock, not from the seed it has before any start.
     std::vector<int> drawn, unseeded;
@@ -1247,6 +1253,7 @@ TEST(WinMain, WithoutItsDataTheGameSaysWhereItLookedAndEndsWritingNothing)
         EXPECT_NE(said.find("drive_c/data/win/entity'.\n", error), std::string::npos);
         EXPECT_FALSE(service_called("varnock_one_time_scene_init()")) << "the game does not go on";
         EXPECT_EQ(d3d_live_objects(), 0);
+        EXPECT_FALSE(IsWindow(d3dx_globals.hwnd)) << "the window went with the box";
     }
 
     // With its data the game starts as ever: nothing said, no box, its log.

@@ -511,6 +511,11 @@ TEST_F(ConfigLines, ALineWithoutANameTakesTheSettingAtItsPosition)
             [](const std::string& line) { return names(line, "game_globals.debug_mouse_speed"); }),
         keys);
     expect_read_and_written_back({
+        {"the first marker deleted, unnamed lines in a later section",
+         unnamed(without(good, [](const std::string& line) { return line == "//  [gameglobals]"; }),
+                 keys),
+         {},
+         {}},
         {"a line deleted in one section, unnamed lines in a later one",
          deleted_then_unnamed,
          {"'" + cfg() +

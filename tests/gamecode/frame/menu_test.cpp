@@ -354,9 +354,13 @@ TEST_F(Menu, AFrameDrawsThePictureAndEveryShownButtonInOneScene)
     EXPECT_TRUE(log->errors().empty());
 }
 
-// A scene the device will not end is no frame drawn, and says so.
-TEST_F(Menu, ASceneThatCannotEndIsNoMenuDrawn)
+// A scene the device will not begin or end is no frame drawn.
+TEST_F(Menu, ASceneThatCannotBeginOrEndIsNoMenuDrawn)
 {
+    d3d_inject("Device.BeginScene", DDERR_SURFACELOST, 0, 1);
+    const int draws = d3d_recorded_draw_count();
+    EXPECT_EQ(menu_draw_current(), 0);
+    EXPECT_EQ(d3d_recorded_draw_count(), draws);
     d3d_inject("Device.EndScene", DDERR_SURFACELOST, 0, 1);
     log->clear();
     EXPECT_EQ(menu_draw_current(), 0);

@@ -97,10 +97,16 @@ TEST_F(PngReader, ColourImagesLoadInTheMatchingLayout)
         {"RGBA, 16 bits a sample", wide, alpha, D3DX_SF_A8R8G8B8},
         {"RGB, interlaced", interlaced, four, D3DX_SF_X8R8G8B8},
     };
+    auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto files = open_files();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log->clear();
         ASSERT_EQ(load(png_file(c.layout)), S_OK);
+        EXPECT_EQ(open_files(), files) << "the file is closed";
         EXPECT_EQ(surface_pixels(texture), c.expected);
         EXPECT_EQ(format, c.format);
         EXPECT_EQ(width, 2u);

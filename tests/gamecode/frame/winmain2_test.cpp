@@ -306,12 +306,17 @@ TEST_F(MainLoop, KeysActByState)
     press("X", PLATFORM_MOD_ALT);
     EXPECT_EQ(game_globals.game_state, GAME_MODE_MENU);
 
-    // F7 starts the script "cheat" in exploration.
+    // F7 starts the script "cheat" in exploration; the frame goes on from
+    // the picture it showed, with the clock started again.
     winmain_set_game_state(GAME_MODE_EXPLORATION);
     log->clear();
+    game_time = 5.0f;
+    presents = d3d_recorded_present_count();
     press("F7");
     EXPECT_TRUE(log->contains("IDM_TEST_SCRIPT key pressed."));
     EXPECT_TRUE(service_called("script_initiate_script(cheat)"));
+    EXPECT_EQ(game_time, 1000.0f);
+    EXPECT_EQ(d3d_recorded_present_count(), presents + 1);
 
     // From the menu Esc goes back to the level it came from.
     winmain_set_game_state(GAME_MODE_EXPLORATION);
@@ -689,7 +694,7 @@ TEST_F(MainLoop, TheStatisticsFillTheRoomLeftOfThePanelAtAnySize)
     winmain_set_game_state(GAME_MODE_EXPLORATION);
     const struct {
         int32_t width, height;
-    } sizes[] = {{640, 480}, {349, 300}, {357, 480}, {800, 600}};
+    } sizes[] = {{640, 480}, {349, 300}, {357, 480}, {320, 600}, {800, 600}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         d3dxframe_unitialize();

@@ -350,16 +350,13 @@ int end_without_data(HINSTANCE instance, HINSTANCE previous_instance, int show_c
     return -1;
 }
 
-// The tables stand in for resources of the executable; the accelerators,
-// or NULL after the error line.
+// The tables stand in for resources of the executable: the accelerators
+// are loaded from the table registered just before, which is always there.
 HACCEL load_accelerators(HINSTANCE instance)
 {
     platform_register_accelerators(accelerator_table_name, winmain_main_accel, WINMAIN_ACCEL_COUNT);
     dialogs_register_resources();
-    HACCEL accelerators = LoadAccelerators(instance, accelerator_table_name);
-    if (!accelerators)
-        LOG_ERROR("%s", "Loading of keyboard accelerators failed.\n");
-    return accelerators;
+    return LoadAccelerators(instance, accelerator_table_name);
 }
 
 }  // namespace
@@ -396,8 +393,6 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, char*, int show_com
     HWND window = nullptr;
     int result = open_window(instance, previous_instance, show_command, &cursor, &window);
     HACCEL accelerators = result == 0 ? load_accelerators(instance) : nullptr;
-    if (result == 0 && !accelerators)
-        result = -1;
     if (result == 0) {
         if (!winmain_initialize(instance, window)) {
             // No device (no OpenGL 3.3 context, say): the game ends in order,

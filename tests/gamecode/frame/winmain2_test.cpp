@@ -450,8 +450,14 @@ TEST_F(MainLoop, AltEnterTogglesFullScreenInEveryState)
         int32_t fullscreen = d3dx_globals.m_bIsFullscreen;
         const int cursor = ShowCursor(TRUE) - 1;
         ShowCursor(FALSE);
+        game_time = 1.0f;
+        const int presents = d3d_recorded_present_count();
         press("Return", PLATFORM_MOD_ALT);
         EXPECT_EQ(d3dx_globals.m_bIsFullscreen, !fullscreen) << "state " << state;
+        // The new mode shows a picture at once, and the time the change took
+        // is no frame's time.
+        EXPECT_GT(d3d_recorded_present_count(), presents) << "state " << state;
+        EXPECT_EQ(game_time, 1000.0f) << "state " << state;
         if (state == GAME_MODE_MENU) {
             EXPECT_EQ(ShowCursor(TRUE) - 1, cursor) << "the menu keeps its pointer";
             ShowCursor(FALSE);
@@ -648,6 +654,7 @@ TEST_F(MainLoop, TheStatisticsStandLeftOfThePanel)
         for (const test_text_draw& draw : test_text_draws_since(before)) {
             if (draw.colour != 0x00ffff)  // yellow, as GDI orders it
                 continue;
+            EXPECT_EQ(draw.x, 0) << "each line starts at the screen's left edge: " << draw.text;
             EXPECT_LE(draw.x + 12 * (int)draw.text.size(), 500) << draw.text;
             EXPECT_GE(draw.y, last_y + draw.height) << draw.text;
             EXPECT_LE(draw.y + draw.height, 457) << draw.text;
@@ -1151,6 +1158,43 @@ TEST(WinMain, AWindowedModeChosenWithF2SizesTheWindowAndOutlivesARestart)
     EXPECT_EQ(client.bottom, 600);
     EXPECT_EQ(render_width, 800);
     EXPECT_EQ(d3d_live_objects(), 0);
+}
+
+// The game brings its own dialogs: F1 in the menu of a started game opens
+// the game's help, even where a dialog of that name was known before.
+TEST(WinMain, TheStartedGameOpensItsOwnDialogs)
+{
+    start_program_test();
+    static const platform_dialog_resource other = {0,       0, 0,       100, 50, "Not the game's",
+                                                   nullptr, 8, nullptr, 0};
+    platform_register_dialog("IDD_ABOUT", &other);
+    InTempDir here;
+    write_data_folders(here.dir);
+    static int frames = 0;
+    static bool closed = false;
+    frames = 0;
+    closed = false;
+    platform_timer_set_source([]() -> DWORD {
+        // A click opens the menu, where F1 opens the help; once it has been
+        // shown (at the latest after 200 frames) the player closes the game,
+        // once: posting a message reads the clock again.
+        if (++frames == 3)
+            PostMessage(d3dx_globals.hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(320, 240));
+        if (frames == 6)
+            PostMessage(d3dx_globals.hwnd, WM_KEYDOWN, VK_F1, 0);
+        if (!closed && ((frames > 6 && dialog_shown_count() > 0) || frames >= 200)) {
+            closed = true;
+            PostMessage(d3dx_globals.hwnd, WM_CLOSE, 0, 0);
+        }
+        return (DWORD)(frames * 20);
+    });
+    dialog_script_begin();  // the help is closed at once
+    win32_message_box_script(1, IDOK);
+    EXPECT_EQ(WinMain(nullptr, nullptr, (char*)"", SW_SHOW), 0);
+    platform_timer_set_source(nullptr);
+    ASSERT_EQ(dialog_shown_count(), 1);
+    EXPECT_STREQ(dialog_shown_caption(0), "About/Help");
+    dialog_script_end();
 }
 
 TEST(WinMain, AnUnreadableConfigurationIsKeptBesideTheNewOne)

@@ -760,6 +760,10 @@ TEST_F(Config, ThePathIsTheWorkingDirectoryAsItStandsAndALowerCaseName)
     EXPECT_EQ(config_read_engine_config_file(too_long.c_str()), 0);
     const std::string no_room = "d:\\" + std::string(CONFIG_PATH_SIZE - 4, 'n');
     EXPECT_EQ(config_session_path(no_room.c_str(), path, sizeof path), 0);
+    // Nor is there a path without a name or without room.
+    EXPECT_EQ(config_session_path(nullptr, path, sizeof path), 0);
+    EXPECT_EQ(config_session_path("varnock", nullptr, sizeof path), 0);
+    EXPECT_EQ(config_session_path("varnock", path, 0), 0);
 }
 
 // A "Games" folder beside a "games" one: each reads and writes its own

@@ -313,6 +313,8 @@ TEST_F(PlayerInput, TheStartButtonPutsThePlayerBackOnItsFeet)
     EXPECT_EQ(character.hitpoints, 100.0f);
     EXPECT_EQ(table.current_anim_index, 0);
     EXPECT_EQ(player.rot_velocity.y, 1.5f);
+    EXPECT_TRUE(service_called("entity_play_anim(0)"))
+        << "the first state is played from its start";
     EXPECT_TRUE(aborted());
 
     // A state table without states keeps the turn the player had.

@@ -736,15 +736,6 @@ LRESULT winmain_default_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
         winmain_cleanup(window);
         DestroyWindow(window);
         return 0;
-    case WM_COMMAND:
-        switch (command_of(wparam)) {
-        case IDM_EXIT:
-        case IDM_KEYJOY:
-            break;
-        default:
-            return 0;
-        }
-        break;
     default:
         break;
     }
@@ -757,8 +748,6 @@ LRESULT winmain_splash_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM
         handle_command(window, message, wparam, lparam);
         varnock_render_splash();
         refresh_after(message, wparam);
-    } else if (message == WM_COMMAND && command_of(wparam) == IDM_EXIT) {
-        return 0;
     } else if (message == WM_COMMAND && command_of(wparam) == IDM_TOGGLEFULLSCREEN) {
         handle_command(window, message, wparam, lparam);
         varnock_render_splash();

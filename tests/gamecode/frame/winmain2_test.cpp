@@ -826,6 +826,28 @@ TEST_F(MainLoop, WindowChangesPresentAndRestartTheClock)
     }
 }
 
+// A window the player moved comes back where it was put after full screen,
+// whichever state took the move.
+TEST_F(MainLoop, AMovedWindowComesBackThereAfterFullScreen)
+{
+    for (int32_t state = 0; state <= 4; ++state) {
+        SCOPED_TRACE(state);
+        winmain_set_game_state(state);
+        const int x = 40 + 10 * state, y = 30 + 5 * state;
+        ASSERT_TRUE(SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+        pump();
+        press("Return", PLATFORM_MOD_ALT);
+        ASSERT_EQ(d3dx_globals.m_bIsFullscreen, 1);
+        press("Return", PLATFORM_MOD_ALT);
+        ASSERT_EQ(d3dx_globals.m_bIsFullscreen, 0);
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        EXPECT_EQ(rect.left, x);
+        EXPECT_EQ(rect.top, y);
+    }
+    menu_free_all_screens();
+}
+
 // In full screen the game stops while another program has the display, in
 // every state, and goes on when it comes back.
 TEST_F(MainLoop, InFullScreenEveryStateStopsWhileAnotherProgramIsActive)

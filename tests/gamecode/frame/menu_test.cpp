@@ -450,6 +450,15 @@ TEST_F(Menu, AnEpisodeButtonClearsTheLevelAndStartsItsScript)
     EXPECT_TRUE(log->errors().empty());
     EXPECT_EQ(d3d_recorded_present_count(), presents + 1);
     EXPECT_EQ(d3dx_globals.bActive, 1);
+
+    // Each episode button starts its own script, the first one too.
+    for (int32_t button = 0; button < MAIN_MENU_BUTTON_COUNT; ++button) {
+        service_calls.clear();
+        menu_main_menu_activate(button);
+        EXPECT_EQ(service_calls_of("script_initiate_script"),
+                  std::vector<std::string>{"script_initiate_script(" +
+                                           std::string(menu_episode_scripts[button]) + ")"});
+    }
 }
 
 // Every picture's reference goes back with the screens, so the cache can let

@@ -220,6 +220,14 @@ TEST_F(GameDialogs, TheStartUpScriptIsChosenFirstAndOkStartsTheChoice)
     EXPECT_EQ(game_globals.action_button_pressed, 0);
     EXPECT_EQ(dialogs_load_script_list, nullptr) << "the list lives while the dialog does";
     EXPECT_EQ(dialogs_load_script_list_size, 0);
+
+    // A start-up script the list does not hold leaves the first one chosen.
+    strcpy(game_globals.startup_script_filename, "elsewhere");
+    choice first;
+    dialog_script_call(look, &first);
+    EXPECT_EQ(run("IDD_LOAD_SCRIPT", load_script_dlg_proc), IDCANCEL);
+    EXPECT_EQ(first.selection, 0);
+    EXPECT_EQ(first.text, "intro");
 }
 
 TEST_F(GameDialogs, TheChoiceBecomesTheStartUpScriptUnlessTheBoxIsCleared)
@@ -466,6 +474,8 @@ TEST(HelpKeys, TheEmblemTextAndGroupsLineUp)
     EXPECT_EQ(groups[0]->y, groups[1]->y);
     EXPECT_EQ(groups[0]->cy, groups[1]->cy);
     EXPECT_EQ(groups[0]->cx, groups[1]->cx);
+    // The dialog's margins are even: as much right of the groups as left.
+    EXPECT_EQ(about.cx - (groups[1]->x + groups[1]->cx), groups[0]->x);
 }
 
 // F1's page as a player reads it: nothing outside the dialog and nothing

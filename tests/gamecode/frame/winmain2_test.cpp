@@ -601,8 +601,12 @@ TEST_F(MainLoop, TheStatisticsLineShowsThePlayersStateOrTheTwoPositions)
     table.current_anim_index = 4;
     win_entity player = {}, camera = {};
     player.win_ast = &table;
-    player.local_matrix.m[3][1] = 3.0f;
-    camera.local_matrix.m[3][0] = -12.5f;
+    // Each position's x, y and z (the rows of a placement, whose last
+    // element is 1).
+    const float player_row[4] = {1.5f, 3.0f, -4.25f, 1.0f},
+                camera_row[4] = {-12.5f, 2.25f, 7.75f, 1.0f};
+    std::memcpy(player.local_matrix.m[3], player_row, sizeof player_row);
+    std::memcpy(camera.local_matrix.m[3], camera_row, sizeof camera_row);
     game_globals.player_character = &player;
     game_globals.current_camera = &camera;
     char text[128];
@@ -611,7 +615,7 @@ TEST_F(MainLoop, TheStatisticsLineShowsThePlayersStateOrTheTwoPositions)
     game_globals.debug_camera = 1;
     winmain_format_statistics(text, sizeof text);
     EXPECT_STREQ(text,
-                 "camera:  -12.50    0.00    0.00 player:    0.00    3.00    0.00 debugcam on");
+                 "camera:  -12.50    2.25    7.75 player:    1.50    3.00   -4.25 debugcam on");
 }
 
 // F5 shows or hides the statistics line in a level; the configuration

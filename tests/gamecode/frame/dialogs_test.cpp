@@ -283,7 +283,7 @@ TEST_F(GameDialogs, WithoutAListTheDialogSaysSoAndCloses)
     snprintf(game_globals.script_pathname, sizeof game_globals.script_pathname, "%s\\none\\x\\y",
              dir.path().c_str());
     dialog_script_click(IDOK);  // never reached
-    run("IDD_LOAD_SCRIPT", load_script_dlg_proc);
+    EXPECT_EQ(run("IDD_LOAD_SCRIPT", load_script_dlg_proc), 0) << "neither OK nor Cancel";
     ASSERT_EQ(win32_message_box_count(), 1);
     const char* text = nullptr;
     const char* caption = nullptr;

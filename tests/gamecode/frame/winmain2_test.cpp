@@ -1300,7 +1300,7 @@ TEST(WinMain, WithoutItsDataTheGameSaysWhereItLookedAndEndsWritingNothing)
         int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
         std::string said = testing::internal::GetCapturedStderr();
         platform_timer_set_source(nullptr);
-        EXPECT_NE(result, 0);
+        EXPECT_EQ(result, -1) << "the code of a start that failed";
         EXPECT_EQ(files_below(here.dir.path()), before);
 
         std::vector<std::string> boxes = missing_data_boxes();
@@ -1374,7 +1374,7 @@ TEST(WinMain, AnUnreadableDataFolderIsSaidToBeUnreadable)
         platform_timer_set_source(nullptr);
         path_test_deny_access(nullptr, 0);
         ASSERT_EQ(chmod(denied, 0755), 0);
-        EXPECT_NE(result, 0);
+        EXPECT_EQ(result, -1);
         EXPECT_FALSE(std::ifstream("debug.txt").good()) << "nothing is written";
         EXPECT_FALSE(std::ifstream("varnock.cfg").good()) << "nothing is written";
         EXPECT_EQ(said.find("was not found"), std::string::npos) << said;

@@ -830,6 +830,27 @@ TEST_F(MainLoop, WindowChangesPresentAndRestartTheClock)
     }
 }
 
+// Every command is answered with 0, in every state, as the window system
+// expects of a command a window takes or lets pass.
+TEST_F(MainLoop, EveryCommandIsAnsweredWithZeroInEveryState)
+{
+    dialogs_register_resources();
+    const WORD commands[] = {
+        IDM_EXIT,         IDM_OPTIONS,          IDM_KEYJOY,        IDM_DEBUG,
+        IDM_LOAD_SCRIPT,  IDM_TEST_SCRIPT,      IDM_TEST_SCRIPT_2, IDM_TEST_SCRIPT_3,
+        IDM_CHANGEDEVICE, IDM_TOGGLEFULLSCREEN, IDM_HELP};
+    for (int32_t state = 0; state <= 4; ++state) {
+        for (WORD command : commands) {
+            winmain_set_game_state(state);
+            dialog_script_begin();  // a dialog it opens is cancelled at once
+            EXPECT_EQ(SendMessage(window, WM_COMMAND, MAKEWPARAM(command, 1), 0), 0)
+                << "command " << command << " in state " << state;
+            dialog_script_end();
+        }
+    }
+    menu_free_all_screens();
+}
+
 // A window the player moved comes back where it was put after full screen,
 // whichever state took the move.
 TEST_F(MainLoop, AMovedWindowComesBackThereAfterFullScreen)
@@ -1045,6 +1066,7 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     start_program_test();
     InTempDir here;
     write_data_folders(here.dir);
+    here.dir.write("debug.txt", "the last run's log\n");
     // Without a configuration the game and the frame start from their own
     // defaults, whatever they held before (another wind and gamma here).
     game_globals.x_wind = 4.0f;
@@ -1086,7 +1108,8 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     std::string line[4];
     for (std::string& text : line)
         std::getline(lines, text);
-    EXPECT_NE(line[0].find("): debug.txt opened at "), std::string::npos) << debug;
+    EXPECT_NE(line[0].find("): debug.txt opened at "), std::string::npos)
+        << "each run's log replaces the last: " << debug;
     EXPECT_TRUE(line[1].ends_with("): ")) << debug;
     EXPECT_TRUE(line[2].ends_with("): Varnock - starting up....")) << debug;
     EXPECT_TRUE(line[3].ends_with("): Initializing globals...")) << debug;

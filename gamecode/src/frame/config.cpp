@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,8 +157,9 @@ std::vector<config_setting> current_settings(void)
     for (const auto& section : sections)
         section.write(memory);
     std::fclose(memory);
-    std::string written(text, size);
-    free(text);
+    // The stream's buffer is the C library's, released with free().
+    const std::unique_ptr<char, void (*)(void*)> buffer(text, free);
+    const std::string written(text, size);
     std::string section, value, comment;
     size_t section_index = 0;
     for (const std::string& line : lines_of(written)) {
@@ -283,20 +285,19 @@ int warn_passed_over(const reading& r, const char* path)
     int none = 1;
     for (size_t i = 0; i < r.lines.size(); ++i) {
         const file_line& line = r.lines[i];
-        const char* key = r.setting_of[i] < r.settings.size()
-                              ? r.settings[r.setting_of[i]].key.c_str()
-                              : "";
+        // A line passed over for another line's sake stands for a setting.
+        const auto key = [&r, i] { return r.settings[r.setting_of[i]].key.c_str(); };
         if (r.uses[i] == LINE_NAMES_NO_SETTING)
             LOG_WARNING("Line %d of '%s' names no setting of its section (%s): it is passed "
                         "over.\n",
                         line.number, path, line.name.c_str());
         else if (r.uses[i] == LINE_NAMES_AGAIN)
             LOG_WARNING("Line %d of '%s' names %s again: it is passed over.\n", line.number, path,
-                        key);
+                        key());
         else if (r.uses[i] == LINE_NAMED_ELSEWHERE)
             LOG_WARNING("Line %d of '%s' has no name, and %s has a line of its own: it is "
                         "passed over.\n",
-                        line.number, path, key);
+                        line.number, path, key());
         else if (r.uses[i] == LINE_BEYOND)
             LOG_WARNING("Line %d of '%s' has no name and belongs to no setting: it is passed "
                         "over.\n",
@@ -307,8 +308,8 @@ int warn_passed_over(const reading& r, const char* path)
 }
 
 // The lines of the file from where it stands, laid out as the writers would
-// write them, a value a line; 0 when a setting kept its value or a line was
-// passed over.
+// write them, a value a line, added to `laid_out`; 0 when a setting kept its
+// value or a line was passed over.
 int lay_out(FILE* session_file, int16_t line_cnt, const char* path, std::string* laid_out)
 {
     reading r;
@@ -317,7 +318,6 @@ int lay_out(FILE* session_file, int16_t line_cnt, const char* path, std::string*
     read_value_lines(session_file, line_cnt, &r);
     choose_lines(&r);
     int all_read = warn_passed_over(r, path);
-    laid_out->clear();
     for (size_t s = 0; s < r.settings.size(); ++s) {
         const config_setting& setting = r.settings[s];
         const file_line* line = r.chosen[s] < r.lines.size() ? &r.lines[r.chosen[s]] : nullptr;
@@ -385,11 +385,12 @@ int write_edit_session_file(const char* session_name)
                                                         FILE_VERSION_CONFIG);
     if (!session_file)
         return 0;
-    int ok = fprintf(session_file, "\n//  %-20s//  Session name\n\n", session_name) >= 0;
+    // The writers fail only as the stream does, and a write that failed
+    // leaves its error on the stream, where the replacement finds it.
+    fprintf(session_file, "\n//  %-20s//  Session name\n\n", session_name);
     for (const auto& section : sections)
-        ok = section.write(session_file) && ok;
-    ok = file_close_replace(session_file, path, ok);
-    if (!ok) {
+        section.write(session_file);
+    if (!file_close_replace(session_file, path, 1)) {
         LOG_ERROR("Did not successfully write_edit_session_file '%s'\n", path);
         return 0;
     }
@@ -417,14 +418,14 @@ int config_read_engine_config_file(const char* session_name)
     std::string laid_out;
     int ok = lay_out(session_file, line_cnt, path, &laid_out);
     file_close(session_file);
-    FILE* settings = fmemopen(laid_out.data(), laid_out.size(), "r");
+    const std::unique_ptr<FILE, int (*)(FILE*)> settings(
+        fmemopen(laid_out.data(), laid_out.size(), "r"), std::fclose);
     if (!settings) {
         LOG_ERROR("Could not read the settings of '%s'\n", path);
         return 0;
     }
     for (const auto& section : sections)
-        ok = section.read(settings, &line_cnt) && ok;
-    std::fclose(settings);
+        ok = section.read(settings.get(), &line_cnt) && ok;
     return ok;
 }
 

@@ -145,7 +145,6 @@ int png_io_read_png(FILE* png_file, const char* file_name, int32_t sig_bytes, fl
     if (libpng_messages[0])
         LOG_WARNING("libpng warning: %s: %s\n", file_name ? file_name : "(unnamed)",
                     libpng_messages);
-    libpng_messages[0] = '\0';
     return 1;
 }
 

@@ -81,9 +81,15 @@ TEST(CommandLine, PlaysWithoutArgumentsAnswersTwoOptionsAndRefusesTheRest)
 // An answer that cannot be written (stdout a full disk) is no success.
 TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithStatusOne)
 {
-    FILE* full = std::fopen("/dev/full", "w");
-    if (!full)
-        GTEST_SKIP() << "no full device here";
-    EXPECT_EQ(answer({"--version"}, full).status, 1);
-    std::fclose(full);
+    // Buffered, the write fails when flushed; unbuffered, it has failed
+    // already and the flush has nothing left to fail on.
+    for (bool buffered : {true, false}) {
+        FILE* full = std::fopen("/dev/full", "w");
+        if (!full)
+            GTEST_SKIP() << "no full device here";
+        if (!buffered)
+            std::setvbuf(full, nullptr, _IONBF, 0);
+        EXPECT_EQ(answer({"--version"}, full).status, 1) << buffered;
+        std::fclose(full);
+    }
 }

@@ -79,6 +79,20 @@ TEST(ConfigSection, WritesTheMarkerAndOneValueLinePerRow)
     EXPECT_NE(written(s).find(line("0", "gravity")), std::string::npos);
 }
 
+// A line that cannot be written (the stream full after the marker) makes
+// the section unwritten, though the lines before it were written.
+TEST(ConfigSection, ALineThatCannotBeWrittenFailsTheSection)
+{
+    section s;
+    char buffer[64] = {};
+    FILE* small = fmemopen(buffer, sizeof buffer, "w");
+    ASSERT_NE(small, nullptr);
+    setvbuf(small, nullptr, _IONBF, 0);
+    EXPECT_EQ(config_write_section(small, "kinds", s.rows), 0);
+    std::fclose(small);
+    EXPECT_EQ(std::string(buffer, 13), "\n//  [kinds]\n");
+}
+
 TEST(ConfigSection, ReadsEveryKindBackByPosition)
 {
     section s;
@@ -114,4 +128,23 @@ TEST(ConfigSection, AnUnreadableValueKeepsItsFieldAndTheRestAreRead)
     EXPECT_EQ(s.f.gravity, 0.0f);
     EXPECT_STREQ(s.f.text, "c:\\a");
     EXPECT_TRUE(log.contains("Cannot str_cpy 13 characters into 8 bytes")) << log.lines().size();
+
+    // Any one value that cannot be read makes the section unread; the
+    // others are read all the same.
+    const std::string good[6] = {"5", "0", "0", "0.5", "0", "x"};
+    const std::string bad[6] = {"many", "on", "yes", "half", "up", "much too long"};
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(s.rows[row].key);
+        section fresh;
+        std::string text;
+        for (int i = 0; i < 6; ++i)
+            text += (i == row ? bad[i] : good[i]) + "\n";
+        EXPECT_EQ(read_back(&fresh, text), 0);
+        EXPECT_EQ(fresh.f.number, row == 0 ? -12 : 5);
+        EXPECT_EQ(fresh.f.exact_switch, row == 1 ? 1 : 0);
+        EXPECT_EQ(fresh.f.flag, row == 2 ? 7 : 0);
+        EXPECT_EQ(fresh.f.real, row == 3 ? 2.5f : 0.5f);
+        EXPECT_EQ(fresh.f.gravity, row == 4 ? -386.4f : 0.0f);
+        EXPECT_STREQ(fresh.f.text, row == 5 ? "c:\\a" : "x");
+    }
 }

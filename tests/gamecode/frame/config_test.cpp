@@ -153,7 +153,13 @@ TEST_F(Config, EverySectionReadsBack)
     d3dxframe_set_defaults();
     service_double_sound_enable_3d = 0;
     dxinput_reset();
+    auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto files = open_files();
     ASSERT_EQ(config_read_engine_config_file(session.c_str()), 1);
+    EXPECT_EQ(open_files(), files) << "the file is closed";
     EXPECT_STREQ(game_globals.entity_pathname, "d:\\tree\\entity");
     EXPECT_STREQ(game_globals.model_pathname, "c:\\data\\win\\model");
     EXPECT_STREQ(game_globals.startup_script_filename, "intro");
@@ -458,6 +464,11 @@ TEST_F(ConfigLines, ALineNoSettingTakesIsPassedOverWithAWarning)
          {line_warning(good, "Windowed Width",
                        "holds no value for Windowed Width: it keeps its value 640.")},
          {{"Windowed Width", "640"}}},
+        {"a sign without digits where a number belongs",
+         replace_line(good, "Windowed Width", "-"),
+         {line_warning(good, "Windowed Width",
+                       "holds no value for Windowed Width: it keeps its value 640.")},
+         {{"Windowed Width", "640"}}},
         {"a NUL byte in a value",
          nul_value,
          {line_warning(good, "Windowed Width",
@@ -487,7 +498,37 @@ TEST_F(ConfigLines, ALineWithoutANameTakesTheSettingAtItsPosition)
     std::string windy = inserted(good, "game_globals.x_wind", "5");
     windy = replace_line(windy, "game_globals.x_wind", "windy");
     std::string no_sound, sound = section_of(good, "[sound]", &no_sound);
+    // Lines before the first marker belong to no section: one of them
+    // without a name is no setting's.
+    std::string first_unmarked = unnamed(
+        without(good, [](const std::string& line) { return line == "//  [gameglobals]"; }),
+        [](const std::string& line) {
+            return names(line, "game_globals.debug_mouse_sensitivity");
+        });
+    std::string deleted_then_unnamed = unnamed(
+        without(
+            good,
+            [](const std::string& line) { return names(line, "game_globals.debug_mouse_speed"); }),
+        keys);
     expect_read_and_written_back({
+        {"the first marker deleted, unnamed lines in a later section",
+         unnamed(without(good, [](const std::string& line) { return line == "//  [gameglobals]"; }),
+                 keys),
+         {},
+         {}},
+        {"a line deleted in one section, unnamed lines in a later one",
+         deleted_then_unnamed,
+         {"'" + cfg() +
+          "' has no line for game_globals.debug_mouse_speed: it keeps its value 100.000000."},
+         {}},
+        {"an unnamed line before the first marker",
+         first_unmarked,
+         {line_warning(first_unmarked, "7.500000",
+                       "has no name and belongs to no setting: it is passed over."),
+          "'" + cfg() +
+              "' has no line for game_globals.debug_mouse_sensitivity: it keeps its value "
+              "3.000000."},
+         {{"game_globals.debug_mouse_sensitivity", "3.000000"}}},
         {"unnamed directories exchanged exchange their directories",
          exchanged(unnamed(good, directories), "d:\\tree\\entity", "d:\\tree\\model"),
          {},
@@ -516,6 +557,14 @@ TEST_F(ConfigLines, ALineWithoutANameTakesTheSettingAtItsPosition)
          {},
          {}},
         {"no section markers and no names", unnamed(without(good, marker), any), {}, {}},
+        {"the values alone, one a line, from the first line on",
+         unnamed(without(good,
+                         [](const std::string& line) {
+                             return line.empty() || line.rfind("//", 0) == 0;
+                         }),
+                 any),
+         {},
+         {}},
     });
 }
 
@@ -544,6 +593,10 @@ TEST_F(Config, AnUnreadableFileIsKeptAsBadBeforeItIsReplaced)
     EXPECT_TRUE(log.contains("Unable to keep the unreadable '" + cfg() + "' as '" + cfg() +
                              ".bad'; it is not written over."));
     EXPECT_TRUE(log.contains("Not writing over the unreadable '" + cfg() + "'."));
+
+    // A name no path can hold names no file to keep.
+    const std::string too_long = "d:\\" + std::string(CONFIG_PATH_SIZE, 'n');
+    EXPECT_EQ(config_keep_unreadable_file(too_long.c_str()), 0);
 }
 
 // The player's settings survive a write that fails (a full disk at exit)
@@ -670,7 +723,13 @@ TEST_F(Config, ThePathIsTheWorkingDirectoryAsItStandsAndALowerCaseName)
     char path[CONFIG_PATH_SIZE];
     int made = config_session_path("VarNock", path, sizeof path);
     int written = write_edit_session_file("VarNock");
+    // A path that does not fit the space given is no path.
+    char cut[CONFIG_PATH_SIZE];
+    int without_directory = config_session_path("VarNock", cut, 16);
+    int without_name = config_session_path("VarNock", cut, directory.size() + 4);
     ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(without_directory, 0);
+    EXPECT_EQ(without_name, 0);
     ASSERT_EQ(made, 1);
     EXPECT_EQ(path, directory + "\\varnock.cfg");
     EXPECT_EQ(written, 1);
@@ -679,10 +738,32 @@ TEST_F(Config, ThePathIsTheWorkingDirectoryAsItStandsAndALowerCaseName)
     ASSERT_EQ(config_session_path("D:\\Saves\\Mine.ini", path, sizeof path), 1);
     EXPECT_STREQ(path, "D:\\Saves\\mine.cfg");
 
-    // A name no path can hold is refused, and nothing is written.
+    // A working directory longer than the program knows leaves the name
+    // relative, which opens there all the same.
+    std::string deep = upper.path();
+    while (deep.size() <= 160) {
+        deep += "/" + std::string(40, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    std::memset(path, 'x', sizeof path);
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    made = config_session_path("VarNock", path, sizeof path);
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_STREQ(path, "varnock.cfg");
+
+    // A name no path can hold is refused, and nothing is written or read;
+    // so is one that fits but for its extension.
     const std::string too_long = "d:\\" + std::string(CONFIG_PATH_SIZE, 'n');
     EXPECT_EQ(config_session_path(too_long.c_str(), path, sizeof path), 0);
     EXPECT_EQ(write_edit_session_file(too_long.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(too_long.c_str()), 0);
+    const std::string no_room = "d:\\" + std::string(CONFIG_PATH_SIZE - 4, 'n');
+    EXPECT_EQ(config_session_path(no_room.c_str(), path, sizeof path), 0);
+    // Nor is there a path without a name or without room.
+    EXPECT_EQ(config_session_path(nullptr, path, sizeof path), 0);
+    EXPECT_EQ(config_session_path("varnock", nullptr, sizeof path), 0);
+    EXPECT_EQ(config_session_path("varnock", path, 0), 0);
 }
 
 // A "Games" folder beside a "games" one: each reads and writes its own

@@ -196,18 +196,38 @@ void look(HWND dialog, void* data)
 TEST_F(GameDialogs, TheStartUpScriptIsChosenFirstAndOkStartsTheChoice)
 {
     strcpy(game_globals.startup_script_filename, "level2");
+    // What the level left showing: a close-up, the item list, a held action.
+    game_globals.display_closeup = 1;
+    game_globals.browse_mode = 1;
+    game_globals.action_button_pressed = 1;
     choice at_start;
     dialog_script_call(look, &at_start);
     dialog_script_click(IDOK);
+    service_calls.clear();
     EXPECT_EQ(run("IDD_LOAD_SCRIPT", load_script_dlg_proc), IDOK);
     EXPECT_EQ(at_start.selection, 1);
     EXPECT_EQ(at_start.data, 1);
     EXPECT_EQ(at_start.text, "level2");
     EXPECT_EQ(at_start.remember, (UINT)BST_CHECKED);
-    EXPECT_EQ(started(), "level2");
-    EXPECT_TRUE(service_called("entity_unload_all(1)"));
+    // The running level is cleared before the chosen script starts.
+    EXPECT_EQ(service_calls,
+              (std::vector<std::string>{"script_cleanup_script_list()", "entity_unload_all(1)",
+                                        "varnock_set_action_button_script(none)",
+                                        "varnock_set_letterbox(0)", "varnock_clear_display_text()",
+                                        "script_initiate_script(level2)"}));
+    EXPECT_EQ(game_globals.display_closeup, 0);
+    EXPECT_EQ(game_globals.browse_mode, 0);
+    EXPECT_EQ(game_globals.action_button_pressed, 0);
     EXPECT_EQ(dialogs_load_script_list, nullptr) << "the list lives while the dialog does";
     EXPECT_EQ(dialogs_load_script_list_size, 0);
+
+    // A start-up script the list does not hold leaves the first one chosen.
+    strcpy(game_globals.startup_script_filename, "elsewhere");
+    choice first;
+    dialog_script_call(look, &first);
+    EXPECT_EQ(run("IDD_LOAD_SCRIPT", load_script_dlg_proc), IDCANCEL);
+    EXPECT_EQ(first.selection, 0);
+    EXPECT_EQ(first.text, "intro");
 }
 
 TEST_F(GameDialogs, TheChoiceBecomesTheStartUpScriptUnlessTheBoxIsCleared)
@@ -263,7 +283,7 @@ TEST_F(GameDialogs, WithoutAListTheDialogSaysSoAndCloses)
     snprintf(game_globals.script_pathname, sizeof game_globals.script_pathname, "%s\\none\\x\\y",
              dir.path().c_str());
     dialog_script_click(IDOK);  // never reached
-    run("IDD_LOAD_SCRIPT", load_script_dlg_proc);
+    EXPECT_EQ(run("IDD_LOAD_SCRIPT", load_script_dlg_proc), 0) << "neither OK nor Cancel";
     ASSERT_EQ(win32_message_box_count(), 1);
     const char* text = nullptr;
     const char* caption = nullptr;
@@ -302,10 +322,11 @@ TEST_F(GameDialogs, OptionsShowTheSettingsAndTurnThemOverAsTheyAreClicked)
     dialog_script_click(IDC_NOT_USED_1);
     dialog_script_call(look_at_options, &after);
     dialog_script_click(IDOK);
-    run("IDD_OPTIONS", options_dlg_proc);
+    EXPECT_EQ(run("IDD_OPTIONS", options_dlg_proc), 1) << "OK ends it";
     EXPECT_EQ(at_start.bilinear, (UINT)BST_CHECKED);
     EXPECT_EQ(at_start.lighting, (UINT)BST_CHECKED);
     EXPECT_EQ(at_start.hide_gui, (UINT)BST_UNCHECKED);
+    EXPECT_EQ(at_start.not_used, (UINT)BST_UNCHECKED) << "nothing behind it";
     EXPECT_EQ(filtering_seen, 0) << "at once, before OK";
     EXPECT_EQ(after.bilinear, (UINT)BST_UNCHECKED);
     EXPECT_EQ(after.hide_gui, (UINT)BST_CHECKED);
@@ -345,6 +366,32 @@ TEST_F(GameDialogs, OptionsStandInOneColumnWithOkCentredBelow)
         // The centres agree to a pixel (dialog units round to pixels).
         EXPECT_NEAR(boxes[i].left + boxes[i].right, ok.left + ok.right, 1);
     }
+}
+
+// The list and the remember box stand in one column at the left, OK and
+// Cancel one under the other at the right, of one width.
+TEST_F(GameDialogs, TheLoadScriptControlsStandInTwoColumns)
+{
+    static std::map<int, box> boxes;
+    boxes.clear();
+    dialog_script_call(
+        [](HWND dialog, void*) {
+            for (int id : {(int)IDC_LOAD_SCRIPT_LIST, (int)IDC_LOAD_SCRIPT_REMEMBER, (int)IDOK,
+                           (int)IDCANCEL}) {
+                RECT rect = {};
+                EXPECT_EQ(dialog_control_rect(dialog, id, &rect), 1) << id;
+                boxes[id] = box_of(rect);
+            }
+        },
+        nullptr);
+    dialog_script_click(IDCANCEL);
+    run("IDD_LOAD_SCRIPT", load_script_dlg_proc);
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[IDC_LOAD_SCRIPT_REMEMBER].left, boxes[IDC_LOAD_SCRIPT_LIST].left);
+    EXPECT_EQ(boxes[IDCANCEL].left, boxes[IDOK].left);
+    EXPECT_EQ(boxes[IDCANCEL].right, boxes[IDOK].right);
+    EXPECT_GE(boxes[IDCANCEL].top, boxes[IDOK].bottom);
+    EXPECT_GT(boxes[IDOK].left, boxes[IDC_LOAD_SCRIPT_LIST].right);
 }
 
 TEST_F(GameDialogs, AboutEndsWithOneOnOkOrEsc)
@@ -395,6 +442,40 @@ TEST(HelpKeys, F1ListsEveryKeyTheGameActsOn)
             name = "ARROW KEYS";
         EXPECT_EQ(listed.count(name), 1u) << name;
     }
+}
+
+// F1's page lines up: the emblem in the corner over the first group, the
+// two lines of text beside it, OK at the right edge of the second group,
+// the groups side by side of one height.
+TEST(HelpKeys, TheEmblemTextAndGroupsLineUp)
+{
+    const platform_dialog_resource& about = dialogs_about_dialog;
+    const platform_dialog_item *emblem = nullptr, *ok = nullptr;
+    std::vector<const platform_dialog_item*> texts, groups;
+    for (int i = 0; i < about.item_count; ++i) {
+        const platform_dialog_item& item = about.items[i];
+        if (item.style == SS_ICON)
+            emblem = &item;
+        else if (item.id == IDOK)
+            ok = &item;
+        else if (item.style == BS_GROUPBOX)
+            groups.push_back(&item);
+        else if (groups.empty() && std::strcmp(item.class_name, "STATIC") == 0)
+            texts.push_back(&item);
+    }
+    ASSERT_TRUE(emblem && ok);
+    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(emblem->x, groups[0]->x);
+    EXPECT_EQ(emblem->y, ok->y);
+    EXPECT_EQ(texts[0]->x, texts[1]->x);
+    EXPECT_GT(texts[0]->x, emblem->x + emblem->cx);
+    EXPECT_EQ(ok->x + ok->cx, groups[1]->x + groups[1]->cx);
+    EXPECT_EQ(groups[0]->y, groups[1]->y);
+    EXPECT_EQ(groups[0]->cy, groups[1]->cy);
+    EXPECT_EQ(groups[0]->cx, groups[1]->cx);
+    // The dialog's margins are even: as much right of the groups as left.
+    EXPECT_EQ(about.cx - (groups[1]->x + groups[1]->cx), groups[0]->x);
 }
 
 // F1's page as a player reads it: nothing outside the dialog and nothing

@@ -232,6 +232,8 @@ TEST_F(PlayerInput, OneShotButtonsActOncePerPress)
 
     for (int held = 0; held < 3; ++held)
         frame({DIK_B});
+    EXPECT_EQ(service_calls_of("script_initiate_script"),
+              std::vector<std::string>{"script_initiate_script(door)"});
     EXPECT_EQ(count_of(log.notices(), trying), 1);
     EXPECT_TRUE(aborted());
     EXPECT_EQ(game_globals.action_button_pressed, 1);
@@ -311,7 +313,18 @@ TEST_F(PlayerInput, TheStartButtonPutsThePlayerBackOnItsFeet)
     EXPECT_EQ(character.hitpoints, 100.0f);
     EXPECT_EQ(table.current_anim_index, 0);
     EXPECT_EQ(player.rot_velocity.y, 1.5f);
+    EXPECT_TRUE(service_called("entity_play_anim(0)"))
+        << "the first state is played from its start";
     EXPECT_TRUE(aborted());
+
+    // A state table without states keeps the turn the player had.
+    frame();
+    table.win_anim_table_base_array = nullptr;
+    table.win_anim_table_base_array_size = 0;
+    player.rot_velocity = {0.0f, -2.0f, 0.0f};
+    frame({DIK_RETURN});
+    EXPECT_EQ(player.rot_velocity.y, -2.0f);
+    EXPECT_EQ(table.current_anim_index, 0);
 
     // A player without a state table or a payload gets the rest.
     frame();
@@ -342,6 +355,10 @@ TEST_F(PlayerInput, TheDebugCameraTurnsAndFlies)
     frame({DIK_A, DIK_B, DIK_RIGHT});  // along its right axis, column 0: (0, 0, 1)
     EXPECT_FLOAT_EQ(at[2], 50.0f);
     EXPECT_FLOAT_EQ(at[0], 0.0f);
+    frame({DIK_A, DIK_B, DIK_DOWN});  // and back down and left
+    frame({DIK_A, DIK_B, DIK_LEFT});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(at[i], 0.0f) << i;
     frame({DIK_A});  // backwards along column 2: (-1, 0, 0)
     EXPECT_FLOAT_EQ(at[0], 50.0f);
     frame({DIK_B});

@@ -11,6 +11,7 @@
 #include "d3dutil.h"
 #include "d3dxframe.h"
 #include "gameglobals.h"
+#include "heap.h"
 #include "menu.h"
 #include "platform/d3d_record.h"
 #include "platform/win32.h"
@@ -20,6 +21,7 @@
 #include "test_support.h"
 #include "texture_container.h"
 #include "winmain2.h"
+#include "world_services.h"
 
 namespace {
 
@@ -129,25 +131,29 @@ TEST_F(Menu, UpAndDownMoveTheHighlightRoundAndEnterActivates)
         {{VK_UP, VK_LEFT, 'A'}, 2},  // other keys do nothing
     };
     for (const auto& c : cases) {
-        for (WORD key : c.keys)
-            menu_handle_message(WM_KEYDOWN, key, 0);
+        for (WORD key : c.keys) {
+            const bool menu_key = key == VK_UP || key == VK_DOWN;
+            EXPECT_EQ(menu_handle_message(WM_KEYDOWN, key, 0), menu_key ? 1 : 0) << key;
+        }
         EXPECT_EQ(selected_id(), c.selected);
         for (int32_t id = 0; id < 6; ++id)
             EXPECT_EQ(menu_screens[0].buttons[id].highlight->shown, id == c.selected ? 1 : 0);
     }
-    menu_handle_message(WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(menu_handle_message(WM_KEYDOWN, VK_RETURN, 0), 1);
     EXPECT_EQ(activated, std::vector<int32_t>{2});
 }
 
 TEST_F(Menu, ThePointerSelectsWhatItHoversAndAClickActivatesOnlyTheSelection)
 {
     record();
-    menu_handle_message(WM_MOUSEMOVE, 0, middle_of(3));
+    EXPECT_EQ(menu_handle_message(WM_MOUSEMOVE, 0, middle_of(3)), 1);
+    EXPECT_EQ(selected_id(), 3);
+    EXPECT_EQ(menu_handle_message(WM_MOUSEMOVE, 0, MAKELPARAM(600, 20)), 0) << "over no button";
     EXPECT_EQ(selected_id(), 3);
     // A click over another button the pointer did not hover does nothing.
-    menu_handle_message(WM_LBUTTONDOWN, MK_LBUTTON, middle_of(1));
+    EXPECT_EQ(menu_handle_message(WM_LBUTTONDOWN, MK_LBUTTON, middle_of(1)), 0);
     EXPECT_TRUE(activated.empty());
-    menu_handle_message(WM_LBUTTONDOWN, MK_LBUTTON, middle_of(3));
+    EXPECT_EQ(menu_handle_message(WM_LBUTTONDOWN, MK_LBUTTON, middle_of(3)), 1);
     // Hovering, then Enter.
     menu_handle_message(WM_MOUSEMOVE, 0, middle_of(4));
     menu_handle_message(WM_KEYDOWN, VK_RETURN, 0);
@@ -170,10 +176,22 @@ TEST_F(Menu, PointerPositionsAreScaledToTheScreenAndKeptInsideIt)
     // of the screen, where no button is.
     menu_handle_message(WM_MOUSEMOVE, 0, MAKELPARAM(-40, 5000));
     EXPECT_EQ(selected_id(), 2);
-    // No render size (a minimised window): nothing to scale by.
+    // No render size (a minimised window): nothing to scale by, so the
+    // pointer neither chooses nor clicks, even over a button that covers the
+    // screen's corner.
+    record();
+    menu_free_button(&menu_screens[0].buttons[0]);
+    ASSERT_EQ(menu_init_button(&menu_screens[0], 0, 0, 0, 100, 100, "prologue", "prologue_hi", 0),
+              1);
     SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE);
     EXPECT_EQ(menu_handle_message(WM_MOUSEMOVE, 0, middle_of(4)), 0);
+    EXPECT_EQ(menu_handle_message(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)), 0);
     EXPECT_EQ(selected_id(), 2);
+    menu_handle_message(WM_KEYDOWN, VK_UP, 0);
+    menu_handle_message(WM_KEYDOWN, VK_UP, 0);
+    ASSERT_EQ(selected_id(), 0);
+    EXPECT_EQ(menu_handle_message(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)), 0);
+    EXPECT_TRUE(activated.empty());
 }
 
 // Buffers of another shape than the window (a 1000 x 500 mode, and the
@@ -214,7 +232,11 @@ TEST_F(Menu, EscReturnsToTheGameItCameFromAndPutsTheSelectionFirst)
         menu_handle_message(WM_KEYDOWN, VK_UP, 0);
         int cursor = ShowCursor(TRUE) - 1;
         ShowCursor(FALSE);
-        menu_handle_message(WM_COMMAND, MAKEWPARAM(IDM_EXIT, 1), 0);
+        // Other commands and messages mean nothing to the menu.
+        EXPECT_EQ(menu_handle_message(WM_COMMAND, MAKEWPARAM(IDM_HELP, 1), 0), 0);
+        EXPECT_EQ(menu_handle_message(WM_KEYUP, VK_UP, 0), 0);
+        EXPECT_EQ(selected_id(), 5);
+        EXPECT_EQ(menu_handle_message(WM_COMMAND, MAKEWPARAM(IDM_EXIT, 1), 0), 1);
         EXPECT_EQ(game_globals.game_state, c.state_after) << "from " << c.from;
         EXPECT_EQ(selected_id(), 0);
         int hidden = c.state_after == GAME_MODE_MENU ? 0 : 1;
@@ -223,11 +245,25 @@ TEST_F(Menu, EscReturnsToTheGameItCameFromAndPutsTheSelectionFirst)
     }
 }
 
+// Esc highlights the first button, even the only one of a screen whose
+// button was made without its highlight.
+TEST_F(Menu, EscHighlightsTheOnlyButtonOfAScreen)
+{
+    menu_free_all_screens();
+    ASSERT_EQ(
+        menu_init_screen(&menu_screens[0], record_activation, "splash_screen", 0, 0, 639, 479, 1),
+        1);
+    ASSERT_EQ(menu_init_button(&menu_screens[0], 0, 41, 106, 104, 30, "prologue", "prologue_hi", 0),
+              1);
+    ASSERT_EQ(menu_screens[0].buttons[0].highlight->shown, 0);
+    EXPECT_EQ(menu_handle_message(WM_COMMAND, IDM_EXIT, 0), 1);
+    EXPECT_EQ(menu_screens[0].buttons[0].highlight->shown, 1);
+    EXPECT_EQ(menu_screens[0].buttons[0].normal->shown, 0);
+}
+
 TEST_F(Menu, ScreensNeverBuiltAreSkipped)
 {
-    menu_select_main_menu_button(2);
-    EXPECT_EQ(game_globals.menu_screen, 0);
-    // Set from elsewhere, the menu still shows and answers screen 0.
+    // Set to a screen never built, the menu still shows and answers screen 0.
     game_globals.menu_screen = 3;
     int draws = d3d_recorded_draw_count();
     EXPECT_EQ(menu_draw_current(), 1);
@@ -236,16 +272,64 @@ TEST_F(Menu, ScreensNeverBuiltAreSkipped)
     EXPECT_EQ(selected_id(), 1);
     menu_handle_message(WM_COMMAND, IDM_EXIT, 0);
     EXPECT_EQ(game_globals.menu_screen, 0);
-    // A screen that was built can be chosen; without buttons nothing is
-    // selected on it, and none can be set up.
+    // A screen that was built is shown; without buttons nothing is selected
+    // on it, none can be set up, and keys mean nothing there.
     log->clear();
-    EXPECT_EQ(menu_init_screen(&menu_screens[1], menu_noop_callback, "prologue", 0, 0, 639, 479, 0),
+    EXPECT_EQ(menu_init_screen(&menu_screens[1], record_activation, "prologue", 0, 0, 639, 479, 0),
               1);
     EXPECT_TRUE(log->errors().empty());
     EXPECT_EQ(menu_screens[1].selected, nullptr);
     EXPECT_EQ(menu_init_button(&menu_screens[1], 0, 0, 0, 10, 10, "prologue", "prologue_hi", 0), 0);
-    menu_select_main_menu_button(1);
-    EXPECT_EQ(game_globals.menu_screen, 1);
+    game_globals.menu_screen = 1;
+    draws = d3d_recorded_draw_count();
+    EXPECT_EQ(menu_draw_current(), 1);
+    EXPECT_EQ(d3d_recorded_draw_count() - draws, 1) << "its picture alone";
+    for (WPARAM key : {VK_DOWN, VK_UP, VK_RETURN})
+        EXPECT_EQ(menu_handle_message(WM_KEYDOWN, key, 0), 0) << key;
+    EXPECT_TRUE(activated.empty());
+}
+
+// Memory that runs out while a screen is made leaves a screen without what
+// could not be had: no picture, or no buttons (and then it says it failed),
+// and nothing held.
+TEST_F(Menu, EachFailingAllocationOfAScreenKeepsNothing)
+{
+    EXPECT_GT(heap_failure_sweep([] {
+                  menu_screen screen = {};
+                  const int made = menu_init_screen(&screen, record_activation, "splash_screen", 0,
+                                                    0, 639, 479, 3);
+                  EXPECT_EQ(made, screen.buttons ? 1 : 0);
+                  EXPECT_EQ(screen.num_buttons, screen.buttons ? 3 : 0);
+                  EXPECT_EQ(screen.selected, screen.buttons);
+                  const bool whole = made && screen.background && screen.background->texture;
+                  menu_free_screen(&screen);
+                  d3dtextr_clean_texture_container_list();
+                  return whole;
+              }),
+              1);
+}
+
+// A screen's buttons are empty until each is set up: nothing is drawn or// A screen's buttons are empty until each is set up: nothing is drawn or
+// freed for the others.
+TEST_F(Menu, AScreensButtonsAreEmptyUntilSetUp)
+{
+    menu_free_all_screens();
+    ASSERT_EQ(
+        menu_init_screen(&menu_screens[0], record_activation, "splash_screen", 0, 0, 639, 479, 4),
+        1);
+    for (int32_t id = 0; id < 4; ++id) {
+        EXPECT_EQ(menu_screens[0].buttons[id].id, 0);
+        EXPECT_EQ(menu_screens[0].buttons[id].normal, nullptr);
+        EXPECT_EQ(menu_screens[0].buttons[id].highlight, nullptr);
+    }
+    ASSERT_EQ(menu_init_button(&menu_screens[0], 2, 41, 106, 104, 30, "prologue", "prologue_hi", 0),
+              1);
+    int draws = d3d_recorded_draw_count();
+    EXPECT_EQ(menu_draw_current(), 1);
+    EXPECT_EQ(d3d_recorded_draw_count() - draws, 2) << "the picture and the one button";
+    menu_free_all_screens();
+    EXPECT_EQ(d3dtextr_clean_texture_container_list(), 1);
+    EXPECT_EQ(d3dtexr_texture_container_list, nullptr);
 }
 
 TEST_F(Menu, AFrameDrawsThePictureAndEveryShownButtonInOneScene)
@@ -268,6 +352,29 @@ TEST_F(Menu, AFrameDrawsThePictureAndEveryShownButtonInOneScene)
     menu_draw_current();
     EXPECT_EQ(d3d_recorded_last_draw()->texture0, nullptr);
     EXPECT_TRUE(log->errors().empty());
+}
+
+// A scene the device will not begin or end is no frame drawn.
+TEST_F(Menu, ASceneThatCannotBeginOrEndIsNoMenuDrawn)
+{
+    d3d_inject("Device.BeginScene", DDERR_SURFACELOST, 0, 1);
+    const int draws = d3d_recorded_draw_count();
+    EXPECT_EQ(menu_draw_current(), 0);
+    EXPECT_EQ(d3d_recorded_draw_count(), draws);
+    d3d_inject("Device.EndScene", DDERR_SURFACELOST, 0, 1);
+    log->clear();
+    EXPECT_EQ(menu_draw_current(), 0);
+    EXPECT_TRUE(log->contains("Unable to EndScene."));
+}
+
+// Building the menu again (each return to the start) holds each picture
+// once, as the first build did.
+TEST_F(Menu, BuildingTheMenuAgainHoldsEachPictureOnce)
+{
+    const int64_t blocks = heap_live_blocks();
+    menu_build_main_menu();
+    EXPECT_EQ(heap_live_blocks(), blocks);
+    EXPECT_EQ(menu_screens[0].background->texture->texture_container_ref_cnt, 2);
 }
 
 // The screen is drawn as the level's screens are: from no texture on stage
@@ -298,22 +405,43 @@ TEST_F(Menu, AFrameStartsFromNoTextureTheIdentityWorldAndTheCameraView)
 
 TEST_F(Menu, AnEpisodeButtonClearsTheLevelAndStartsItsScript)
 {
+    // In full screen the level takes the pointer away.
+    ASSERT_EQ(d3dxframe_toggle_fullscreen(), 1);
+    const int cursor = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
     int presents = d3d_recorded_present_count();
-    // What the level left showing: a close-up, the item list, a held action.
+    // What the level left: its player and his things, a close-up, the item
+    // list, a held action, a parked entity.
+    win_entity left_behind = {};
+    game_globals.player_character = &left_behind;
+    game_globals.current_weapon = &left_behind;
+    game_globals.current_item = &left_behind;
     game_globals.display_closeup = 1;
     game_globals.browse_mode = 1;
     game_globals.action_button_pressed = 1;
+    game_globals.parked_child_list = &left_behind;
+    game_globals.parked_child_list_size = 3;
     game_globals.parked_entity_flag = 1;
     game_globals.parked_acceleration = {2.0f, 3.0f, 4.0f};
     menu_handle_message(WM_KEYDOWN, VK_DOWN, 0);
     log->clear();
     menu_handle_message(WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(game_globals.game_state, GAME_MODE_EXPLORATION);
+    EXPECT_EQ(ShowCursor(TRUE) - 1, cursor - 1);
+    ShowCursor(FALSE);
+    EXPECT_EQ(game_globals.player_character, nullptr);
+    EXPECT_EQ(game_globals.current_weapon, nullptr);
+    EXPECT_EQ(game_globals.current_item, nullptr);
     EXPECT_EQ(game_globals.display_closeup, 0);
     EXPECT_EQ(game_globals.browse_mode, 0);
     EXPECT_EQ(game_globals.action_button_pressed, 0);
+    EXPECT_EQ(game_globals.parked_child_list, nullptr);
+    EXPECT_EQ(game_globals.parked_child_list_size, 0);
     EXPECT_EQ(game_globals.parked_entity_flag, 0);
+    EXPECT_EQ(game_globals.parked_acceleration.x, 0.0f);
     EXPECT_EQ(game_globals.parked_acceleration.y, 1.0f);
+    EXPECT_EQ(game_globals.parked_acceleration.z, 0.0f);
+    EXPECT_TRUE(service_called("script_cleanup_script_list()"));
     EXPECT_TRUE(service_called("entity_unload_all(1)"));
     EXPECT_TRUE(service_called("varnock_set_action_button_script(none)"));
     EXPECT_TRUE(service_called("varnock_set_letterbox(0)"));
@@ -322,6 +450,15 @@ TEST_F(Menu, AnEpisodeButtonClearsTheLevelAndStartsItsScript)
     EXPECT_TRUE(log->errors().empty());
     EXPECT_EQ(d3d_recorded_present_count(), presents + 1);
     EXPECT_EQ(d3dx_globals.bActive, 1);
+
+    // Each episode button starts its own script, the first one too.
+    for (int32_t button = 0; button < MAIN_MENU_BUTTON_COUNT; ++button) {
+        service_calls.clear();
+        menu_main_menu_activate(button);
+        EXPECT_EQ(service_calls_of("script_initiate_script"),
+                  std::vector<std::string>{"script_initiate_script(" +
+                                           std::string(menu_episode_scripts[button]) + ")"});
+    }
 }
 
 // Every picture's reference goes back with the screens, so the cache can let
@@ -329,6 +466,13 @@ TEST_F(Menu, AnEpisodeButtonClearsTheLevelAndStartsItsScript)
 TEST_F(Menu, FreeingTheScreensGivesBackEveryPicture)
 {
     ASSERT_GT(d3dtexr_texture_container_list_size, 0);
+    // A button freed on its own is marked so, and the screen's release
+    // later passes it over.
+    menu_button& exit = menu_screens[0].buttons[5];
+    menu_free_button(&exit);
+    EXPECT_EQ(exit.id, -1);
+    EXPECT_EQ(exit.normal, nullptr);
+    EXPECT_EQ(exit.highlight, nullptr);
     menu_free_all_screens();
     EXPECT_EQ(menu_screens[0].num_buttons, 0);
     EXPECT_EQ(d3dtextr_clean_texture_container_list(), 1);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "d3dtextr_dx7.h"
 #include "heap.h"
+#include "platform/d3d_record.h"
 #include "png_io.h"
 #include "test_support.h"
 #include "texture_support.h"
@@ -95,10 +97,16 @@ TEST_F(PngReader, ColourImagesLoadInTheMatchingLayout)
         {"RGBA, 16 bits a sample", wide, alpha, D3DX_SF_A8R8G8B8},
         {"RGB, interlaced", interlaced, four, D3DX_SF_X8R8G8B8},
     };
+    auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto files = open_files();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log->clear();
         ASSERT_EQ(load(png_file(c.layout)), S_OK);
+        EXPECT_EQ(open_files(), files) << "the file is closed";
         EXPECT_EQ(surface_pixels(texture), c.expected);
         EXPECT_EQ(format, c.format);
         EXPECT_EQ(width, 2u);
@@ -182,6 +190,138 @@ TEST_F(PngReader, GammaFollowsTheFileAndTheScreen)
     EXPECT_EQ(surface_pixels(texture), Pixels{0xFF808080});
 }
 
+// The reader hands on 8-bit samples, blue first, whatever the file holds:
+// palettes looked up, samples of 1, 2 or 4 bits widened to full bytes, 16-bit
+// ones cut, and a transparency chunk made an alpha channel.
+TEST_F(PngReader, EveryColourTypeAndDepthIsReadAsByteSamplesBlueFirst)
+{
+    PngLayout palette;
+    palette.color_type = 3;
+    palette.width = 2;
+    palette.palette = {0x102030, 0x405060};
+    palette.rows = {bytes_of({1, 0})};
+    PngLayout palette_2_bits = palette;
+    palette_2_bits.bit_depth = 2;
+    palette_2_bits.rows = {bytes_of({0x40})};  // 1, then 0
+    PngLayout palette_alpha = palette;
+    palette_alpha.palette_alpha = bytes_of({0x80, 0xFF});
+    PngLayout grey_1_bit;
+    grey_1_bit.color_type = 0;
+    grey_1_bit.width = 2;
+    grey_1_bit.bit_depth = 1;
+    grey_1_bit.rows = {bytes_of({0x80})};  // 1, then 0
+    PngLayout grey_4_bits = grey_1_bit;
+    grey_4_bits.bit_depth = 4;
+    grey_4_bits.rows = {bytes_of({0xA3})};
+    PngLayout grey_key = grey_1_bit;
+    grey_key.bit_depth = 8;
+    grey_key.rows = {bytes_of({0x40, 0x80})};
+    grey_key.trans_red = 0x40;
+    PngLayout grey_16_bits = grey_1_bit;
+    grey_16_bits.bit_depth = 16;
+    grey_16_bits.rows = {bytes_of({0xAB, 0xCD, 0x12, 0x34})};
+    const struct {
+        const char* what;
+        PngLayout layout;
+        int channels;
+        std::string row;
+    } cases[] = {
+        {"palette", palette, 3, bytes_of({0x60, 0x50, 0x40, 0x30, 0x20, 0x10})},
+        {"palette, 2 bits", palette_2_bits, 3, bytes_of({0x60, 0x50, 0x40, 0x30, 0x20, 0x10})},
+        {"palette with transparency", palette_alpha, 4,
+         bytes_of({0x60, 0x50, 0x40, 0xFF, 0x30, 0x20, 0x10, 0x80})},
+        {"grey, 1 bit", grey_1_bit, 1, bytes_of({0xFF, 0x00})},
+        {"grey, 4 bits", grey_4_bits, 1, bytes_of({0xAA, 0x33})},
+        {"grey with a transparent level", grey_key, 2, bytes_of({0x40, 0x00, 0x80, 0xFF})},
+        {"grey, 16 bits", grey_16_bits, 1, bytes_of({0xAB, 0x12})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PngLayout layout = c.layout;
+        layout.srgb = true;  // no gamma correction: the samples as they stand
+        std::string path = dir.write("decoded.png", png_file(layout));
+        FILE* file = fopen(path.c_str(), "rb");
+        ASSERT_EQ(png_io_read_png(file, path.c_str(), 0, 2.2f), 1);
+        fclose(file);
+        EXPECT_EQ(png_io_channels, c.channels);
+        ASSERT_NE(png_io_row_pointers, nullptr);
+        EXPECT_EQ(std::string((const char*)png_io_row_pointers[0], c.row.size()), c.row);
+        png_io_free_rows();
+    }
+}
+
+// A picture the device cannot take (no surface for it, a surface that will
+// not lock, a texture that will not load) fails the load with its line and
+// keeps neither rows nor device objects.
+TEST_F(PngReader, ADeviceThatCannotTakeThePictureFailsTheLoadCleanly)
+{
+    const std::string bytes = png_file(rgb_png(2, 2, four, false));
+    const struct {
+        const char* call;
+        HRESULT answer;
+        const char* error;  // NULL: the device's own answer
+    } cases[] = {
+        {"DirectDraw.CreateSurface", DDERR_OUTOFMEMORY, "Failed to create matching surface."},
+        {"Surface.Lock", DDERR_SURFACEBUSY, "Failed to Lock surface."},
+        {"D3DXLoadTextureFromSurface", DDERR_OUTOFMEMORY, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const int objects = d3d_live_objects();
+        log->clear();
+        d3d_inject(c.call, c.answer, 0, 1);
+        const HRESULT result = load(bytes);
+        EXPECT_EQ(result, c.error ? E_FAIL : c.answer);
+        EXPECT_EQ(texture, nullptr);
+        EXPECT_EQ(png_io_row_pointers, nullptr);
+        EXPECT_EQ(d3d_live_objects(), objects);
+        if (c.error) {
+            EXPECT_TRUE(log->contains(c.error));
+        }
+    }
+}
+
+// A caller that read the signature itself says how many bytes of it it
+// read, and the reader goes on from there.
+TEST_F(PngReader, TheSignatureMayHaveBeenReadAlready)
+{
+    std::string path = dir.write("signed.png", png_file(rgb_png(2, 2, four, false)));
+    const int64_t blocks = heap_live_blocks();
+    // Read twice: the second read lets the first one's rows go.
+    for (int time = 0; time < 2; ++time) {
+        FILE* file = fopen(path.c_str(), "rb");
+        char signature[8];
+        ASSERT_EQ(fread(signature, 1, 8, file), 8u);
+        ASSERT_EQ(png_io_read_png(file, path.c_str(), 8, 2.2f), 1);
+        fclose(file);
+    }
+    EXPECT_EQ(png_io_width, 2u);
+    EXPECT_EQ(png_io_height, 2u);
+    EXPECT_TRUE(log->errors().empty());
+    png_io_free_rows();
+    EXPECT_EQ(heap_live_blocks(), blocks);
+}
+
+// What libpng only warns about (a damaged text chunk) does not keep the
+// picture from loading; the warning is one line that names the file, and
+// the next file, read without one, says nothing.
+TEST_F(PngReader, AWarningOfLibpngIsOneLineAndTheNextFileHasNone)
+{
+    std::string good = png_file(rgb_png(2, 2, four, false));
+    // A text chunk after the header, its check sum wrong.
+    std::string text = std::string("\0\0\0\x05tEXtk\0abc", 13) + "\xDE\xAD\xBE\xEF";
+    std::string damaged = good.substr(0, 33) + text + good.substr(33);
+    log->clear();
+    ASSERT_EQ(load(damaged), S_OK);
+    EXPECT_EQ(surface_pixels(texture), four);
+    ASSERT_EQ(log->warnings().size(), 1u);
+    EXPECT_EQ(log->warnings()[0].rfind("libpng warning: " + dir.file("image.png") + ": ", 0), 0u)
+        << log->warnings()[0];
+    log->clear();
+    ASSERT_EQ(load(good), S_OK);
+    EXPECT_TRUE(log->warnings().empty()) << log->warnings()[0];
+}
+
 TEST_F(PngReader, CorruptAndMissingFilesFailCleanly)
 {
     std::string good = png_file(rgb_png(2, 2, four, false));
@@ -193,15 +333,22 @@ TEST_F(PngReader, CorruptAndMissingFilesFailCleanly)
     } cases[] = {
         {"not a PNG", "GIF89a this is something else entirely"},
         {"cut inside the image data", good.substr(0, good.size() - 30)},
+        {"cut before its end chunk", good.substr(0, good.size() - 12)},
         {"damaged image data", flipped},
         {"wider than any texture", png_claiming(rgb_png(1, 1, {0}, false), 20000, 1)},
         {"empty", ""},
     };
+    auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto files = open_files();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(load(c.bytes), E_FAIL);
         EXPECT_EQ(texture, nullptr);
         EXPECT_EQ(png_io_row_pointers, nullptr);
+        EXPECT_EQ(open_files(), files) << "the file is closed";
     }
     log->clear();
     std::string missing = dir.file("missing.png");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "d3dtextr_dx7.h"
 #include "d3dxframe.h"
 #include "debug.h"
 #include "dialogs.h"
@@ -33,9 +34,12 @@
 #include "platform/timer.h"
 #include "platform/win32.h"
 #include "platform/win32_test.h"
+#include "rand_util.h"
 #include "runtime_services.h"
 #include "service_doubles.h"
 #include "test_support.h"
+#include "texture_container.h"
+#include "texture_support.h"
 #include "winmain2.h"
 #include "world_services.h"
 
@@ -101,6 +105,10 @@ TEST_F(FrameClock, ALongFrameCountsAsTheMaximum)
     ASSERT_EQ(log.notices().size(), 1u);
     EXPECT_EQ(log.notices()[0], "frame_delta_time exceeded MAX_FRAME_DELTA_TIME = 3000.000000");
     EXPECT_EQ(log.warnings().size(), 0u);
+    // A frame of the maximum itself is no stall.
+    tick(3350);
+    EXPECT_EQ(frame_delta_time, 250.0f);
+    EXPECT_EQ(log.notices().size(), 1u);
 }
 
 TEST_F(FrameClock, AClockBehindGameTimeGivesNoTimeNotANegativeDelta)
@@ -273,8 +281,17 @@ TEST_F(MainLoop, KeysActByState)
     winmain_set_game_state(GAME_MODE_EXPLORATION);
     press("F5");  // nothing in exploration
     EXPECT_EQ(game_globals.game_state, GAME_MODE_EXPLORATION);
+    // Esc shows the menu at once, drawn and presented, with the pointer.
+    int cursor = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    int scenes = d3d_record_count_of("Device.BeginScene");
+    int shown = d3d_recorded_present_count();
     press("Escape");
     EXPECT_EQ(game_globals.game_state, GAME_MODE_MENU);
+    EXPECT_EQ(d3d_record_count_of("Device.BeginScene"), scenes + 1);
+    EXPECT_EQ(d3d_recorded_present_count(), shown + 1);
+    EXPECT_EQ(ShowCursor(TRUE) - 1, cursor + 1) << "the pointer shows";
+    ShowCursor(FALSE);
 
     winmain_set_game_state(GAME_MODE_CAMERA_LOOK);
     game_time = 5.0f;
@@ -289,12 +306,24 @@ TEST_F(MainLoop, KeysActByState)
     press("X", PLATFORM_MOD_ALT);
     EXPECT_EQ(game_globals.game_state, GAME_MODE_MENU);
 
-    // F7 starts the script "cheat" in exploration.
+    // F7 starts the script "cheat" in exploration; the frame goes on from
+    // the picture it showed, with the clock started again.
     winmain_set_game_state(GAME_MODE_EXPLORATION);
     log->clear();
+    game_time = 5.0f;
+    presents = d3d_recorded_present_count();
     press("F7");
     EXPECT_TRUE(log->contains("IDM_TEST_SCRIPT key pressed."));
     EXPECT_TRUE(service_called("script_initiate_script(cheat)"));
+    EXPECT_EQ(game_time, 1000.0f);
+    EXPECT_EQ(d3d_recorded_present_count(), presents + 1);
+
+    // From the menu Esc goes back to the level it came from.
+    winmain_set_game_state(GAME_MODE_EXPLORATION);
+    press("Escape");
+    ASSERT_EQ(game_globals.game_state, GAME_MODE_MENU);
+    press("Escape");
+    EXPECT_EQ(game_globals.game_state, GAME_MODE_EXPLORATION);
 
     // Movie and menu: Esc does not leave them.
     for (int32_t state : {GAME_MODE_PLAYING_MOVIE, GAME_MODE_MENU}) {
@@ -332,10 +361,15 @@ TEST_F(MainLoop, FunctionKeysOpenTheDialogsOfTheirState)
         dialog_script_begin();  // each dialog is cancelled at once
         game_time = 1.0f;
         int presents = d3d_recorded_present_count();
+        int scenes = d3d_record_count_of("Device.BeginScene");
         press(c.key);
         ASSERT_EQ(dialog_shown_count(), c.caption ? 1 : 0) << c.key << " in state " << c.state;
         if (c.caption) {
             EXPECT_STREQ(dialog_shown_caption(0), c.caption);
+            // The menu shows itself again after the dialog.
+            if (c.state == GAME_MODE_MENU) {
+                EXPECT_GT(d3d_record_count_of("Device.BeginScene"), scenes) << c.key;
+            }
             // After the dialog the picture is shown again and the clock
             // restarts, so the time it was open is no frame's time.
             EXPECT_GT(d3d_recorded_present_count(), presents) << c.key << " in state " << c.state;
@@ -343,6 +377,39 @@ TEST_F(MainLoop, FunctionKeysOpenTheDialogsOfTheirState)
         }
         EXPECT_EQ(game_globals.game_state, c.state);
         EXPECT_TRUE(d3dxframe_is_ready()) << "the frame runs again after " << c.key;
+    }
+    dialog_script_end();
+}
+
+// In full screen the level hides the pointer; a dialog (F1's, F2's) shows
+// it while it is open and hides it again after, however often one opens.
+TEST_F(MainLoop, ADialogInFullScreenShowsThePointerWhileItIsOpen)
+{
+    dialogs_register_resources();
+    press("Return", PLATFORM_MOD_ALT);
+    ASSERT_EQ(d3dx_globals.m_bIsFullscreen, 1);
+    winmain_set_game_state(GAME_MODE_EXPLORATION);
+    static int shown_in_dialog = 0;
+    const auto cursor_count = [] {
+        const int count = ShowCursor(TRUE) - 1;
+        ShowCursor(FALSE);
+        return count;
+    };
+    const int hidden = cursor_count();
+    for (const char* key : {"F1", "F1", "F2"}) {
+        SCOPED_TRACE(key);
+        dialog_script_begin();
+        shown_in_dialog = 0;
+        dialog_script_call(
+            [](HWND, void*) {
+                shown_in_dialog = ShowCursor(TRUE) > 0;
+                ShowCursor(FALSE);
+            },
+            nullptr);
+        press(key);
+        ASSERT_EQ(dialog_shown_count(), 1);
+        EXPECT_EQ(shown_in_dialog, 1);
+        EXPECT_EQ(cursor_count(), hidden);
     }
     dialog_script_end();
 }
@@ -379,9 +446,24 @@ TEST_F(MainLoop, AltEnterTogglesFullScreenInEveryState)
     for (int32_t state = 0; state <= 4; ++state) {
         winmain_set_game_state(state);
         log->clear();
+        service_calls.clear();
         int32_t fullscreen = d3dx_globals.m_bIsFullscreen;
+        const int cursor = ShowCursor(TRUE) - 1;
+        ShowCursor(FALSE);
+        game_time = 1.0f;
+        const int presents = d3d_recorded_present_count();
         press("Return", PLATFORM_MOD_ALT);
         EXPECT_EQ(d3dx_globals.m_bIsFullscreen, !fullscreen) << "state " << state;
+        // The new mode shows a picture at once, and the time the change took
+        // is no frame's time.
+        EXPECT_GT(d3d_recorded_present_count(), presents) << "state " << state;
+        EXPECT_EQ(game_time, 1000.0f) << "state " << state;
+        if (state == GAME_MODE_MENU) {
+            EXPECT_EQ(ShowCursor(TRUE) - 1, cursor) << "the menu keeps its pointer";
+            ShowCursor(FALSE);
+        }
+        EXPECT_EQ(service_called("varnock_render_splash()"), state == GAME_MODE_SPLASH)
+            << "the splash is drawn anew";
         EXPECT_TRUE(log->contains("IDM_TOGGLEFULLSCREEN key pressed.")) << "state " << state;
         EXPECT_EQ(game_globals.game_state, state);
     }
@@ -418,6 +500,25 @@ TEST_F(MainLoop, FramesDoTheWorkOfTheirState)
             << "state " << c.state;
         EXPECT_EQ(service_calls, c.calls) << "state " << c.state;
     }
+}
+
+// The start key on the splash opens the menu, which the same frame draws
+// and shows.
+TEST_F(MainLoop, TheStartKeyOnTheSplashShowsTheMenuInItsFrame)
+{
+    menu_build_main_menu();
+    ASSERT_EQ(dxinput_init(nullptr, window), 1);
+    dinput_test_set_key(DIK_RETURN, 1);
+    const int presents = d3d_recorded_present_count();
+    const int scenes = d3d_record_count_of("Device.BeginScene");
+    clock_ms += 20;
+    winmain_run_frame();
+    EXPECT_EQ(game_globals.game_state, GAME_MODE_MENU);
+    EXPECT_EQ(d3d_record_count_of("Device.BeginScene"), scenes + 1);
+    EXPECT_EQ(d3d_recorded_present_count(), presents + 1);
+    dinput_test_release_all();
+    dxinput_release_devices();
+    menu_free_all_screens();
 }
 
 TEST_F(MainLoop, TheSplashIsDrawnByTheSceneModuleAndPresentedEachFrame)
@@ -466,6 +567,13 @@ TEST_F(MainLoop, EachFrameRunAppendsItsNumberToTheFrameLogTheEnvironmentNames)
     EXPECT_EQ(log->errors().size(), 1u);
     winmain_set_game_state(GAME_MODE_SPLASH);
     winmain_run_frame();
+
+    // Opened again (a second start in one process), the log counts from the
+    // first frame again.
+    setenv("VARNOCK_FRAME_LOG", dir.file("again.txt").c_str(), 1);
+    ASSERT_EQ(winmain_open_frame_log(), 1);
+    winmain_run_frame();
+    EXPECT_EQ(dir.read("again.txt"), "1\n");
     unsetenv("VARNOCK_FRAME_LOG");
 }
 
@@ -493,8 +601,12 @@ TEST_F(MainLoop, TheStatisticsLineShowsThePlayersStateOrTheTwoPositions)
     table.current_anim_index = 4;
     win_entity player = {}, camera = {};
     player.win_ast = &table;
-    player.local_matrix.m[3][1] = 3.0f;
-    camera.local_matrix.m[3][0] = -12.5f;
+    // Each position's x, y and z (the rows of a placement, whose last
+    // element is 1).
+    const float player_row[4] = {1.5f, 3.0f, -4.25f, 1.0f},
+                camera_row[4] = {-12.5f, 2.25f, 7.75f, 1.0f};
+    std::memcpy(player.local_matrix.m[3], player_row, sizeof player_row);
+    std::memcpy(camera.local_matrix.m[3], camera_row, sizeof camera_row);
     game_globals.player_character = &player;
     game_globals.current_camera = &camera;
     char text[128];
@@ -503,7 +615,7 @@ TEST_F(MainLoop, TheStatisticsLineShowsThePlayersStateOrTheTwoPositions)
     game_globals.debug_camera = 1;
     winmain_format_statistics(text, sizeof text);
     EXPECT_STREQ(text,
-                 "camera:  -12.50    0.00    0.00 player:    0.00    3.00    0.00 debugcam on");
+                 "camera:  -12.50    2.25    7.75 player:    1.50    3.00   -4.25 debugcam on");
 }
 
 // F5 shows or hides the statistics line in a level; the configuration
@@ -525,6 +637,10 @@ TEST_F(MainLoop, F5ShowsAndHidesTheStatisticsLine)
 // wide).
 TEST_F(MainLoop, TheStatisticsStandLeftOfThePanel)
 {
+    const auto words = [](const std::string& text) {
+        std::istringstream in(text);
+        return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
+    };
     win_entity player = {}, camera = {};
     game_globals.player_character = &player;
     game_globals.current_camera = &camera;
@@ -542,17 +658,86 @@ TEST_F(MainLoop, TheStatisticsStandLeftOfThePanel)
         for (const test_text_draw& draw : test_text_draws_since(before)) {
             if (draw.colour != 0x00ffff)  // yellow, as GDI orders it
                 continue;
+            EXPECT_EQ(draw.x, 0) << "each line starts at the screen's left edge: " << draw.text;
             EXPECT_LE(draw.x + 12 * (int)draw.text.size(), 500) << draw.text;
             EXPECT_GE(draw.y, last_y + draw.height) << draw.text;
             EXPECT_LE(draw.y + draw.height, 457) << draw.text;
             last_y = draw.y;
             said += (said.empty() ? "" : " ") + draw.text;
         }
-        const auto words = [](const std::string& text) {
-            std::istringstream in(text);
-            return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
-        };
+        EXPECT_EQ(last_y + 24, 452) << "the last line ends just above the bar";
         EXPECT_EQ(words(said), words(whole)) << "every word of the line is shown";
+    }
+    // On a screen far taller than wide, whose font is as tall as its lines
+    // are few, each word takes a line of its own: the first eight are shown.
+    d3dxframe_unitialize();
+    d3dx_globals.windowed_width = 320;
+    d3dx_globals.windowed_height = 4000;
+    ASSERT_EQ(d3dxframe_initialize(window), S_OK);
+    d3dxframe_create_game_font();
+    const int before = d3d_record_count();
+    clock_ms += 20;
+    winmain_run_frame();
+    std::vector<std::string> lines;
+    for (const test_text_draw& draw : test_text_draws_since(before))
+        if (draw.colour == 0x00ffff)
+            lines.push_back(draw.text);
+    char whole[128];
+    winmain_format_statistics(whole, sizeof whole);
+    std::vector<std::string> first_eight = words(whole);
+    ASSERT_GT(first_eight.size(), 8u);
+    first_eight.resize(8);
+    EXPECT_EQ(lines, first_eight);
+    game_globals.player_character = nullptr;
+    game_globals.current_camera = nullptr;
+}
+
+// At any size the statistics fill each line as far as the room left of the
+// panel (500 of 640 units) goes: no line runs into the panel, and none could
+// have taken the next word.
+TEST_F(MainLoop, TheStatisticsFillTheRoomLeftOfThePanelAtAnySize)
+{
+    win_entity player = {}, camera = {};
+    game_globals.player_character = &player;
+    game_globals.current_camera = &camera;
+    game_globals.debug_camera = 1;
+    game_globals.bShowStats = 1;
+    winmain_set_game_state(GAME_MODE_EXPLORATION);
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{640, 480}, {349, 300}, {357, 480}, {320, 600}, {800, 600}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        d3dxframe_unitialize();
+        d3dx_globals.windowed_width = size.width;
+        d3dx_globals.windowed_height = size.height;
+        ASSERT_EQ(d3dxframe_initialize(window), S_OK);
+        d3dxframe_create_game_font();
+        const int32_t room = 500 * size.width / 640;
+        const int before = d3d_record_count();
+        clock_ms += 20;
+        winmain_run_frame();
+        std::vector<std::string> lines;
+        for (const test_text_draw& draw : test_text_draws_since(before))
+            if (draw.colour == 0x00ffff)
+                lines.push_back(draw.text);
+        ASSERT_GT(lines.size(), 1u);
+        char whole[128];
+        winmain_format_statistics(whole, sizeof whole);
+        const std::string text = whole;
+        size_t at = 0;
+        for (const std::string& line : lines) {
+            at = text.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_LE(d3dxframe_get_text_width(line.c_str()), room) << line;
+            // The line with the next word, as the text has it.
+            const size_t next = text.find_first_not_of(' ', at + line.size());
+            if (next != std::string::npos) {
+                const std::string longer = text.substr(at, text.find(' ', next) - at);
+                EXPECT_GT(d3dxframe_get_text_width(longer.c_str()), room) << longer;
+            }
+            at += line.size();
+        }
     }
     game_globals.player_character = nullptr;
     game_globals.current_camera = nullptr;
@@ -583,7 +768,9 @@ TEST_F(MainLoop, F4CyclesTheInputDevicesAsFarAsTheyExist)
         std::vector<std::string> said;
         for (size_t i = 0; i < c.cycle.size(); ++i) {
             service_calls.clear();
+            game_time = 1.0f;
             press("F4");
+            EXPECT_EQ(game_time, 1000.0f) << "the clock restarts";
             cycle.push_back(game_globals.input_device);
             EXPECT_EQ(dxinput_is_current_device(dxinput_globals.current_device_index), 1);
             // "varnock_display_text(24, 40, 220, 220, 220, 3, Control: mouse)"
@@ -617,15 +804,85 @@ TEST_F(MainLoop, TheFocusAcquiresTheInputDeviceAgain)
 TEST_F(MainLoop, WindowChangesPresentAndRestartTheClock)
 {
     for (WNDPROC proc : winmain_wnd_proc_table) {
-        game_time = 1.0f;
-        int presents = d3d_recorded_present_count();
-        proc(window, WM_MOVE, 0, MAKELPARAM(10, 10));
-        EXPECT_GT(d3d_recorded_present_count(), presents);
-        EXPECT_EQ(game_time, 1000.0f);
+        const struct {
+            UINT message;
+            WPARAM wparam;
+            LPARAM lparam;
+        } changes[] = {{WM_MOVE, 0, MAKELPARAM(10, 10)},
+                       {WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480)},
+                       {WM_ACTIVATEAPP, TRUE, 0}};
+        for (const auto& change : changes) {
+            game_time = 1.0f;
+            int presents = d3d_recorded_present_count();
+            service_calls.clear();
+            proc(window, change.message, change.wparam, change.lparam);
+            EXPECT_GT(d3d_recorded_present_count(), presents) << change.message;
+            EXPECT_EQ(game_time, 1000.0f) << change.message;
+            // The splash shows itself again, not what the window last held.
+            EXPECT_EQ(service_called("varnock_render_splash()"), proc == winmain_splash_wnd_proc)
+                << change.message;
+        }
         // The frame hears of them in every state: minimised, no frames run.
         proc(window, WM_SIZE, SIZE_MINIMIZED, 0);
         EXPECT_FALSE(d3dxframe_is_ready());
         proc(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
+        EXPECT_TRUE(d3dxframe_is_ready());
+    }
+}
+
+// Every command is answered with 0, in every state, as the window system
+// expects of a command a window takes or lets pass.
+TEST_F(MainLoop, EveryCommandIsAnsweredWithZeroInEveryState)
+{
+    dialogs_register_resources();
+    const WORD commands[] = {
+        IDM_EXIT,         IDM_OPTIONS,          IDM_KEYJOY,        IDM_DEBUG,
+        IDM_LOAD_SCRIPT,  IDM_TEST_SCRIPT,      IDM_TEST_SCRIPT_2, IDM_TEST_SCRIPT_3,
+        IDM_CHANGEDEVICE, IDM_TOGGLEFULLSCREEN, IDM_HELP};
+    for (int32_t state = 0; state <= 4; ++state) {
+        for (WORD command : commands) {
+            winmain_set_game_state(state);
+            dialog_script_begin();  // a dialog it opens is cancelled at once
+            EXPECT_EQ(SendMessage(window, WM_COMMAND, MAKEWPARAM(command, 1), 0), 0)
+                << "command " << command << " in state " << state;
+            dialog_script_end();
+        }
+    }
+    menu_free_all_screens();
+}
+
+// A window the player moved comes back where it was put after full screen,
+// whichever state took the move.
+TEST_F(MainLoop, AMovedWindowComesBackThereAfterFullScreen)
+{
+    for (int32_t state = 0; state <= 4; ++state) {
+        SCOPED_TRACE(state);
+        winmain_set_game_state(state);
+        const int x = 40 + 10 * state, y = 30 + 5 * state;
+        ASSERT_TRUE(SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+        pump();
+        press("Return", PLATFORM_MOD_ALT);
+        ASSERT_EQ(d3dx_globals.m_bIsFullscreen, 1);
+        press("Return", PLATFORM_MOD_ALT);
+        ASSERT_EQ(d3dx_globals.m_bIsFullscreen, 0);
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        EXPECT_EQ(rect.left, x);
+        EXPECT_EQ(rect.top, y);
+    }
+    menu_free_all_screens();
+}
+
+// In full screen the game stops while another program has the display, in
+// every state, and goes on when it comes back.
+TEST_F(MainLoop, InFullScreenEveryStateStopsWhileAnotherProgramIsActive)
+{
+    press("Return", PLATFORM_MOD_ALT);
+    ASSERT_EQ(d3dx_globals.m_bIsFullscreen, 1);
+    for (WNDPROC proc : winmain_wnd_proc_table) {
+        proc(window, WM_ACTIVATEAPP, FALSE, 0);
+        EXPECT_FALSE(d3dxframe_is_ready());
+        proc(window, WM_ACTIVATEAPP, TRUE, 0);
         EXPECT_TRUE(d3dxframe_is_ready());
     }
 }
@@ -776,11 +1033,14 @@ TEST_F(Cleanup, ListsStillHeldAreWarnedAboutBeforeTheBox)
 
 // The whole program on the recording back-end: start-up, frames until a
 // close request, shut-down.
-// WinMain registers the window class itself.
+// WinMain registers the window class and its keys itself: another table
+// stands under the keys' name before it starts.
 void start_program_test()
 {
     test_reset_state();
     UnregisterClass(winmain_class_name, nullptr);
+    static const ACCEL other_keys[] = {{FVIRTKEY, VK_F12, IDM_HELP}};
+    platform_register_accelerators("IDR_MAIN_ACCEL", other_keys, 1);
 }
 
 // The game's data folders where the program looks for them, empty.
@@ -806,33 +1066,57 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     start_program_test();
     InTempDir here;
     write_data_folders(here.dir);
+    here.dir.write("debug.txt", "the last run's log\n");
+    // Without a configuration the game and the frame start from their own
+    // defaults, whatever they held before (another wind and gamma here).
+    game_globals.x_wind = 4.0f;
+    d3dxframe_set_defaults();
+    d3dx_globals.gamma = 1.5f;
     static int frames = 0;
+    static int32_t menu_buttons = 0;
     frames = 0;
+    menu_buttons = 0;
     platform_timer_set_source([]() -> DWORD {
         // The frame clock reads the timer once per frame; after a few frames
-        // the player closes the window.
-        if (++frames == 5)
+        // the player closes the window. The menu waits, built, behind the
+        // splash.
+        if (++frames == 5) {
+            menu_buttons = menu_screens[0].num_buttons;
             PostMessage(d3dx_globals.hwnd, WM_CLOSE, 0, 0);
+        }
         return (DWORD)(frames * 20);
     });
     win32_message_box_script(1, IDOK);
+    rand_util_srand(1);
     int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
     platform_timer_set_source(nullptr);
     EXPECT_EQ(result, 0);
     EXPECT_GE(frames, 5);
+    EXPECT_EQ(menu_buttons, MENU_MAIN_BUTTON_TOTAL);
+    // Each run draws its own random numbers: the generator starts from the
+    // clock, not from the seed it has before any start.
+    std::vector<int> drawn, unseeded;
+    for (int i = 0; i < 3; ++i)
+        drawn.push_back(rand_util_rand());
+    rand_util_srand(1);
+    for (int i = 0; i < 3; ++i)
+        unseeded.push_back(rand_util_rand());
+    EXPECT_NE(drawn, unseeded);
     std::string debug = here.file("debug.txt");
     // The log, held until the data was found, begins as it always began.
     std::istringstream lines(debug);
     std::string line[4];
     for (std::string& text : line)
         std::getline(lines, text);
-    EXPECT_NE(line[0].find("): debug.txt opened at "), std::string::npos) << debug;
+    EXPECT_NE(line[0].find("): debug.txt opened at "), std::string::npos)
+        << "each run's log replaces the last: " << debug;
     EXPECT_TRUE(line[1].ends_with("): ")) << debug;
     EXPECT_TRUE(line[2].ends_with("): Varnock - starting up....")) << debug;
     EXPECT_TRUE(line[3].ends_with("): Initializing globals...")) << debug;
     for (const char* notice :
          {"Varnock - starting up....", "Initializing globals...", "Reading SES", "Writing SES",
-          "Initializing Direct Input.", "winmain_cleanup called.", "Varnock - exiting...."})
+          "Initializing Direct Input.", "winmain_cleanup called.", "Varnock - exiting....",
+          "Terminating at "})
         EXPECT_NE(debug.find(notice), std::string::npos) << notice;
     for (const char* call :
          {"varnock_one_time_scene_init()", "vk_tail_load()", "mow_rend_init()",
@@ -845,7 +1129,11 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     EXPECT_EQ(at("mow_rend_init()"), at("vk_tail_load()") + 1);
     // No configuration yet: written at start-up and again at exit.
     EXPECT_NE(debug.find("Could not find"), std::string::npos);
-    EXPECT_FALSE(here.file("varnock.cfg").empty());
+    EXPECT_NE(here.file("varnock.cfg").find("2.200000" + std::string(36, ' ') + "//  Gamma "),
+              std::string::npos);
+    EXPECT_NE(here.file("varnock.cfg")
+                  .find("0.000000" + std::string(36, ' ') + "//  game_globals.x_wind"),
+              std::string::npos);
     EXPECT_EQ(win32_message_box_count(), 1) << "the session report of that error";
     EXPECT_EQ(d3d_live_objects(), 0);
 }
@@ -919,6 +1207,43 @@ TEST(WinMain, AWindowedModeChosenWithF2SizesTheWindowAndOutlivesARestart)
     EXPECT_EQ(client.bottom, 600);
     EXPECT_EQ(render_width, 800);
     EXPECT_EQ(d3d_live_objects(), 0);
+}
+
+// The game brings its own dialogs: F1 in the menu of a started game opens
+// the game's help, even where a dialog of that name was known before.
+TEST(WinMain, TheStartedGameOpensItsOwnDialogs)
+{
+    start_program_test();
+    static const platform_dialog_resource other = {0,       0, 0,       100, 50, "Not the game's",
+                                                   nullptr, 8, nullptr, 0};
+    platform_register_dialog("IDD_ABOUT", &other);
+    InTempDir here;
+    write_data_folders(here.dir);
+    static int frames = 0;
+    static bool closed = false;
+    frames = 0;
+    closed = false;
+    platform_timer_set_source([]() -> DWORD {
+        // A click opens the menu, where F1 opens the help; once it has been
+        // shown (at the latest after 200 frames) the player closes the game,
+        // once: posting a message reads the clock again.
+        if (++frames == 3)
+            PostMessage(d3dx_globals.hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(320, 240));
+        if (frames == 6)
+            PostMessage(d3dx_globals.hwnd, WM_KEYDOWN, VK_F1, 0);
+        if (!closed && ((frames > 6 && dialog_shown_count() > 0) || frames >= 200)) {
+            closed = true;
+            PostMessage(d3dx_globals.hwnd, WM_CLOSE, 0, 0);
+        }
+        return (DWORD)(frames * 20);
+    });
+    dialog_script_begin();  // the help is closed at once
+    win32_message_box_script(1, IDOK);
+    EXPECT_EQ(WinMain(nullptr, nullptr, (char*)"", SW_SHOW), 0);
+    platform_timer_set_source(nullptr);
+    ASSERT_EQ(dialog_shown_count(), 1);
+    EXPECT_STREQ(dialog_shown_caption(0), "About/Help");
+    dialog_script_end();
 }
 
 TEST(WinMain, AnUnreadableConfigurationIsKeptBesideTheNewOne)
@@ -998,7 +1323,7 @@ TEST(WinMain, WithoutItsDataTheGameSaysWhereItLookedAndEndsWritingNothing)
         int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
         std::string said = testing::internal::GetCapturedStderr();
         platform_timer_set_source(nullptr);
-        EXPECT_NE(result, 0);
+        EXPECT_EQ(result, -1) << "the code of a start that failed";
         EXPECT_EQ(files_below(here.dir.path()), before);
 
         std::vector<std::string> boxes = missing_data_boxes();
@@ -1026,6 +1351,7 @@ TEST(WinMain, WithoutItsDataTheGameSaysWhereItLookedAndEndsWritingNothing)
         EXPECT_NE(said.find("drive_c/data/win/entity'.\n", error), std::string::npos);
         EXPECT_FALSE(service_called("varnock_one_time_scene_init()")) << "the game does not go on";
         EXPECT_EQ(d3d_live_objects(), 0);
+        EXPECT_FALSE(IsWindow(d3dx_globals.hwnd)) << "the window went with the box";
     }
 
     // With its data the game starts as ever: nothing said, no box, its log.
@@ -1071,7 +1397,7 @@ TEST(WinMain, AnUnreadableDataFolderIsSaidToBeUnreadable)
         platform_timer_set_source(nullptr);
         path_test_deny_access(nullptr, 0);
         ASSERT_EQ(chmod(denied, 0755), 0);
-        EXPECT_NE(result, 0);
+        EXPECT_EQ(result, -1);
         EXPECT_FALSE(std::ifstream("debug.txt").good()) << "nothing is written";
         EXPECT_FALSE(std::ifstream("varnock.cfg").good()) << "nothing is written";
         EXPECT_EQ(said.find("was not found"), std::string::npos) << said;
@@ -1094,6 +1420,66 @@ TEST(WinMain, AnUnreadableDataFolderIsSaidToBeUnreadable)
     }
 }
 
+// The start takes from the bitmap folder the textures keyed on black and
+// the folder the textures come back from when the device loses them, and
+// turns the sound on as the settings say.
+TEST(WinMain, TheStartSetsUpTexturesAndSoundFromTheSettings)
+{
+    for (int32_t sound : {1, 0}) {
+        SCOPED_TRACE(sound ? "sound on" : "sound off");
+        test_reset_state();
+        LogCapture log;
+        TempDir dir;
+        dir.write("bitmap/transtex.ttw", "47\n101\nGlass\nend_of_entries\n");
+        dir.write("bitmap/glass.tga", tga_image(1, 1, 24, false, 0x20, {0xFF405060}));
+        std::strcpy(game_globals.bitmaps_pathname, dir.file("bitmap").c_str());
+        game_globals.sound_enable = sound;
+        HWND window = test_make_window(winmain_class_name, winmain_splash_wnd_proc);
+        ASSERT_NE(window, nullptr);
+        d3dxframe_set_hwnd(window);
+        ASSERT_EQ(winmain_initialize(nullptr, window), 1);
+        EXPECT_EQ(service_called("sound_set_enabled()"), sound == 1);
+        EXPECT_TRUE(service_called("sound_init()"));
+
+        char name[] = "glass";
+        texture_container* glass = d3dtextr_load_texture(name, game_globals.bitmaps_pathname,
+                                                         nullptr);
+        ASSERT_NE(glass, nullptr);
+        EXPECT_EQ(glass->texture_container_transparent, 1);
+        log.clear();
+        d3d_inject("Context.UpdateFrame", DDERR_SURFACELOST, 0, 1);
+        d3dxframe_update_frame(0);
+        EXPECT_TRUE(log.contains("d3dtextr_restore_all_textures called."));
+        ASSERT_NE(glass->texture_container_surface, nullptr);
+        EXPECT_EQ(surface_pixels(glass->texture_container_surface), Pixels{0xFF405060});
+        EXPECT_TRUE(log.errors().empty());
+        d3dtextr_cleanup();
+        d3dxframe_unitialize();
+        win32_reset();
+    }
+}
+
+// A window class of the game's name that is not the game's (another copy's,
+// say) leaves the game no window: it says so and ends with a failure.
+TEST(WinMain, AWindowClassThatCannotBeRegisteredEndsTheProgram)
+{
+    start_program_test();
+    InTempDir here;
+    write_data_folders(here.dir);
+    WNDCLASS taken = {};
+    taken.lpfnWndProc = DefWindowProc;
+    taken.lpszClassName = winmain_class_name;
+    ASSERT_NE(RegisterClass(&taken), 0);
+    win32_message_box_script(1, IDOK);
+    close_if_it_goes_on();
+    EXPECT_EQ(WinMain(nullptr, nullptr, (char*)"", SW_SHOW), -1);
+    platform_timer_set_source(nullptr);
+    debug_close();
+    EXPECT_NE(here.file("debug.txt").find("Unable to RegisterClass."), std::string::npos);
+    EXPECT_FALSE(service_called("varnock_one_time_scene_init()")) << "the game does not go on";
+    UnregisterClass(winmain_class_name, nullptr);
+}
+
 // A device that cannot be made (no OpenGL 3.3 context, say) ends the
 // program in order, with a code that says it failed.
 TEST(WinMain, AFrameLayerThatCannotStartEndsTheProgram)
@@ -1104,7 +1490,7 @@ TEST(WinMain, AFrameLayerThatCannotStartEndsTheProgram)
     win32_message_box_script(1, IDOK);
     d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
     int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
-    EXPECT_NE(result, 0);
+    EXPECT_EQ(result, -1);
     std::string debug = here.file("debug.txt");
     size_t failed = debug.find("Failed to initialize D3DX.");
     size_t reported = debug.find("winmain_initialize failed.");

@@ -166,12 +166,12 @@ void free_load_script_list(void)
     dialogs_load_script_list_size = 0;
 }
 
-void init_load_script_dialog(HWND dialog)
+bool init_load_script_dialog(HWND dialog)
 {
     char path[4 * GAMEGLOBALS_PATH_SIZE];
     snprintf(path, sizeof path, "%s\\..\\..\\%s\\%s.%s", game_globals.script_pathname,
              "win\\script", "load_script", "slt");
-    // The list of the last dialog went with its OK or Cancel.
+    free_load_script_list();
     dialogs_load_script_list = read_win_load_script_text_file(path);
     if (!dialogs_load_script_list) {
         char text[sizeof path + 32];
@@ -179,7 +179,7 @@ void init_load_script_dialog(HWND dialog)
         LOG_NOTICE("%s", text);
         MessageBox(nullptr, text, "Load Script List Not Loaded", MB_ICONWARNING);
         EndDialog(dialog, 0);
-        return;
+        return false;
     }
     dialogs_load_script_list_size = (int32_t)dlink_count((const dlink*)dialogs_load_script_list);
     win_load_script* node = dialogs_load_script_list;
@@ -200,6 +200,7 @@ void init_load_script_dialog(HWND dialog)
     SendDlgItemMessage(dialog, IDC_LOAD_SCRIPT_LIST, CB_SETEXTENDEDUI, TRUE, 0);
     remember_script = 1;
     CheckDlgButton(dialog, IDC_LOAD_SCRIPT_REMEMBER, BST_CHECKED);
+    return true;
 }
 
 // Clears the running level and starts the chosen script.

@@ -1,5 +1,6 @@
 #include "input.h"
 
+#include "d3dxframe.h"
 #include "debug.h"
 #include "dxinput.h"
 #include "gameglobals.h"
@@ -29,10 +30,10 @@ int32_t warned_without_player = -1;
 // The bits held when the level began that have not been released since.
 int32_t held_back = 0;
 
-// The frame that reads the key draws the menu and shows it.
 void show_menu(void)
 {
     winmain_set_game_state(GAME_MODE_MENU);
+    d3dxframe_update_frame(game_globals.game_state);
     ShowCursor(TRUE);
     press.start = 1;
 }
@@ -90,7 +91,7 @@ void reset_player(win_entity* player)
     if (!table)
         return;
     table->current_anim_index = 0;
-    if (table->win_anim_table_base_array_size > 0)
+    if (table->win_anim_table_base_array && table->win_anim_table_base_array_size > 0)
         player->rot_velocity = table->win_anim_table_base_array[0].extra_rotation_velocity;
     entity_play_anim(player, 0);
 }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <span>
 
 #include "d3dtextr_dx7.h"
 #include "d3dutil.h"
@@ -39,11 +38,6 @@ const struct {
     {41, 106, 104, 30}, {41, 156, 189, 32}, {41, 205, 244, 33},
     {40, 255, 251, 32}, {39, 305, 249, 33}, {41, 406, 54, 28},
 };
-
-std::span<menu_button> buttons_of(menu_screen* screen)
-{
-    return {screen->buttons, (size_t)screen->num_buttons};
-}
 
 bool is_empty(const menu_screen& screen)
 {
@@ -94,9 +88,8 @@ bool screen_point(LPARAM lparam, int32_t* x, int32_t* y)
 
 int handle_key(menu_screen* screen, WPARAM key)
 {
-    // A screen has a selection exactly when it has buttons.
     menu_button* selected = screen->selected;
-    if (!selected)
+    if (!selected || screen->num_buttons <= 0)
         return 0;
     int32_t index = (int32_t)(selected - screen->buttons);
     switch (key) {
@@ -234,9 +227,9 @@ int menu_draw_screen(menu_screen* screen)
     d3dxframe_set_world_transform(&game_globals.world_matrix);
     d3dxframe_set_view_transform(&game_globals.view_matrix);
     menu_draw_visual(screen->background);
-    for (menu_button& button : buttons_of(screen)) {
-        menu_draw_visual(button.normal);
-        menu_draw_visual(button.highlight);
+    for (int32_t i = 0; i < screen->num_buttons; ++i) {
+        menu_draw_visual(screen->buttons[i].normal);
+        menu_draw_visual(screen->buttons[i].highlight);
     }
     if (!d3dxframe_end_scene()) {
         LOG_ERROR("%s", "Unable to EndScene.\n");
@@ -271,9 +264,9 @@ int menu_handle_message(UINT message, WPARAM wparam, LPARAM lparam)
         if (!screen_point(lparam, &x, &y))
             return 0;
         int handled = 0;
-        for (menu_button& button : buttons_of(screen)) {
-            if (menu_point_in_rect(x, y, button.normal)) {
-                highlight(screen, &button);
+        for (int32_t i = 0; i < screen->num_buttons; ++i) {
+            if (menu_point_in_rect(x, y, screen->buttons[i].normal)) {
+                highlight(screen, &screen->buttons[i]);
                 handled = 1;
             }
         }
@@ -305,6 +298,7 @@ void menu_main_menu_activate(int32_t button_id)
     if (button_id >= 0 && button_id < MAIN_MENU_BUTTON_COUNT) {
         script_initiate_script(menu_episode_scripts[button_id], nullptr);
     } else if (button_id == MENU_EXIT) {
+        d3dxframe_deactivate();
         SendMessage(d3dx_globals.hwnd, WM_CLOSE, 0, 0);
     }
     ShowCursor(FALSE);
@@ -324,8 +318,8 @@ void menu_free_screen(menu_screen* screen)
     if (!screen)
         return;
     menu_free_visual(screen->background);
-    for (menu_button& button : buttons_of(screen))
-        menu_free_button(&button);
+    for (int32_t i = 0; i < screen->num_buttons; ++i)
+        menu_free_button(&screen->buttons[i]);
     if (screen->buttons)
         FREE(screen->buttons);
     *screen = {};
@@ -350,3 +344,25 @@ void menu_free_visual(menu_visual* visual)
         free_texture_container(visual->texture);
     FREE(visual);
 }
+
+void menu_select_main_menu_button(int32_t button_id)
+{
+    if (button_id < 0 || button_id >= MAIN_MENU_BUTTON_COUNT)
+        return;
+    if (button_id == 0) {
+        winmain_set_game_state(GAME_MODE_EXPLORATION);
+        script_initiate_script(game_globals.startup_script_filename, nullptr);
+        ShowCursor(FALSE);
+        return;
+    }
+    if (!is_empty(menu_screens[button_id]))
+        game_globals.menu_screen = button_id;
+}
+
+void menu_noop_callback(int32_t) {}
+
+void menu_noop_callback_2(int32_t) {}
+
+void menu_noop_callback_3(int32_t) {}
+
+void menu_noop_callback_4(int32_t) {}

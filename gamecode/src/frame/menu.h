@@ -93,3 +93,11 @@ void menu_free_all_screens(void);
 void menu_free_screen(menu_screen* screen);
 void menu_free_button(menu_button* button);
 void menu_free_visual(menu_visual* visual);
+
+// Kept though nothing calls them: a main screen of the first level's button
+// and four sub-screens.
+void menu_select_main_menu_button(int32_t button_id);
+void menu_noop_callback(int32_t button_id);
+void menu_noop_callback_2(int32_t button_id);
+void menu_noop_callback_3(int32_t button_id);
+void menu_noop_callback_4(int32_t button_id);

@@ -124,13 +124,16 @@ void set_rate_sample(void)
 }
 
 // A modal dialog between frames: the frame stops and the cursor shows while
-// it runs.
-void run_modal_dialog(HWND window, const char* dialog, DLGPROC procedure)
+// it runs; the render states are set again after a dialog that changes them.
+void run_modal_dialog(HWND window, const char* dialog, DLGPROC procedure,
+                      bool render_states_changed)
 {
     d3dxframe_deactivate();
     show_cursor();
     DialogBoxParam(GetModuleHandle(nullptr), dialog, window, procedure, 0);
     hide_cursor();
+    if (render_states_changed)
+        d3dxframe_init_render_states();
     d3dxframe_activate();
 }
 
@@ -222,18 +225,19 @@ void report_session(HWND window, bool settings_saved)
         else
             snprintf(text, sizeof text, "There were %ld %s during this session.%s%s",
                      (long)report.count, report.kind, advice, settings);
-        debug_quiet_begin();
+        debug_log.error_level -= 1;
         MessageBoxEx(window, text, report.caption, SESSION_BOX_FLAGS, 0);
-        debug_quiet_end();
+        if (debug_log.error_level < 0)
+            debug_log.error_level += 1;
         return;
     }
 }
 
 // Says once, in the log and on stderr, which data directory the game did not
 // find and where it looked for it, or, for one that is there, that it cannot
-// be read and why. Keeps the place it looked in (`host`) for the box that
-// tells the player before the game ends, and returns the reason (0 when
-// every directory can be read).
+// be read and why. Keeps the place it looked in (`host`, empty when every
+// directory is there) for the box that tells the player before the game
+// ends, and returns the reason (0 when every directory can be read).
 int check_data_directories(char* host, size_t size)
 {
     const char* const directories[] = {
@@ -262,6 +266,7 @@ int check_data_directories(char* host, size_t size)
         }
         return error;
     }
+    host[0] = '\0';
     return 0;
 }
 
@@ -296,6 +301,7 @@ int open_window(HINSTANCE instance, HINSTANCE previous_instance, int show_comman
 {
     if (!previous_instance) {
         WNDCLASS window_class = {};
+        window_class.style = 0;
         window_class.lpfnWndProc = winmain_splash_wnd_proc;
         window_class.hInstance = instance;
         window_class.hIcon = LoadIcon(instance, MAKEINTRESOURCE(WINMAIN_ICON_RESOURCE));
@@ -325,6 +331,7 @@ int open_window(HINSTANCE instance, HINSTANCE previous_instance, int show_comman
     }
     d3dxframe_set_hwnd(*window);
     ShowWindow(*window, show_command);
+    UpdateWindow(*window);
     return 0;
 }
 
@@ -350,13 +357,16 @@ int end_without_data(HINSTANCE instance, HINSTANCE previous_instance, int show_c
     return -1;
 }
 
-// The tables stand in for resources of the executable: the accelerators
-// are loaded from the table registered just before, which is always there.
+// The tables stand in for resources of the executable; the accelerators,
+// or NULL after the error line.
 HACCEL load_accelerators(HINSTANCE instance)
 {
     platform_register_accelerators(accelerator_table_name, winmain_main_accel, WINMAIN_ACCEL_COUNT);
     dialogs_register_resources();
-    return LoadAccelerators(instance, accelerator_table_name);
+    HACCEL accelerators = LoadAccelerators(instance, accelerator_table_name);
+    if (!accelerators)
+        LOG_ERROR("%s", "Loading of keyboard accelerators failed.\n");
+    return accelerators;
 }
 
 }  // namespace
@@ -393,6 +403,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, char*, int show_com
     HWND window = nullptr;
     int result = open_window(instance, previous_instance, show_command, &cursor, &window);
     HACCEL accelerators = result == 0 ? load_accelerators(instance) : nullptr;
+    if (result == 0 && !accelerators)
+        result = -1;
     if (result == 0) {
         if (!winmain_initialize(instance, window)) {
             // No device (no OpenGL 3.3 context, say): the game ends in order,
@@ -433,7 +445,7 @@ int winmain_initialize(HINSTANCE instance, HWND window)
     return 1;
 }
 
-void winmain_cleanup(HWND window)
+int winmain_cleanup(HWND window)
 {
     LOG_NOTICE("%s", "winmain_cleanup called.\n");
     varnock_final_cleanup();
@@ -449,6 +461,7 @@ void winmain_cleanup(HWND window)
     d3dxframe_unitialize();
     LOG_NOTICE("%s", "Varnock - exiting....\n");
     debug_close();
+    return 1;
 }
 
 void winmain_message_loop(HWND window, HACCEL accelerators)
@@ -609,7 +622,7 @@ void draw_statistics(const char* text)
 
 }  // namespace
 
-void winmain_render_frame(void)
+int winmain_render_frame(void)
 {
     varnock_render_scene();
     if (game_globals.bShowStats) {
@@ -621,6 +634,7 @@ void winmain_render_frame(void)
     // Lost surfaces are restored inside the present, textures and projection
     // included.
     present();
+    return 0;
 }
 
 void winmain_set_game_state(int32_t new_state)
@@ -642,34 +656,38 @@ void winmain_set_game_state(int32_t new_state)
 
 // ---- window procedures
 
-namespace {
-
-// What every state does with the window's changes and the commands it
-// takes: the frame hears of the changes, the function keys act.
-void handle_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+LRESULT winmain_handle_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
     case WM_ACTIVATEAPP:
         d3dxframe_on_activate((int32_t)wparam);
-        return;
+        return 0;
     case WM_MOVE:
         d3dxframe_on_move((int32_t)wparam, (int32_t)lparam);
-        return;
+        return 0;
     case WM_SIZE:
         d3dxframe_on_size((int32_t)wparam, (int32_t)lparam);
-        return;
+        return 0;
     case WM_COMMAND:
         break;
     default:
-        return;
+        return 0;
     }
-    // F3, F6, F8 and F9 (options, load script and two test scripts) reach
-    // no state's handler: they act on nothing.
     switch (command_of(wparam)) {
+    case IDM_OPTIONS:
+        LOG_NOTICE("%s", "IDM_OPTIONS key pressed.\n");
+        run_modal_dialog(window, "IDD_OPTIONS", options_dlg_proc, true);
+        break;
     case IDM_DEBUG:
         LOG_NOTICE("%s", "IDM_DEBUG key pressed.\n");
         break;
+    case IDM_LOAD_SCRIPT:
+        LOG_NOTICE("%s", "IDM_LOAD_SCRIPT key pressed.\n");
+        run_modal_dialog(window, "IDD_LOAD_SCRIPT", load_script_dlg_proc, true);
+        break;
     case IDM_TEST_SCRIPT:
+    case IDM_TEST_SCRIPT_2:
+    case IDM_TEST_SCRIPT_3:
         LOG_NOTICE("%s", "IDM_TEST_SCRIPT key pressed.\n");
         break;
     case IDM_CHANGEDEVICE:
@@ -687,26 +705,29 @@ void handle_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         break;
     case IDM_HELP:
         LOG_NOTICE("%s", "IDM_HELP key pressed.\n");
-        run_modal_dialog(window, "IDD_ABOUT", about_dlg_proc);
+        run_modal_dialog(window, "IDD_ABOUT", about_dlg_proc, false);
         break;
     default:  // IDM_KEYJOY and others: nothing
         break;
     }
+    return 0;
 }
 
-// After a window change or a command that stopped the frame, the picture is
-// shown again and the time it took is no frame's time.
-void refresh_after(UINT message, WPARAM wparam)
+LRESULT winmain_refresh_after_message(HWND, UINT message, WPARAM wparam, LPARAM)
 {
     if (is_window_change(message)) {
         present();
         restart_clock();
-        return;
+        return 0;
     }
     if (message != WM_COMMAND)
-        return;
+        return 0;
     switch (command_of(wparam)) {
+    case IDM_OPTIONS:
+    case IDM_LOAD_SCRIPT:
     case IDM_TEST_SCRIPT:
+    case IDM_TEST_SCRIPT_2:
+    case IDM_TEST_SCRIPT_3:
     case IDM_CHANGEDEVICE:
     case IDM_TOGGLEFULLSCREEN:
     case IDM_HELP:
@@ -719,9 +740,8 @@ void refresh_after(UINT message, WPARAM wparam)
     default:
         break;
     }
+    return 0;
 }
-
-}  // namespace
 
 LRESULT winmain_default_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -736,6 +756,15 @@ LRESULT winmain_default_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
         winmain_cleanup(window);
         DestroyWindow(window);
         return 0;
+    case WM_COMMAND:
+        switch (command_of(wparam)) {
+        case IDM_EXIT:
+        case IDM_KEYJOY:
+            break;
+        default:
+            return 0;
+        }
+        break;
     default:
         break;
     }
@@ -745,13 +774,15 @@ LRESULT winmain_default_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
 LRESULT winmain_splash_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (is_window_change(message)) {
-        handle_command(window, message, wparam, lparam);
+        winmain_handle_command(window, message, wparam, lparam);
         varnock_render_splash();
-        refresh_after(message, wparam);
+        winmain_refresh_after_message(window, message, wparam, lparam);
+    } else if (message == WM_COMMAND && command_of(wparam) == IDM_EXIT) {
+        return 0;
     } else if (message == WM_COMMAND && command_of(wparam) == IDM_TOGGLEFULLSCREEN) {
-        handle_command(window, message, wparam, lparam);
+        winmain_handle_command(window, message, wparam, lparam);
         varnock_render_splash();
-        refresh_after(message, wparam);
+        winmain_refresh_after_message(window, message, wparam, lparam);
         return 0;
     } else if (message == WM_LBUTTONDOWN) {
         winmain_set_game_state(GAME_MODE_MENU);
@@ -764,8 +795,8 @@ LRESULT winmain_splash_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM
 LRESULT winmain_explore_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (is_window_change(message)) {
-        handle_command(window, message, wparam, lparam);
-        refresh_after(message, wparam);
+        winmain_handle_command(window, message, wparam, lparam);
+        winmain_refresh_after_message(window, message, wparam, lparam);
         return winmain_default_wnd_proc(window, message, wparam, lparam);
     }
     if (message != WM_COMMAND)
@@ -793,15 +824,15 @@ LRESULT winmain_explore_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
         restart_clock();
         return 0;
     case IDM_TEST_SCRIPT:
-        handle_command(window, message, wparam, lparam);
+        winmain_handle_command(window, message, wparam, lparam);
         script_initiate_script("cheat", nullptr);
-        refresh_after(message, wparam);
+        winmain_refresh_after_message(window, message, wparam, lparam);
         return 0;
     case IDM_CHANGEDEVICE:
     case IDM_TOGGLEFULLSCREEN:
     case IDM_HELP:
-        handle_command(window, message, wparam, lparam);
-        refresh_after(message, wparam);
+        winmain_handle_command(window, message, wparam, lparam);
+        winmain_refresh_after_message(window, message, wparam, lparam);
         return 0;
     default:
         return winmain_default_wnd_proc(window, message, wparam, lparam);
@@ -811,9 +842,9 @@ LRESULT winmain_explore_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARA
 LRESULT winmain_look_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_COMMAND && command_of(wparam) == IDM_DEBUG) {
-        handle_command(window, message, wparam, lparam);
+        winmain_handle_command(window, message, wparam, lparam);
         winmain_set_game_state(GAME_MODE_EXPLORATION);
-        refresh_after(message, wparam);
+        winmain_refresh_after_message(window, message, wparam, lparam);
         return 0;
     }
     return winmain_explore_wnd_proc(window, message, wparam, lparam);
@@ -822,12 +853,12 @@ LRESULT winmain_look_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM l
 LRESULT winmain_movie_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (is_window_change(message)) {
-        handle_command(window, message, wparam, lparam);
-        refresh_after(message, wparam);
+        winmain_handle_command(window, message, wparam, lparam);
+        winmain_refresh_after_message(window, message, wparam, lparam);
     } else if (message == WM_COMMAND && (command_of(wparam) == IDM_CHANGEDEVICE ||
                                          command_of(wparam) == IDM_TOGGLEFULLSCREEN)) {
-        handle_command(window, message, wparam, lparam);
-        refresh_after(message, wparam);
+        winmain_handle_command(window, message, wparam, lparam);
+        winmain_refresh_after_message(window, message, wparam, lparam);
         return 0;
     }
     return winmain_default_wnd_proc(window, message, wparam, lparam);
@@ -844,14 +875,14 @@ LRESULT winmain_menu_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM l
         break;
     case WM_MOVE:
     case WM_SIZE:
-        handle_command(window, message, wparam, lparam);
+        winmain_handle_command(window, message, wparam, lparam);
         menu_draw_current();
-        refresh_after(message, wparam);
+        winmain_refresh_after_message(window, message, wparam, lparam);
         break;
     case WM_ACTIVATEAPP:
-        handle_command(window, message, wparam, lparam);
+        winmain_handle_command(window, message, wparam, lparam);
         show_cursor();
-        refresh_after(message, wparam);
+        winmain_refresh_after_message(window, message, wparam, lparam);
         break;
     case WM_COMMAND:
         switch (command_of(wparam)) {
@@ -863,10 +894,10 @@ LRESULT winmain_menu_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM l
         case IDM_HELP:
         case IDM_CHANGEDEVICE:
         case IDM_TOGGLEFULLSCREEN:
-            handle_command(window, message, wparam, lparam);
+            winmain_handle_command(window, message, wparam, lparam);
             show_cursor();
             menu_draw_current();
-            refresh_after(message, wparam);
+            winmain_refresh_after_message(window, message, wparam, lparam);
             return 0;
         default:
             break;

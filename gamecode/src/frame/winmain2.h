@@ -58,8 +58,8 @@ extern const char* const winmain_log_filename;
 int WinMain(HINSTANCE instance, HINSTANCE previous_instance, char* command_line, int show_command);
 // 1, or 0 when the frame layer failed to start.
 int winmain_initialize(HINSTANCE instance, HWND window);
-// The whole shut-down.
-void winmain_cleanup(HWND window);
+// The whole shut-down; returns 1.
+int winmain_cleanup(HWND window);
 // Runs messages and frames until the quit message.
 void winmain_message_loop(HWND window, HACCEL accelerators);
 
@@ -82,8 +82,8 @@ void winmain_update_frame_clock(void);
 // taken out of frame_delta_time (never below 0, never above the maximum),
 // and this frame's frame-rate sample replaced.
 void winmain_correct_frame_clock(float script_time);
-// Draws and presents one exploration or camera-look frame.
-void winmain_render_frame(void);
+// Draws and presents one exploration or camera-look frame; returns 0.
+int winmain_render_frame(void);
 // The statistics line of the frame into `text` (`size` bytes).
 void winmain_format_statistics(char* text, size_t size);
 
@@ -95,8 +95,10 @@ void winmain_set_game_state(int32_t new_state);
 // last warned, and warns once per entry.
 extern int32_t winmain_state_entries;
 
-// Window procedures: the shared base, and one per game state, indexed by
-// game_state in winmain_wnd_proc_table.
+// Window procedures: the shared command handler, refresh and base, and one
+// per game state, indexed by game_state in winmain_wnd_proc_table.
+LRESULT winmain_handle_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT winmain_refresh_after_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT winmain_default_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT winmain_splash_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT winmain_explore_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

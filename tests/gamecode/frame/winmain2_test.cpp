@@ -502,8 +502,8 @@ TEST_F(MainLoop, FramesDoTheWorkOfTheirState)
     }
 }
 
-// The start key on the splash opens the menu, which the same frame draws
-// and shows.
+// The start key on the splash opens the menu and shows the picture at once;
+// the same frame then draws the menu and shows it.
 TEST_F(MainLoop, TheStartKeyOnTheSplashShowsTheMenuInItsFrame)
 {
     menu_build_main_menu();
@@ -515,7 +515,7 @@ TEST_F(MainLoop, TheStartKeyOnTheSplashShowsTheMenuInItsFrame)
     winmain_run_frame();
     EXPECT_EQ(game_globals.game_state, GAME_MODE_MENU);
     EXPECT_EQ(d3d_record_count_of("Device.BeginScene"), scenes + 1);
-    EXPECT_EQ(d3d_recorded_present_count(), presents + 1);
+    EXPECT_EQ(d3d_recorded_present_count(), presents + 2);
     dinput_test_release_all();
     dxinput_release_devices();
     menu_free_all_screens();

@@ -12,6 +12,7 @@
 #include "platform/ail.h"
 #include "platform/ail_internal.h"
 #include "platform/ail_test.h"
+#include "platform/path.h"
 #include "platform/report.h"
 #include "platform_support.h"
 #include "sound_support.h"
@@ -218,11 +219,11 @@ TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
     EXPECT_NE(AIL_file_error(), 0);
     EXPECT_NE(std::string(AIL_last_error()).find("missing.wav"), std::string::npos);
 
-    // A directory, and a file beyond what is read whole (sparse: it takes no
-    // disk), are refused before anything is allocated for them.
+    // A directory, and a file a byte beyond what is read whole (sparse: it
+    // takes no disk), are refused before anything is allocated for them.
     dir.write("folder.wav/.keep", "");
     std::string huge = dir.write("huge.wav", "abcde");
-    ASSERT_EQ(truncate(huge.c_str(), (off_t)(1LL << 32) + 5), 0);
+    ASSERT_EQ(truncate(huge.c_str(), (off_t)PLATFORM_MAX_WHOLE_FILE + 1), 0);
     const struct {
         std::string path, why;
     } refused[] = {

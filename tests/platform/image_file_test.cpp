@@ -13,6 +13,7 @@
 #include "image_writers.h"
 #include "platform/d3d.h"
 #include "platform/image_file.h"
+#include "platform/path.h"
 #include "platform/report.h"
 #include "platform_support.h"
 
@@ -192,8 +193,8 @@ TEST_F(ImageFiles, TgaRunsGoOnIntoTheNextRowAndTheLeastBytesAreEnough)
     // 3 x 2, top row first: a repeated run of four pixels fills the first row
     // and the first of the second, a raw run of two the rest.
     const uint32_t a = 0xFF102030, b = 0xFF405060, c = 0xFF708090;
-    ASSERT_EQ(load(tga_header(10, 3, 2, 24, 0x20) + bytes_of({0x83}) + bgr(a) +
-                   bytes_of({0x01}) + bgr(b) + bgr(c)),
+    ASSERT_EQ(load(tga_header(10, 3, 2, 24, 0x20) + bytes_of({0x83}) + bgr(a) + bytes_of({0x01}) +
+                   bgr(b) + bgr(c)),
               D3D_OK);
     EXPECT_EQ(pixels(), (Pixels{a, a, a, a, b, c}));
     // Bottom row first, the same packets.
@@ -223,29 +224,52 @@ TEST_F(ImageFiles, ColourMappedTgaTakesEveryEntrySize)
         Pixels colours;  // of values 5 and 6
         bool alpha;
     } cases[] = {
-        {"15-bit entries", 1, 15, 0x21, halves({0xFC00, 0x03E0}), pixels_56,
-         {0xFFFF0000, 0xFF00FF00}, false},
-        {"16-bit entries with an alpha bit", 1, 16, 0x21, halves({0xFC00, 0x03E0}), pixels_56,
-         {0xFFFF0000, 0x0000FF00}, true},
-        {"24-bit entries, run-length", 9, 24, 0x20, bytes_of({0x30, 0x20, 0x10, 0x60, 0x50, 0x40}),
-         bytes_of({0x00, 5, 0x81, 6, 0x00, 5}), {0xFF102030, 0xFF405060}, false},
-        {"32-bit entries with alpha", 1, 32, 0x28,
-         bytes_of({0x30, 0x20, 0x10, 0x80, 0x60, 0x50, 0x40, 0xFF}), pixels_56,
-         {0x80102030, 0xFF405060}, true},
+        {"15-bit entries",
+         1,
+         15,
+         0x21,
+         halves({0xFC00, 0x03E0}),
+         pixels_56,
+         {0xFFFF0000, 0xFF00FF00},
+         false},
+        {"16-bit entries with an alpha bit",
+         1,
+         16,
+         0x21,
+         halves({0xFC00, 0x03E0}),
+         pixels_56,
+         {0xFFFF0000, 0x0000FF00},
+         true},
+        {"24-bit entries, run-length",
+         9,
+         24,
+         0x20,
+         bytes_of({0x30, 0x20, 0x10, 0x60, 0x50, 0x40}),
+         bytes_of({0x00, 5, 0x81, 6, 0x00, 5}),
+         {0xFF102030, 0xFF405060},
+         false},
+        {"32-bit entries with alpha",
+         1,
+         32,
+         0x28,
+         bytes_of({0x30, 0x20, 0x10, 0x80, 0x60, 0x50, 0x40, 0xFF}),
+         pixels_56,
+         {0x80102030, 0xFF405060},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(load(tga_mapped_image(c.type, 2, 2, 5, c.map_bits, c.map, c.descriptor,
-                                        c.pixels)),
-                  D3D_OK);
+        ASSERT_EQ(
+            load(tga_mapped_image(c.type, 2, 2, 5, c.map_bits, c.map, c.descriptor, c.pixels)),
+            D3D_OK);
         EXPECT_EQ(pixels(), (Pixels{c.colours[0], c.colours[1], c.colours[1], c.colours[0]}));
         EXPECT_EQ(image.has_alpha, c.alpha);
         EXPECT_EQ(image.format, c.alpha ? D3DX_SF_A8R8G8B8 : D3DX_SF_X8R8G8B8);
     }
     // The last entry a pixel value reaches is 255.
-    ASSERT_EQ(load(tga_mapped_image(1, 1, 1, 255, 24, bytes_of({1, 2, 3, 4, 5, 6}), 0,
-                                    bytes_of({255}))),
-              D3D_OK);
+    ASSERT_EQ(
+        load(tga_mapped_image(1, 1, 1, 255, 24, bytes_of({1, 2, 3, 4, 5, 6}), 0, bytes_of({255}))),
+        D3D_OK);
     EXPECT_EQ(pixels(), Pixels{0xFF030201});
 }
 
@@ -289,13 +313,11 @@ TEST_F(ImageFiles, BrokenTgaFilesAreRefusedWithALineThatSaysWhy)
         {"pixels cut short by a byte", tga_image(3, 2, 24, false, 0, six).substr(0, 18 + 17),
          "the TGA's pixels are cut short"},
         {"no packets", tga_header(10, 3, 2, 24, 0), "the TGA's run-length packets end before"},
-        {"a packet short of the last pixel",
-         tga_header(11, 3, 2, 8, 0) + bytes_of({0x84, 1}),
+        {"a packet short of the last pixel", tga_header(11, 3, 2, 8, 0) + bytes_of({0x84, 1}),
          "the TGA's run-length packets end before its last pixel"},
         {"a run past the last pixel", tga_header(10, 3, 2, 24, 0) + bytes_of({0xFF, 1, 2, 3}),
          "a TGA run of 128 pixels goes past the last pixel"},
-        {"a run one past the last pixel",
-         tga_header(11, 3, 2, 8, 0) + bytes_of({0x86, 1, 0x80, 1}),
+        {"a run one past the last pixel", tga_header(11, 3, 2, 8, 0) + bytes_of({0x86, 1, 0x80, 1}),
          "a TGA run of 7 pixels goes past the last pixel"},
         {"a raw packet cut short", tga_header(10, 2, 1, 24, 0) + bytes_of({0x01, 1, 2, 3}),
          "the TGA's pixels are cut short"},
@@ -379,25 +401,48 @@ TEST_F(ImageFiles, BmpFilesDecodeInEveryLayoutTheyCome)
     } cases[] = {
         {"24 bits, bottom row first", bmp_image(3, 2, six), 3, 2, six, false},
         {"24 bits, top row first", top_down.bytes(), 2, 2, {six[0], six[1], six[3], six[4]}, false},
-        {"8 bits over a palette", bmp_image(3, 2, {2, 1, 0, 0, 1, 2}, {0x102030, 0xFF0000, 0xFF00}),
-         3, 2, {c2, c1, c0, c0, c1, c2}, false},
+        {"8 bits over a palette",
+         bmp_image(3, 2, {2, 1, 0, 0, 1, 2}, {0x102030, 0xFF0000, 0xFF00}),
+         3,
+         2,
+         {c2, c1, c0, c0, c1, c2},
+         false},
         {"4 bits over a palette", four.bytes(), 3, 2, {c1, c1, c2, c2, c0, c1}, false},
-        {"1 bit over a palette", one.bytes(), 9, 1,
+        {"1 bit over a palette",
+         one.bytes(),
+         9,
+         1,
          {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000,
           0xFF000000, 0xFFFFFFFF},
          false},
         {"8 bits over 256 colours", all.bytes(), 2, 1, {0xFFFFFFFF, 0xFF010101}, false},
-        {"8 bits, more colours than 8 bits reach", more.bytes(), 2, 1, {0xFFFFFFFF, 0xFF010101},
+        {"8 bits, more colours than 8 bits reach",
+         more.bytes(),
+         2,
+         1,
+         {0xFFFFFFFF, 0xFF010101},
          false},
         {"16 bits, 5:5:5", rgb16.bytes(), 2, 1, {0xFFFF0000, 0xFF0000FF}, false},
         {"32 bits, the fourth byte unused", rgb32.bytes(), 2, 1, {0xFF112233, 0xFF445566}, false},
-        {"16-bit bit fields after the header", fields565.bytes(), 2, 1, {0xFFFF0000, 0xFF00FF00},
+        {"16-bit bit fields after the header",
+         fields565.bytes(),
+         2,
+         1,
+         {0xFFFF0000, 0xFF00FF00},
          false},
-        {"16-bit bit fields in a 52-byte header", fields52.bytes(), 2, 1,
-         {0xFFFF0000, 0xFF00FF00}, false},
+        {"16-bit bit fields in a 52-byte header",
+         fields52.bytes(),
+         2,
+         1,
+         {0xFFFF0000, 0xFF00FF00},
+         false},
         {"32-bit bit fields with alpha", fields56.bytes(), 2, 1, {0x80112233, 0xFF445566}, true},
-        {"32-bit bit fields in a 108-byte header", fields108.bytes(), 2, 1,
-         {0xFF112233, 0xFF445566}, false},
+        {"32-bit bit fields in a 108-byte header",
+         fields108.bytes(),
+         2,
+         1,
+         {0xFF112233, 0xFF445566},
+         false},
         {"the 12-byte header", old, 2, 2, {c1, c2, c2, c1}, false},
     };
     for (const Case& c : cases) {
@@ -443,8 +488,8 @@ TEST_F(ImageFiles, RunLengthBmpTakesRunsStoredPixelsMovesAndEnds)
                        bytes_of({0, 3, 1, 2, 1, 0, 0, 0, 0, 2, 1, 0, 2, 2, 0, 1})),
          opaque({p0, p2, p2, p0, p1, p2, p1, p0})},
         // A move up two rows, then a run: both rows above the top are gone.
-        {"RLE8, a move past the top", bmp_rle_image(2, 2, 8, {p0, p1}, bytes_of({0, 2, 0, 2, 2, 1})),
-         opaque({p0, p0, p0, p0})},
+        {"RLE8, a move past the top",
+         bmp_rle_image(2, 2, 8, {p0, p1}, bytes_of({0, 2, 0, 2, 2, 1})), opaque({p0, p0, p0, p0})},
         // A move up one row and right one, then a run past the row's end.
         {"RLE8, a move up and right",
          bmp_rle_image(3, 2, 8, {p0, p1}, bytes_of({0, 2, 1, 1, 4, 1, 0, 1})),
@@ -509,25 +554,27 @@ TEST_F(ImageFiles, BrokenBmpFilesAreRefusedWithALineThatSaysWhy)
         {"wider than the device's textures", with([&](Bmp& b) { b.width = 2049; }),
          "a BMP of 2049 x 2 pixels is not taken: the device's textures are at most 2048 x 2048"},
         {"bit-field masks cut short", masks_cut, "the BMP's bit-field masks are cut short"},
-        {"bit fields over 24 bits",
-         with([&](Bmp& b) { b.compression = 3, b.between = words({0xFF0000, 0xFF00, 0xFF}); }),
+        {"bit fields over 24 bits", with([&](Bmp& b) {
+             b.compression = 3, b.between = words({0xFF0000, 0xFF00, 0xFF});
+         }),
          "BMP bit-field masks 00FF0000 0000FF00 000000FF 00000000 over 24 bits are not taken"},
-        {"bit fields without red",
-         with([&](Bmp& b) { b.compression = 3, b.bits = 16, b.between = words({0, 0x3E0, 0x1F}); }),
+        {"bit fields without red", with([&](Bmp& b) {
+             b.compression = 3, b.bits = 16, b.between = words({0, 0x3E0, 0x1F});
+         }),
          "BMP bit-field masks 00000000 000003E0 0000001F 00000000 over 16 bits are not taken"},
-        {"bit fields without green",
-         with([&](Bmp& b) { b.compression = 3, b.bits = 16, b.between = words({0x7C00, 0, 0x1F}); }),
+        {"bit fields without green", with([&](Bmp& b) {
+             b.compression = 3, b.bits = 16, b.between = words({0x7C00, 0, 0x1F});
+         }),
          "BMP bit-field masks 00007C00 00000000 0000001F 00000000 over 16 bits are not taken"},
-        {"bit fields without blue",
-         with([&](Bmp& b) { b.compression = 3, b.bits = 16, b.between = words({0x7C00, 0x3E0, 0}); }),
+        {"bit fields without blue", with([&](Bmp& b) {
+             b.compression = 3, b.bits = 16, b.between = words({0x7C00, 0x3E0, 0});
+         }),
          "BMP bit-field masks 00007C00 000003E0 00000000 00000000 over 16 bits are not taken"},
-        {"a mask with a gap",
-         with([&](Bmp& b) {
+        {"a mask with a gap", with([&](Bmp& b) {
              b.compression = 3, b.bits = 16, b.between = words({0x0101, 0x3E0, 0x1F});
          }),
          "BMP bit-field masks 00000101 000003E0 0000001F 00000000 over 16 bits are not taken"},
-        {"an alpha mask with a gap",
-         with([&](Bmp& b) {
+        {"an alpha mask with a gap", with([&](Bmp& b) {
              b.compression = 3, b.bits = 32, b.header_size = 56;
              b.tail = words({0xFF0000, 0xFF00, 0xFF, 0x0F000F00});
          }),
@@ -551,9 +598,9 @@ TEST_F(ImageFiles, BrokenBmpFilesAreRefusedWithALineThatSaysWhy)
          "the BMP's palette of 3 colours is cut short"},
         {"rows cut short", bmp_image(3, 2, six).substr(0, 54 + 15),
          "the BMP's pixels are cut short"},
-        {"a pixel outside the palette",
-         with([&](Bmp& b) {
-             b.bits = 8, b.colours_used = 2, b.between = two, b.pixels = bytes_of({0, 1, 0, 0, 1, 2, 0, 0});
+        {"a pixel outside the palette", with([&](Bmp& b) {
+             b.bits = 8, b.colours_used = 2, b.between = two,
+             b.pixels = bytes_of({0, 1, 0, 0, 1, 2, 0, 0});
          }),
          "a BMP pixel value 2 lies outside its 2 colours"},
         {"run-length pixels past the end", rle_past_end, "the BMP's pixels begin past its end"},
@@ -606,8 +653,8 @@ TEST_F(ImageFiles, DdsBlocksDecodeWithTheLevelsTheFileHolds)
 
     // DXT3: the explicit alpha half before the colour half, whose colours
     // are always four (c0 < c1 here, texel 3 takes the third of the way).
-    std::string colours = dxt_colour_block(0x001F, 0xF800, {0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                            0, 0, 0, 0});
+    std::string colours = dxt_colour_block(0x001F, 0xF800,
+                                           {0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     std::string dxt3_alpha = ImageBytes().half(0x08F0).half(0).word(0x70000000).bytes();
     ASSERT_EQ(load(dds_header(4, 4, 1, "DXT3") + dxt3_alpha + colours), D3D_OK);
     EXPECT_EQ(image.format, D3DX_SF_DXT3);
@@ -623,8 +670,7 @@ TEST_F(ImageFiles, DdsBlocksDecodeWithTheLevelsTheFileHolds)
         for (int index : indices)
             bits |= (uint64_t)index << (3 * i++);
         std::string block = bytes_of({a0, a1}) + std::string((const char*)&bits, 6);
-        EXPECT_EQ(load(dds_header(4, 4, 1, "DXT5") + block +
-                       dxt_colour_block(0xF800, 0xF800, {0})),
+        EXPECT_EQ(load(dds_header(4, 4, 1, "DXT5") + block + dxt_colour_block(0xF800, 0xF800, {0})),
                   D3D_OK);
         EXPECT_EQ(image.format, D3DX_SF_DXT5);
         Pixels alphas;
@@ -636,9 +682,8 @@ TEST_F(ImageFiles, DdsBlocksDecodeWithTheLevelsTheFileHolds)
               (Pixels{255, 0, 218, 182, 145, 109, 72, 36, 255, 255, 255, 255, 255, 255, 255, 36}));
     EXPECT_EQ(dxt5(0, 255, {0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 6}),
               (Pixels{0, 255, 51, 102, 153, 204, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(dxt5(100, 100, {0, 2, 6, 7}),
-              (Pixels{100, 100, 0, 255, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100,
-                      100}));
+    EXPECT_EQ(dxt5(100, 100, {0, 2, 6, 7}), (Pixels{100, 100, 0, 255, 100, 100, 100, 100, 100, 100,
+                                                    100, 100, 100, 100, 100, 100}));
 }
 
 TEST_F(ImageFiles, DdsBlocksCoverSizesThatAreNoMultipleOfFour)
@@ -735,19 +780,29 @@ TEST_F(ImageFiles, BrokenDdsFilesAreRefusedWithALineThatSaysWhy)
         {"no height", dds(4, 0, same), "a DDS of 4 x 0 pixels is not taken"},
         {"taller than the device's textures", dds(4, 2049, same),
          "a DDS of 4 x 2049 pixels is not taken: the device's textures are at most 2048 x 2048"},
-        {"a cube map", dds(4, 4, [](std::string& b) { b[113] = 2; }), "a DDS cube map is not taken"},
+        {"a cube map", dds(4, 4, [](std::string& b) { b[113] = 2; }),
+         "a DDS cube map is not taken"},
         {"a volume", dds(4, 4, [](std::string& b) { b[114] = 0x20; }), "a DDS volume is not taken"},
         {"block format ATI2", dds(4, 4, [](std::string& b) { b.replace(84, 4, "ATI2"); }),
          "the DDS block format 'ATI2' is not taken (DXT1, DXT3 and DXT5 are)"},
         {"a block format of unprintable bytes",
-         dds(4, 4, [](std::string& b) { b.replace(84, 4, bytes_of({0x1F, 0x20, 0x7E, 0x7F})); }),
+         dds(4, 4,
+             [](std::string& b) {
+                 b.replace(84, 4, bytes_of({0x1F, 0x20, 0x7E, 0x7F}));
+             }),
          "the DDS block format '? ~?' is not taken"},
-        {"neither RGB nor blocks", dds(4, 4, [](std::string& b) { b[80] = 0; b[81] = 2; }),
+        {"neither RGB nor blocks",
+         dds(4, 4,
+             [](std::string& b) {
+                 b[80] = 0;
+                 b[81] = 2;
+             }),
          "DDS pixels of format flags 0x200 are not taken (RGB or DXT blocks are)"},
         {"8 bits", rgb(8, 0xE0, 0x1C, 0x03, 0),
          "DDS pixels of 8 bits with masks 000000E0 0000001C 00000003 00000000 are not taken"},
         {"no red", rgb(32, 0, 0xFF00, 0xFF, 0), "DDS pixels of 32 bits with masks 00000000"},
-        {"no green", rgb(32, 0xFF0000, 0, 0xFF, 0), "DDS pixels of 32 bits with masks 00FF0000 0000"},
+        {"no green", rgb(32, 0xFF0000, 0, 0xFF, 0),
+         "DDS pixels of 32 bits with masks 00FF0000 0000"},
         {"no blue", rgb(32, 0xFF0000, 0xFF00, 0, 0),
          "DDS pixels of 32 bits with masks 00FF0000 0000FF00 00000000"},
         {"a mask with a gap", rgb(32, 0x00FF0F00, 0xFF00, 0xFF, 0),
@@ -792,14 +847,15 @@ TEST_F(ImageFiles, FilesThatCannotBeReadAreNotFoundAndOnlyStrangeOnesAreReported
 
     dir.write("folder.tga/.keep", "");
     std::string huge = dir.write("huge.tga", tga_image(3, 2, 24, false, 0, six));
-    ASSERT_EQ(truncate(huge.c_str(), (off_t)(1LL << 32) + 50), 0);
+    // A byte beyond what is read whole (sparse: it takes no disk).
+    ASSERT_EQ(truncate(huge.c_str(), (off_t)PLATFORM_MAX_WHOLE_FILE + 1), 0);
     const struct {
         std::string path;
         std::string line;
     } cases[] = {
         {dir.file("folder.tga"),
          "The image '" + dir.file("folder.tga") + "' is not a file: it is a directory"},
-        {huge, "The image '" + huge + "' has 4294967346 bytes, more than the 268435456 read whole"},
+        {huge, "The image '" + huge + "' has 268435457 bytes, more than the 268435456 read whole"},
     };
     for (const auto& c : cases) {
         errors.clear();
@@ -835,9 +891,17 @@ TEST(ImageChain, AFullChainHalvesBothSidesDownToOnePixel)
         DWORD width, height;
         int levels;
     } cases[] = {
-        {1, 1, 1},    {2, 1, 2},    {1, 2, 2},         {3, 3, 2},
-        {4, 4, 3},    {8, 2, 4},    {5, 16, 5},        {2048, 2048, 12},
-        {16384, 1, 15}, {65536, 1, 15}, {1, 0x80000000u, 15},
+        {1, 1, 1},
+        {2, 1, 2},
+        {1, 2, 2},
+        {3, 3, 2},
+        {4, 4, 3},
+        {8, 2, 4},
+        {5, 16, 5},
+        {2048, 2048, 12},
+        {16384, 1, 15},
+        {65536, 1, 15},
+        {1, 0x80000000u, 15},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform_image_full_chain(c.width, c.height), c.levels)

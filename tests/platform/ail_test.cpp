@@ -103,6 +103,16 @@ std::string float_wave(const std::vector<float>& values)
     return wave.bytes();
 }
 
+// The header of a 16-bit PCM wave file image of `data_bytes` bytes of samples.
+std::string pcm_wave_header(int32_t channels, int32_t rate, uint32_t data_bytes)
+{
+    ImageBytes header;
+    header.raw("RIFF").word(36 + data_bytes).raw("WAVEfmt ").word(16).half(1);
+    header.half((uint16_t)channels).word((uint32_t)rate).word((uint32_t)(rate * 2 * channels));
+    header.half((uint16_t)(2 * channels)).half(16).raw("data").word(data_bytes);
+    return header.bytes();
+}
+
 double rms(const std::vector<int16_t>& samples)
 {
     double sum = 0.0;
@@ -246,12 +256,19 @@ TEST_F(SoundLibrary, DecompressesImaAdpcmCloseToTheOriginal)
     EXPECT_EQ(info.format, 0x11);
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.rate, (uint32_t)RATE);
+    EXPECT_EQ(info.bits, 4);
+    EXPECT_EQ(info.block_size, 512u);
+    EXPECT_EQ(info.data_ptr, file + 4);
+    uint32_t file_size;
+    std::memcpy(&file_size, file, 4);
+    EXPECT_EQ(info.data_len, file_size);
     void* out = nullptr;
     uint32_t size = 0;
     ASSERT_NE(AIL_decompress_ADPCM(&info, &out, &size), 0) << AIL_last_error();
     AIL_mem_free_lock(file);
 
     EXPECT_EQ(AIL_file_type(out, size), AIL_FILE_TYPE_PCM_WAV);
+    EXPECT_EQ(std::string((const char*)out, 44), pcm_wave_header(2, RATE, size - 44));
     std::vector<int16_t> decoded = samples_of(out, size);
     // Whole blocks: the last one is filled up with silence.
     ASSERT_GE(decoded.size(), original.size());
@@ -276,6 +293,7 @@ TEST_F(SoundLibrary, DecompressesMp3FromMemory)
               0)
         << AIL_last_error();
     EXPECT_GT(progress_calls, 0);
+    EXPECT_EQ(std::string((const char*)out, 44), pcm_wave_header(1, RATE, size - 44));
     std::vector<int16_t> decoded = samples_of(out, size);
     // The encoder adds a little lead-in and padding.
     EXPECT_GE(decoded.size(), original.size());
@@ -320,11 +338,24 @@ TEST_F(SoundLibrary, RefusesWhatItCannotDecodeWithAReason)
     }
     ail_sound_info info;
     EXPECT_EQ(AIL_WAV_info(junk.data(), &info), 0) << "not a buffer of the library";
+    EXPECT_NE(std::string(AIL_last_error()).find("no buffer of the sound library"),
+              std::string::npos);
+    uint8_t* junk_file = read(junk);
+    EXPECT_EQ(AIL_WAV_info(junk_file + 4, &info), 0);
+    EXPECT_NE(std::string(AIL_last_error()).find("no wave file"), std::string::npos);
+    AIL_mem_free_lock(junk_file);
 
     // Playable data must be PCM of one or two channels.
     ail_sample* sample = AIL_allocate_sample_handle(driver);
     EXPECT_EQ(AIL_set_sample_file(sample, playable(three_channels), 0), 0);
     EXPECT_NE(std::string(AIL_last_error()).find("3 channels"), std::string::npos);
+    std::string fast = sound_wav_pcm(tone(), 1, RATE);
+    const uint32_t too_fast = 400000;
+    std::memcpy(&fast[24], &too_fast, 4);
+    EXPECT_EQ(AIL_set_sample_file(sample, playable(fast), 0), 0);
+    EXPECT_NE(std::string(AIL_last_error()).find("a rate of 400000 frames per second"),
+              std::string::npos)
+        << AIL_last_error();
     EXPECT_EQ(AIL_set_sample_file(sample, playable(adpcm), 0), 0);
     EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
 }
@@ -531,11 +562,17 @@ TEST(SoundLibraryLifecycle, StartsOnceAndFailsToOpenWithoutAnOutput)
     EXPECT_EQ(driver, nullptr);
     EXPECT_STRNE(AIL_last_error(), "");
     EXPECT_EQ(AIL_allocate_sample_handle(driver), nullptr);
+    EXPECT_NE(std::string(AIL_last_error()).find("no digital output is open"), std::string::npos);
+    // Of the preferences, the channel count alone is told: 32 unless a test
+    // asks for another.
+    EXPECT_EQ(AIL_get_preference(AIL_PREFERENCE_MIXER_CHANNELS), 32);
+    EXPECT_EQ(AIL_get_preference(AIL_PREFERENCE_MIXER_CHANNELS + 1), 0);
 
     ail_test_set_output(AIL_TEST_OUTPUT_LOOPBACK);
     ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, -1, nullptr), 0);
     ail_driver* second = nullptr;
     EXPECT_NE(AIL_waveOutOpen(&second, nullptr, -1, nullptr), 0) << "one output at a time";
+    EXPECT_NE(std::string(AIL_last_error()).find("already open"), std::string::npos);
     ail_test_set_channel_count(3);
     ASSERT_EQ(AIL_get_preference(AIL_PREFERENCE_MIXER_CHANNELS), 3);
     // Channels still held when the output closes stay harmless handles until
@@ -547,6 +584,68 @@ TEST(SoundLibraryLifecycle, StartsOnceAndFailsToOpenWithoutAnOutput)
     EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
     AIL_release_sample_handle(sample);
     AIL_shutdown();
+    EXPECT_STRNE(AIL_last_error(), "");
     EXPECT_EQ(AIL_startup(), 1) << "started afresh";
+    EXPECT_STREQ(AIL_last_error(), "") << "a start clears the last error";
     test_reset_state();
+}
+
+// 3D channels come from the provider while it is open; closing the output
+// closes the provider, which must be opened again on the next output.
+TEST_F(SoundLibrary, The3DProviderGivesChannelsOnlyWhileItIsOpen)
+{
+    ail_provider_cursor cursor = 0;
+    ail_provider* provider = nullptr;
+    const char* name = nullptr;
+    ASSERT_NE(AIL_enumerate_3D_providers(&cursor, &provider, &name), 0);
+    auto refused = [&](const char* why) {
+        EXPECT_EQ(AIL_allocate_3D_sample_handle(provider), nullptr);
+        EXPECT_NE(std::string(AIL_last_error()).find(why), std::string::npos) << AIL_last_error();
+    };
+    refused("the 3D provider is not open");
+    EXPECT_EQ(AIL_open_3D_listener(provider), nullptr);
+    EXPECT_NE(AIL_open_3D_provider(nullptr), AIL_3D_NO_ERROR);
+
+    ASSERT_EQ(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
+    ail_3d_sample* sample = AIL_allocate_3D_sample_handle(provider);
+    EXPECT_NE(sample, nullptr);
+    AIL_release_3D_sample_handle(sample);
+    AIL_close_3D_provider(provider);
+    refused("the 3D provider is not open");
+
+    ASSERT_EQ(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
+    AIL_waveOutClose(driver);
+    EXPECT_NE(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
+    EXPECT_NE(std::string(AIL_last_error()).find("needs an open digital output"),
+              std::string::npos);
+    ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, -1, nullptr), 0);
+    refused("the 3D provider is not open");
+}
+
+// Calls on no channel at all do nothing and report nothing playing.
+TEST_F(SoundLibrary, NullChannelsAreHarmless)
+{
+    ail_sample* sample = nullptr;
+    ail_3d_sample* sample_3d = nullptr;
+    int local = 0;
+    EXPECT_EQ(AIL_set_sample_file(sample, &local, 0), 0);
+    EXPECT_EQ(AIL_set_3D_sample_file(sample_3d, &local), 0);
+    AIL_init_sample(sample);
+    AIL_set_sample_loop_count(sample, 2);
+    AIL_set_3D_sample_loop_count(sample_3d, 2);
+    AIL_set_sample_volume(sample, 10);
+    AIL_set_3D_sample_volume(sample_3d, 10);
+    AIL_set_sample_pan(sample, 10);
+    AIL_set_3D_sample_float_distances(sample_3d, 10.0f, 1.0f, 10.0f, 1.0f);
+    AIL_set_3D_position(sample_3d, 1.0f, 2.0f, 3.0f);
+    AIL_set_3D_velocity_vector(sample_3d, 1.0f, 2.0f, 3.0f);
+    AIL_start_sample(sample);
+    AIL_start_3D_sample(sample_3d);
+    AIL_end_sample(sample);
+    AIL_end_3D_sample(sample_3d);
+    EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
+    EXPECT_EQ(AIL_3D_sample_status(sample_3d), (uint32_t)AIL_SAMPLE_DONE);
+    AIL_release_sample_handle(sample);
+    AIL_release_3D_sample_handle(sample_3d);
+    EXPECT_EQ(sound_energy(render_sound(1000)).total(), 0.0);
 }

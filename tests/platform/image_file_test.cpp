@@ -736,6 +736,14 @@ TEST_F(ImageFiles, UncompressedDdsTakesItsMasksAndItsLevels)
     EXPECT_EQ(pixels(2), Pixels{7});
     EXPECT_EQ(image.levels[2].width, 1u);
     EXPECT_EQ(image.levels[2].height, 1u);
+    // 1 x 4: each half as tall, one pixel wide.
+    ASSERT_EQ(load(dds_header(1, 4, 3, nullptr) + words({1, 2, 3, 4}) + words({5, 6}) + words({7})),
+              D3D_OK);
+    ASSERT_EQ(image.level_count, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(image.levels[i].width, 1u);
+    EXPECT_EQ(pixels(1), (Pixels{5, 6}));
+    EXPECT_EQ(pixels(2), Pixels{7});
     // The count is read only with its flag, and 0 is one level.
     std::string unflagged = chain;
     put_word(unflagged, 8, 0x1007);

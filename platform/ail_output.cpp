@@ -50,9 +50,9 @@ struct ail_provider {
     int32_t open;
 };
 
-struct ail_listener {
-    int32_t open;
-};
+// The one listener is a handle only: where it is and where it faces live in
+// the OpenAL context.
+struct ail_listener {};
 
 namespace {
 
@@ -285,12 +285,10 @@ void apply_pan(ail_sample* sample)
 
 void close_listener(void)
 {
-    out.listener.open = 0;
     if (!out.driver)
         return;
     const ALfloat forward[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
     alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alListener3f(AL_VELOCITY, 0.0f, 0.0f, 0.0f);
     alListenerfv(AL_ORIENTATION, forward);
 }
 
@@ -330,8 +328,6 @@ void AIL_shutdown(void)
     if (out.driver)
         AIL_waveOutClose(out.driver);
     ail_release_all_blocks();
-    out.provider.open = 0;
-    out.listener.open = 0;
     out.started = 0;
 }
 
@@ -392,7 +388,6 @@ void AIL_waveOutClose(ail_driver* driver)
     delete driver;
     out.driver = nullptr;
     out.provider.open = 0;
-    out.listener.open = 0;
 }
 
 int32_t AIL_get_preference(uint32_t number)
@@ -483,7 +478,6 @@ ail_listener* AIL_open_3D_listener(ail_provider* provider)
         return nullptr;
     }
     close_listener();
-    out.listener.open = 1;
     return &out.listener;
 }
 

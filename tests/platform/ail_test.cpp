@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,13 @@ std::string pcm_wave_header(int32_t channels, int32_t rate, uint32_t data_bytes)
     return header.bytes();
 }
 
+// The files the process has open.
+size_t open_files()
+{
+    return (size_t)std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                 std::filesystem::directory_iterator());
+}
+
 double rms(const std::vector<int16_t>& samples)
 {
     double sum = 0.0;
@@ -130,6 +139,22 @@ TEST_F(SoundLibrary, TellsWaveKindsAndMp3FromTheirBytes)
     ASSERT_FALSE(mp3.empty());
     std::string ms_adpcm = pcm;
     ms_adpcm[20] = 2;  // the format tag of the other ADPCM
+    // A chunk of odd length (and its pad byte) before the format chunk.
+    std::string listed = pcm.substr(0, 12) + "LIST" + bytes_of({3, 0, 0, 0}) + "abc" +
+                         std::string(1, '\0') + pcm.substr(12);
+    // The oldest format chunk, of 14 bytes, has no bits per sample: no wave.
+    std::string old_format = ImageBytes()
+                                 .raw("RIFF")
+                                 .word(4 + 8 + 14 + 8 + 2)
+                                 .raw("WAVEfmt ")
+                                 .word(14)
+                                 .halves({1, 1})
+                                 .words({8000, 16000})
+                                 .half(2)
+                                 .raw("data")
+                                 .word(2)
+                                 .half(0)
+                                 .bytes();
     struct {
         const char* what;
         std::string bytes;
@@ -140,6 +165,13 @@ TEST_F(SoundLibrary, TellsWaveKindsAndMp3FromTheirBytes)
         {"IMA ADPCM", sound_wav_ima_adpcm(tone(), 1, RATE), AIL_FILE_TYPE_ADPCM_WAV},
         {"MP3", mp3, AIL_FILE_TYPE_MP3},
         {"MP3 after a tag", "ID3" + mp3, AIL_FILE_TYPE_MP3},
+        {"a frame header alone", bytes_of({0xFF, 0xFB, 0x90, 0x00}), AIL_FILE_TYPE_MP3},
+        {"a frame header cut", bytes_of({0xFF, 0xFB, 0x90}), AIL_FILE_TYPE_UNKNOWN},
+        {"the reserved version", bytes_of({0xFF, 0xEB, 0x90, 0x00}), AIL_FILE_TYPE_UNKNOWN},
+        {"layer II", bytes_of({0xFF, 0xFD, 0x90, 0x00}), AIL_FILE_TYPE_UNKNOWN},
+        {"no sync", bytes_of({0xFF, 0x7B, 0x90, 0x00}), AIL_FILE_TYPE_UNKNOWN},
+        {"a chunk before the format", listed, AIL_FILE_TYPE_PCM_WAV},
+        {"a format chunk of 14 bytes", old_format, AIL_FILE_TYPE_UNKNOWN},
         {"other ADPCM", ms_adpcm, AIL_FILE_TYPE_UNKNOWN},
         {"format chunk cut", pcm.substr(0, 30), AIL_FILE_TYPE_UNKNOWN},
         {"chunk longer than the file", pcm.substr(0, 12) + "junk\xff\xff\xff\x7f",
@@ -149,6 +181,8 @@ TEST_F(SoundLibrary, TellsWaveKindsAndMp3FromTheirBytes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AIL_file_type(c.bytes.data(), (uint32_t)c.bytes.size()), c.type) << c.what;
+    AIL_file_type(old_format.data(), (uint32_t)old_format.size());
+    EXPECT_STREQ(AIL_last_error(), "the data is no wave file and no MP3");
 }
 
 // What sound tools write for more than 16 bits, for float and for high
@@ -209,6 +243,7 @@ TEST_F(SoundLibrary, ExtensibleAndFloatWavesDecodeToTheirSamples)
 
 TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
 {
+    const size_t files_before = open_files();
     auto* buffer = (uint8_t*)AIL_file_read(dir.write("Sounds/Step.WAV", "abcde").c_str(),
                                            AIL_FILE_READ_WITH_SIZE);
     ASSERT_NE(buffer, nullptr);
@@ -217,6 +252,7 @@ TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
     std::memcpy(&size, buffer, 4);
     EXPECT_EQ(size, 5u);
     EXPECT_EQ(std::string((const char*)buffer + 4, 5), "abcde");
+    EXPECT_EQ(open_files(), files_before) << "the file is closed once read";
     AIL_mem_free_lock(buffer);
 
     // Paths of the program's form resolve as every file open does.
@@ -321,6 +357,10 @@ TEST_F(SoundLibrary, RefusesWhatItCannotDecodeWithAReason)
     EXPECT_STRNE(AIL_last_error(), "");
     EXPECT_EQ(AIL_decompress_ASI(pcm.data(), (uint32_t)pcm.size(), "ogg", &out, nullptr, nullptr),
               0);
+    std::string mp3 = ail_test_mp3_bytes(tone().data(), RATE / 10, 1, RATE);
+    EXPECT_EQ(
+        AIL_decompress_ASI(mp3.data(), (uint32_t)mp3.size(), "mp3", nullptr, nullptr, nullptr), 0)
+        << "nowhere to put the result";
     EXPECT_NE(std::string(AIL_last_error()).find("ogg"), std::string::npos);
 
     // ADPCM cut in its data, ADPCM that is PCM, and a header only.
@@ -343,6 +383,14 @@ TEST_F(SoundLibrary, RefusesWhatItCannotDecodeWithAReason)
     uint8_t* junk_file = read(junk);
     EXPECT_EQ(AIL_WAV_info(junk_file + 4, &info), 0);
     EXPECT_NE(std::string(AIL_last_error()).find("no wave file"), std::string::npos);
+    // The byte past a buffer's end is no longer in it.
+    EXPECT_EQ(AIL_WAV_info(junk_file + 4 + junk.size(), &info), 0);
+    EXPECT_NE(std::string(AIL_last_error()).find("no buffer of the sound library"),
+              std::string::npos);
+    uint8_t* adpcm_file = read(adpcm);
+    ASSERT_NE(AIL_WAV_info(adpcm_file + 4, &info), 0);
+    EXPECT_EQ(AIL_decompress_ADPCM(&info, nullptr, nullptr), 0) << "nowhere to put the result";
+    AIL_mem_free_lock(adpcm_file);
     AIL_mem_free_lock(junk_file);
 
     // Playable data must be PCM of one or two channels.
@@ -357,6 +405,11 @@ TEST_F(SoundLibrary, RefusesWhatItCannotDecodeWithAReason)
               std::string::npos)
         << AIL_last_error();
     EXPECT_EQ(AIL_set_sample_file(sample, playable(adpcm), 0), 0);
+    int local = 0;
+    EXPECT_EQ(AIL_set_sample_file(sample, &local, 0), 0);
+    EXPECT_NE(
+        std::string(AIL_last_error()).find("the sample data is no buffer of the sound library"),
+        std::string::npos);
     EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
 }
 
@@ -475,10 +528,10 @@ TEST_F(SoundLibrary, ThreeDSamplesSoundFromWhereTheyAreAndFadeWithDistance)
     // A stereo sound plays mixed down to mono.
     const void* data = playable(sound_wav_pcm(tone(2, RATE), 2, RATE));
 
-    auto heard = [&](float x, float y, float z) {
+    auto heard = [&](float x, float y, float z, float near = 10.0f, const void* sound = nullptr) {
         ail_3d_sample* sample = AIL_allocate_3D_sample_handle(provider);
-        EXPECT_NE(AIL_set_3D_sample_file(sample, data), 0) << AIL_last_error();
-        AIL_set_3D_sample_float_distances(sample, 200.0f, 10.0f, 200.0f, 10.0f);
+        EXPECT_NE(AIL_set_3D_sample_file(sample, sound ? sound : data), 0) << AIL_last_error();
+        AIL_set_3D_sample_float_distances(sample, 200.0f, near, 200.0f, near);
         AIL_set_3D_position(sample, x, y, z);
         AIL_start_3D_sample(sample);
         EXPECT_EQ(AIL_3D_sample_status(sample), (uint32_t)AIL_SAMPLE_PLAYING);
@@ -497,11 +550,24 @@ TEST_F(SoundLibrary, ThreeDSamplesSoundFromWhereTheyAreAndFadeWithDistance)
     // amplitude.
     EXPECT_NEAR(heard(0.0f, 0.0f, 105.0f).total() / ahead.total(), 0.25, 0.03);
     EXPECT_LT(heard(0.0f, 0.0f, 250.0f).total(), 1e-6);
+    // Full within the near distance, however far that is.
+    EXPECT_NEAR(heard(0.0f, 0.0f, 100.0f, 100.0f).total() / ahead.total(), 1.0, 0.05);
+    // The mix down is the mean of the two channels: opposite ones cancel.
+    std::vector<int16_t> opposite = tone(2, RATE);
+    for (size_t i = 1; i < opposite.size(); i += 2)
+        opposite[i] = (int16_t)-opposite[i];
+    EXPECT_LT(heard(0.0f, 0.0f, 5.0f, 10.0f, playable(sound_wav_pcm(opposite, 2, RATE))).total(),
+              1e-6);
 
     // Turning the listener to face the world's x puts the same source ahead.
     AIL_set_3D_orientation(listener, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     channel_energy turned = heard(5.0f, 0.0f, 0.0f);
     EXPECT_NEAR(turned.left, turned.right, turned.total() / 20);
+    // Closed and opened again, the listener faces the world's z once more.
+    AIL_close_3D_listener(listener);
+    ASSERT_EQ(AIL_open_3D_listener(provider), listener);
+    right = heard(5.0f, 0.0f, 0.0f);
+    EXPECT_GT(right.right, 3 * right.left);
     AIL_close_3D_listener(listener);
     AIL_close_3D_provider(provider);
 }
@@ -569,7 +635,15 @@ TEST(SoundLibraryLifecycle, StartsOnceAndFailsToOpenWithoutAnOutput)
     EXPECT_EQ(AIL_get_preference(AIL_PREFERENCE_MIXER_CHANNELS + 1), 0);
 
     ail_test_set_output(AIL_TEST_OUTPUT_LOOPBACK);
+    AIL_waveOutClose(nullptr);  // nothing open: nothing happens
+    EXPECT_NE(AIL_waveOutOpen(nullptr, nullptr, -1, nullptr), 0) << "nowhere to put the output";
     ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, -1, nullptr), 0);
+    // Closing what is not the output leaves the output open.
+    AIL_waveOutClose(nullptr);
+    AIL_waveOutClose(reinterpret_cast<ail_driver*>(&driver));
+    ail_sample* kept = AIL_allocate_sample_handle(driver);
+    EXPECT_NE(kept, nullptr);
+    AIL_release_sample_handle(kept);
     ail_driver* second = nullptr;
     EXPECT_NE(AIL_waveOutOpen(&second, nullptr, -1, nullptr), 0) << "one output at a time";
     EXPECT_NE(std::string(AIL_last_error()).find("already open"), std::string::npos);

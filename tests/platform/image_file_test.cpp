@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,13 @@ protected:
 };
 
 const Pixels six = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808040};
+
+// The files the process has open.
+size_t open_files()
+{
+    return (size_t)std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                 std::filesystem::directory_iterator());
+}
 
 void put_word(std::string& bytes, size_t offset, uint32_t value)
 {
@@ -175,9 +184,11 @@ TEST_F(ImageFiles, TgaFilesDecodeInEveryLayoutTheyCome)
         {"an image ID", with_id, six, false},
         {"an unused colour map", with_map, six, false},
     };
+    const size_t files_before = open_files();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(load(c.bytes), D3D_OK);
+        EXPECT_EQ(open_files(), files_before) << "the file is closed once read";
         EXPECT_TRUE(errors.empty());
         ASSERT_EQ(image.level_count, 1);
         EXPECT_EQ(image.levels[0].width, 3u);

@@ -155,12 +155,14 @@ TEST_F(SoundLibrary, TellsWaveKindsAndMp3FromTheirBytes)
                                  .word(2)
                                  .half(0)
                                  .bytes();
+    const std::string riff = pcm.substr(0, 12);
     struct {
         const char* what;
         std::string bytes;
         int32_t type;
     } cases[] = {
         {"16-bit PCM", pcm, AIL_FILE_TYPE_PCM_WAV},
+        {"the format chunk at the very end", pcm.substr(0, 36), AIL_FILE_TYPE_PCM_WAV},
         {"8-bit PCM", sound_wav_pcm(tone(), 1, RATE, 8), AIL_FILE_TYPE_PCM_WAV},
         {"IMA ADPCM", sound_wav_ima_adpcm(tone(), 1, RATE), AIL_FILE_TYPE_ADPCM_WAV},
         {"MP3", mp3, AIL_FILE_TYPE_MP3},
@@ -181,8 +183,26 @@ TEST_F(SoundLibrary, TellsWaveKindsAndMp3FromTheirBytes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AIL_file_type(c.bytes.data(), (uint32_t)c.bytes.size()), c.type) << c.what;
-    AIL_file_type(old_format.data(), (uint32_t)old_format.size());
-    EXPECT_STREQ(AIL_last_error(), "the data is no wave file and no MP3");
+
+    // What is refused says why.
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    } refused[] = {
+        {"a format chunk of 14 bytes", old_format, "the data is no wave file and no MP3"},
+        {"a chunk longer than the file", riff + "junk\xff\xff\xff\x7f",
+         "the data is no wave file and no MP3"},
+        {"no chunks", riff, "the data is no wave file and no MP3"},
+        {"an odd chunk without its pad byte", riff + "junk" + bytes_of({3, 0, 0, 0}) + "abc",
+         "the data is no wave file and no MP3"},
+        {"other ADPCM", ms_adpcm, "the wave's format 0x2 is neither PCM, IEEE float nor IMA ADPCM"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(AIL_file_type(r.bytes.data(), (uint32_t)r.bytes.size()), AIL_FILE_TYPE_UNKNOWN)
+            << r.what;
+        EXPECT_STREQ(AIL_last_error(), r.why) << r.what;
+    }
 }
 
 // What sound tools write for more than 16 bits, for float and for high
@@ -221,10 +241,23 @@ TEST_F(SoundLibrary, ExtensibleAndFloatWavesDecodeToTheirSamples)
     }
 
     // Float beyond full scale clips; it does not wrap round to the other sign.
-    const void* loud = playable(float_wave({1.5f, -2.0f, 0.5f, -1.0f, 1.0f}));
+    // Not a number is silence.
+    const void* loud = playable(float_wave({1.5f, -2.0f, 0.5f, -1.0f, 1.0f, NAN}));
     ail_pcm pcm;
     ASSERT_EQ(ail_decode_playable(loud, &pcm), 1) << AIL_last_error();
-    EXPECT_EQ(pcm.samples, (std::vector<int16_t>{32767, -32768, 16384, -32768, 32767}));
+    EXPECT_EQ(pcm.samples, (std::vector<int16_t>{32767, -32768, 16384, -32768, 32767, 0}));
+    ASSERT_EQ(ail_decode_playable(playable(float_wave({0.25f})), &pcm), 1) << AIL_last_error();
+    EXPECT_EQ(pcm.samples, std::vector<int16_t>{8192});
+
+    // Rates from 1 to 384000 frames per second are taken.
+    for (uint32_t rate : {1u, 384000u, 384001u}) {
+        std::string wave = sound_wav_pcm(tone(), 1, RATE);
+        std::memcpy(&wave[24], &rate, 4);
+        EXPECT_EQ(ail_decode_playable(playable(wave), &pcm), rate <= 384000 ? 1 : 0) << rate;
+        if (rate <= 384000) {
+            EXPECT_EQ(pcm.rate, (int32_t)rate);
+        }
+    }
 
     // A sub-format other than the standard PCM and float ones, and an
     // extension too short to hold one, are refused with the reason.
@@ -260,6 +293,20 @@ TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
                                      AIL_FILE_READ_WITH_SIZE);
     EXPECT_NE(buffer, nullptr);
     AIL_mem_free_lock(buffer);
+
+    // An empty file is read too.
+    buffer = (uint8_t*)AIL_file_read(dir.write("empty.wav", "").c_str(), AIL_FILE_READ_WITH_SIZE);
+    ASSERT_NE(buffer, nullptr) << AIL_last_error();
+    std::memcpy(&size, buffer, 4);
+    EXPECT_EQ(size, 0u);
+    AIL_mem_free_lock(buffer);
+
+    // Files are read only into a new buffer with their size.
+    int place = 0;
+    EXPECT_EQ(AIL_file_read(nullptr, AIL_FILE_READ_WITH_SIZE), nullptr);
+    EXPECT_NE(AIL_file_error(), 0);
+    EXPECT_EQ(AIL_file_read(dir.file("sounds/step.wav").c_str(), &place), nullptr);
+    EXPECT_STREQ(AIL_last_error(), "a file is read only into a new buffer with its size");
 
     EXPECT_EQ(AIL_file_read(dir.file("missing.wav").c_str(), AIL_FILE_READ_WITH_SIZE), nullptr);
     EXPECT_NE(AIL_file_error(), 0);
@@ -376,6 +423,27 @@ TEST_F(SoundLibrary, RefusesWhatItCannotDecodeWithAReason)
         EXPECT_EQ(out, nullptr) << c.what;
         AIL_mem_free_lock(file);
     }
+    uint8_t* pcm_file = read(pcm);
+    ail_sound_info pcm_info;
+    ASSERT_NE(AIL_WAV_info(pcm_file + 4, &pcm_info), 0);
+    EXPECT_EQ(AIL_decompress_ADPCM(&pcm_info, &out, nullptr), 0);
+    EXPECT_NE(std::string(AIL_last_error()).find("the data is no IMA ADPCM wave"),
+              std::string::npos)
+        << AIL_last_error();
+    EXPECT_EQ(AIL_WAV_info(pcm_file + 4, nullptr), 0) << "nowhere to tell it";
+    AIL_mem_free_lock(pcm_file);
+    // No wave, or no data, to decompress.
+    out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(AIL_decompress_ADPCM(nullptr, &out, nullptr), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_STREQ(AIL_last_error(), "no ADPCM wave to decompress");
+    ail_sound_info no_data = {};
+    EXPECT_EQ(AIL_decompress_ADPCM(&no_data, &out, nullptr), 0);
+    EXPECT_STREQ(AIL_last_error(), "no ADPCM wave to decompress");
+    out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(AIL_decompress_ASI(nullptr, 0, "mp3", &out, nullptr, nullptr), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_STREQ(AIL_last_error(), "no MP3 data to decompress");
     ail_sound_info info;
     EXPECT_EQ(AIL_WAV_info(junk.data(), &info), 0) << "not a buffer of the library";
     EXPECT_NE(std::string(AIL_last_error()).find("no buffer of the sound library"),
@@ -392,6 +460,10 @@ TEST_F(SoundLibrary, RefusesWhatItCannotDecodeWithAReason)
     EXPECT_EQ(AIL_decompress_ADPCM(&info, nullptr, nullptr), 0) << "nowhere to put the result";
     AIL_mem_free_lock(adpcm_file);
     AIL_mem_free_lock(junk_file);
+
+    // Channels come only from the open output.
+    int other = 0;
+    EXPECT_EQ(AIL_allocate_sample_handle(reinterpret_cast<ail_driver*>(&other)), nullptr);
 
     // Playable data must be PCM of one or two channels.
     ail_sample* sample = AIL_allocate_sample_handle(driver);
@@ -429,6 +501,7 @@ TEST_F(SoundLibrary, SamplesPlayToTheirEndAndReportDone)
     } cases[] = {
         {"PCM", playable(sound_wav_pcm(original, 1, RATE)), RATE / 10},
         {"8-bit PCM", playable(sound_wav_pcm(original, 1, RATE, 8)), RATE / 10},
+        {"stereo PCM", playable(sound_wav_pcm(tone(2), 2, RATE)), RATE / 10},
         {"IMA ADPCM", decompressed, SOUND_IMA_ADPCM_BLOCK_FRAMES * 5},
     };
     for (const auto& c : cases) {
@@ -473,6 +546,16 @@ TEST_F(SoundLibrary, ALoopCountPlaysThatManyTimesAndZeroLoopsUntilEnded)
     AIL_end_sample(sample);
     EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
     EXPECT_LT(sound_energy(render_sound(1000), 100).total(), 1e-6);
+
+    // Back to one play after looping; a start while playing starts over.
+    AIL_set_sample_loop_count(sample, 1);
+    AIL_start_sample(sample);
+    render_sound(frames / 2);
+    AIL_start_sample(sample);
+    render_sound(frames - 100);
+    EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_PLAYING);
+    render_sound(200);
+    EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
 }
 
 TEST_F(SoundLibrary, PanAndVolumeShapeTheEnergy)

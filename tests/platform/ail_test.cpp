@@ -563,23 +563,54 @@ TEST_F(SoundLibrary, PanAndVolumeShapeTheEnergy)
     struct {
         const char* what;
         int32_t channels, pan;
+        bool pan_first;  // panned before the sound is attached
     } cases[] = {
-        {"mono, left", 1, 0},
-        {"mono, right", 1, 127},
-        {"stereo, left", 2, 0},
-        {"stereo, right", 2, 127},
+        {"mono, left", 1, 0, false},
+        {"mono, right", 1, 127, false},
+        {"stereo, left", 2, 0, false},
+        {"stereo, right", 2, 127, false},
+        {"stereo, left, panned first", 2, 0, true},
     };
-    for (const auto& c : cases) {
-        ail_sample* sample = channel_with(
-            playable(sound_wav_pcm(tone(c.channels), c.channels, RATE)));
-        AIL_set_sample_pan(sample, c.pan);
-        AIL_start_sample(sample);
-        channel_energy energy = sound_energy(render_sound(RATE / 20), 100);
-        double near = c.pan ? energy.right : energy.left, far = c.pan ? energy.left : energy.right;
-        EXPECT_GT(near, 0.1) << c.what;
-        EXPECT_LT(far, near / 20) << c.what;
-        AIL_release_sample_handle(sample);
-    }
+    auto check = [&](const char* what) {
+        for (const auto& c : cases) {
+            ail_sample* sample = AIL_allocate_sample_handle(driver);
+            if (c.pan_first)
+                AIL_set_sample_pan(sample, c.pan);
+            ASSERT_NE(AIL_set_sample_file(
+                          sample, playable(sound_wav_pcm(tone(c.channels), c.channels, RATE)), 0),
+                      0);
+            if (!c.pan_first)
+                AIL_set_sample_pan(sample, c.pan);
+            AIL_start_sample(sample);
+            channel_energy energy = sound_energy(render_sound(RATE / 20), 100);
+            double near = c.pan ? energy.right : energy.left;
+            double far = c.pan ? energy.left : energy.right;
+            EXPECT_GT(near, 0.1) << what << ", " << c.what;
+            EXPECT_LT(far, near / 20) << what << ", " << c.what;
+            AIL_release_sample_handle(sample);
+        }
+    };
+    check("listener unmoved");
+    // 2D channels sound around the listener wherever it is and whichever
+    // way it faces.
+    ail_provider_cursor cursor = 0;
+    ail_provider* provider = nullptr;
+    const char* name = nullptr;
+    ASSERT_NE(AIL_enumerate_3D_providers(&cursor, &provider, &name), 0);
+    ASSERT_EQ(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
+    ail_listener* listener = AIL_open_3D_listener(provider);
+    AIL_set_3D_position(listener, 1000.0f, 0.0f, 0.0f);
+    AIL_set_3D_orientation(listener, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    check("listener moved and turned");
+
+    // Stereo keeps both channels: opposite ones do not cancel.
+    std::vector<int16_t> opposite = tone(2);
+    for (size_t i = 1; i < opposite.size(); i += 2)
+        opposite[i] = (int16_t)-opposite[i];
+    ail_sample* both = channel_with(playable(sound_wav_pcm(opposite, 2, RATE)));
+    AIL_start_sample(both);
+    EXPECT_GT(sound_energy(render_sound(RATE / 20), 100).total(), 0.06);
+    AIL_release_sample_handle(both);
 
     // Volume scales the amplitude: half the volume, a quarter of the energy.
     const void* data = playable(sound_wav_pcm(tone(1, RATE), 1, RATE));
@@ -595,6 +626,21 @@ TEST_F(SoundLibrary, PanAndVolumeShapeTheEnergy)
     AIL_set_sample_volume(half, 0);
     render_sound(200);
     EXPECT_LT(sound_energy(render_sound(RATE / 20), 100).total(), 1e-6);
+
+    // A channel set up again plays at full volume, centred, once.
+    const int32_t frames = RATE / 10;
+    ail_sample* reused = channel_with(data);
+    AIL_set_sample_volume(reused, 0);
+    AIL_set_sample_pan(reused, 0);
+    AIL_set_sample_loop_count(reused, 0);
+    AIL_init_sample(reused);
+    ASSERT_NE(AIL_set_sample_file(reused, playable(sound_wav_pcm(tone(1, frames), 1, RATE)), 0), 0);
+    AIL_start_sample(reused);
+    channel_energy energy = sound_energy(render_sound(frames - 200), 100);
+    EXPECT_GT(energy.total(), 0.06);
+    EXPECT_NEAR(energy.left, energy.right, 0.01);
+    render_sound(400);
+    EXPECT_EQ(AIL_sample_status(reused), (uint32_t)AIL_SAMPLE_DONE);
 }
 
 TEST_F(SoundLibrary, ThreeDSamplesSoundFromWhereTheyAreAndFadeWithDistance)
@@ -642,15 +688,43 @@ TEST_F(SoundLibrary, ThreeDSamplesSoundFromWhereTheyAreAndFadeWithDistance)
     EXPECT_LT(heard(0.0f, 0.0f, 5.0f, 10.0f, playable(sound_wav_pcm(opposite, 2, RATE))).total(),
               1e-6);
 
+    // Only the listener moves and turns the listener.
+    AIL_set_3D_position(static_cast<ail_listener*>(nullptr), 0.0f, 0.0f, 1000.0f);
+    AIL_set_3D_orientation(static_cast<ail_listener*>(nullptr), 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    channel_energy still = heard(5.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(still.right, right.right, right.total() / 20);
+    EXPECT_NEAR(still.left, right.left, right.total() / 20);
+
     // Turning the listener to face the world's x puts the same source ahead.
     AIL_set_3D_orientation(listener, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     channel_energy turned = heard(5.0f, 0.0f, 0.0f);
     EXPECT_NEAR(turned.left, turned.right, turned.total() / 20);
-    // Closed and opened again, the listener faces the world's z once more.
+    // Closed, or opened again, the listener is back where it started.
+    AIL_set_3D_position(listener, 0.0f, 0.0f, 1000.0f);
     AIL_close_3D_listener(listener);
+    right = heard(5.0f, 0.0f, 0.0f);
+    EXPECT_GT(right.right, 3 * right.left);
+    AIL_set_3D_position(listener, 0.0f, 0.0f, 1000.0f);
+    AIL_set_3D_orientation(listener, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     ASSERT_EQ(AIL_open_3D_listener(provider), listener);
     right = heard(5.0f, 0.0f, 0.0f);
     EXPECT_GT(right.right, 3 * right.left);
+
+    // 3D channels play once, mono and stereo sounds alike, to their end.
+    const int32_t frames = RATE / 10;
+    for (int32_t channels : {1, 2}) {
+        ail_3d_sample* sample = AIL_allocate_3D_sample_handle(provider);
+        ASSERT_NE(AIL_set_3D_sample_file(
+                      sample, playable(sound_wav_pcm(tone(channels, frames), channels, RATE))),
+                  0);
+        AIL_set_3D_position(sample, 0.0f, 0.0f, 5.0f);
+        AIL_start_3D_sample(sample);
+        EXPECT_GT(sound_energy(render_sound(frames - 200)).total(), 0.03) << channels;
+        EXPECT_EQ(AIL_3D_sample_status(sample), (uint32_t)AIL_SAMPLE_PLAYING) << channels;
+        render_sound(400);
+        EXPECT_EQ(AIL_3D_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE) << channels;
+        AIL_release_3D_sample_handle(sample);
+    }
     AIL_close_3D_listener(listener);
     AIL_close_3D_provider(provider);
 }
@@ -761,6 +835,7 @@ TEST_F(SoundLibrary, The3DProviderGivesChannelsOnlyWhileItIsOpen)
     };
     refused("the 3D provider is not open");
     EXPECT_EQ(AIL_open_3D_listener(provider), nullptr);
+    EXPECT_STREQ(AIL_last_error(), "the 3D provider is not open");
     EXPECT_NE(AIL_open_3D_provider(nullptr), AIL_3D_NO_ERROR);
 
     ASSERT_EQ(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
@@ -804,5 +879,99 @@ TEST_F(SoundLibrary, NullChannelsAreHarmless)
     EXPECT_EQ(AIL_3D_sample_status(sample_3d), (uint32_t)AIL_SAMPLE_DONE);
     AIL_release_sample_handle(sample);
     AIL_release_3D_sample_handle(sample_3d);
+    EXPECT_EQ(sound_energy(render_sound(1000)).total(), 0.0);
+}
+
+// A channel held while the output closes takes no sound and touches none of
+// the next output's channels; the sounds decoded before play again on it.
+TEST_F(SoundLibrary, AChannelHeldAcrossTheOutputsCloseTouchesNothingAfter)
+{
+    const void* data = playable(sound_wav_pcm(tone(1, RATE), 1, RATE));
+    ail_sample* held = channel_with(data);
+    AIL_start_sample(held);
+    AIL_waveOutClose(driver);
+    EXPECT_EQ(AIL_sample_status(held), (uint32_t)AIL_SAMPLE_DONE);
+    EXPECT_EQ(AIL_set_sample_file(held, data, 0), 0);
+
+    ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, -1, nullptr), 0);
+    ail_sample* fresh = channel_with(data);
+    AIL_start_sample(fresh);
+    AIL_end_sample(held);
+    AIL_set_sample_volume(held, 0);
+    AIL_start_sample(held);
+    EXPECT_EQ(AIL_sample_status(fresh), (uint32_t)AIL_SAMPLE_PLAYING);
+    EXPECT_GT(sound_energy(render_sound(RATE / 20), 100).total(), 0.06);
+    AIL_release_sample_handle(held);
+    AIL_release_sample_handle(fresh);
+}
+
+TEST_F(SoundLibrary, AttachingStopsTheChannelAndADetachedChannelStaysSilent)
+{
+    const void* kept = playable(sound_wav_pcm(tone(1, RATE), 1, RATE));
+    ail_sample* playing = channel_with(kept);
+    AIL_set_sample_loop_count(playing, 0);
+    AIL_start_sample(playing);
+    render_sound(100);
+    ASSERT_NE(AIL_set_sample_file(playing, kept, 0), 0);
+    EXPECT_EQ(AIL_sample_status(playing), (uint32_t)AIL_SAMPLE_DONE) << "attaching stops";
+    EXPECT_EQ(sound_energy(render_sound(1000), 200).total(), 0.0);
+
+    // The sound of a buffer given back is gone from its channel, whatever
+    // other sound stays.
+    uint8_t* gone = read(sound_wav_pcm(tone(1, RATE), 1, RATE));
+    ail_sample* sample = channel_with(gone + 4);
+    AIL_mem_free_lock(gone);
+    AIL_start_sample(sample);
+    EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
+    EXPECT_EQ(sound_energy(render_sound(1000), 200).total(), 0.0);
+
+    // A sound read after another was given back is the new sound, though its
+    // buffer may take the old one's place.
+    const int32_t frames = 400;
+    uint8_t* loud = read(sound_wav_pcm(tone(1, frames), 1, RATE));
+    ASSERT_NE(AIL_set_sample_file(sample, loud + 4, 0), 0);
+    AIL_mem_free_lock(loud);
+    uint8_t* quiet = read(sound_wav_pcm(std::vector<int16_t>(frames, 0), 1, RATE));
+    ASSERT_NE(AIL_set_sample_file(sample, quiet + 4, 0), 0);
+    AIL_start_sample(sample);
+    EXPECT_EQ(sound_energy(render_sound(frames)).total(), 0.0);
+    AIL_release_sample_handle(sample);
+    AIL_release_sample_handle(playing);
+}
+
+// The output gives channels while it has sources; then it says why not.
+TEST_F(SoundLibrary, ChannelsRunOutWithAReason)
+{
+    std::vector<ail_sample*> channels;
+    ail_sample* sample = nullptr;
+    while (channels.size() < 100000 && (sample = AIL_allocate_sample_handle(driver)) != nullptr)
+        channels.push_back(sample);
+    EXPECT_EQ(sample, nullptr);
+    EXPECT_NE(std::string(AIL_last_error()).find("making a channel failed"), std::string::npos)
+        << AIL_last_error();
+    AIL_release_sample_handle(channels.back());
+    channels.pop_back();
+    sample = AIL_allocate_sample_handle(driver);
+    EXPECT_NE(sample, nullptr) << "a released channel's source is free again";
+    channels.push_back(sample);
+    for (ail_sample* channel : channels)
+        AIL_release_sample_handle(channel);
+}
+
+// Shutting down releases what is still held and closes the output, so that
+// the library starts afresh.
+TEST_F(SoundLibrary, ShuttingDownReleasesChannelsAndTheOutput)
+{
+    ail_provider_cursor cursor = 0;
+    ail_provider* provider = nullptr;
+    const char* name = nullptr;
+    ASSERT_NE(AIL_enumerate_3D_providers(&cursor, &provider, &name), 0);
+    ASSERT_EQ(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
+    ASSERT_NE(AIL_allocate_3D_sample_handle(provider), nullptr);
+    ail_sample* sample = channel_with(playable(sound_wav_pcm(tone(), 1, RATE)));
+    AIL_start_sample(sample);
+    AIL_shutdown();
+    ASSERT_EQ(AIL_startup(), 1);
+    ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, -1, nullptr), 0) << AIL_last_error();
     EXPECT_EQ(sound_energy(render_sound(1000)).total(), 0.0);
 }

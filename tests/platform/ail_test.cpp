@@ -834,9 +834,9 @@ TEST_F(SoundLibrary, The3DProviderGivesChannelsOnlyWhileItIsOpen)
         EXPECT_NE(std::string(AIL_last_error()).find(why), std::string::npos) << AIL_last_error();
     };
     refused("the 3D provider is not open");
+    EXPECT_NE(AIL_open_3D_provider(nullptr), AIL_3D_NO_ERROR);
     EXPECT_EQ(AIL_open_3D_listener(provider), nullptr);
     EXPECT_STREQ(AIL_last_error(), "the 3D provider is not open");
-    EXPECT_NE(AIL_open_3D_provider(nullptr), AIL_3D_NO_ERROR);
 
     ASSERT_EQ(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
     ail_3d_sample* sample = AIL_allocate_3D_sample_handle(provider);

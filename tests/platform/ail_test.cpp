@@ -633,7 +633,9 @@ TEST_F(SoundLibrary, PanAndVolumeShapeTheEnergy)
     AIL_set_sample_volume(reused, 0);
     AIL_set_sample_pan(reused, 0);
     AIL_set_sample_loop_count(reused, 0);
+    AIL_start_sample(reused);
     AIL_init_sample(reused);
+    EXPECT_EQ(AIL_sample_status(reused), (uint32_t)AIL_SAMPLE_DONE) << "set up again, it stops";
     ASSERT_NE(AIL_set_sample_file(reused, playable(sound_wav_pcm(tone(1, frames), 1, RATE)), 0), 0);
     AIL_start_sample(reused);
     channel_energy energy = sound_energy(render_sound(frames - 200), 100);
@@ -928,10 +930,11 @@ TEST_F(SoundLibrary, AttachingStopsTheChannelAndADetachedChannelStaysSilent)
     // A sound read after another was given back is the new sound, though its
     // buffer may take the old one's place.
     const int32_t frames = 400;
+    const std::string quiet_wave = sound_wav_pcm(std::vector<int16_t>(frames, 0), 1, RATE);
     uint8_t* loud = read(sound_wav_pcm(tone(1, frames), 1, RATE));
     ASSERT_NE(AIL_set_sample_file(sample, loud + 4, 0), 0);
     AIL_mem_free_lock(loud);
-    uint8_t* quiet = read(sound_wav_pcm(std::vector<int16_t>(frames, 0), 1, RATE));
+    uint8_t* quiet = read(quiet_wave);
     ASSERT_NE(AIL_set_sample_file(sample, quiet + 4, 0), 0);
     AIL_start_sample(sample);
     EXPECT_EQ(sound_energy(render_sound(frames)).total(), 0.0);
@@ -968,9 +971,12 @@ TEST_F(SoundLibrary, ShuttingDownReleasesChannelsAndTheOutput)
     ASSERT_NE(AIL_enumerate_3D_providers(&cursor, &provider, &name), 0);
     ASSERT_EQ(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
     ASSERT_NE(AIL_allocate_3D_sample_handle(provider), nullptr);
-    ail_sample* sample = channel_with(playable(sound_wav_pcm(tone(), 1, RATE)));
+    uint8_t* file = read(sound_wav_pcm(tone(), 1, RATE));
+    ail_sample* sample = channel_with(file + 4);
     AIL_start_sample(sample);
     AIL_shutdown();
+    ail_sound_info info;
+    EXPECT_EQ(AIL_WAV_info(file + 4, &info), 0) << "its buffers are given back";
     ASSERT_EQ(AIL_startup(), 1);
     ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, -1, nullptr), 0) << AIL_last_error();
     EXPECT_EQ(sound_energy(render_sound(1000)).total(), 0.0);

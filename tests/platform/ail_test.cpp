@@ -167,6 +167,7 @@ TEST_F(SoundLibrary, TellsWaveKindsAndMp3FromTheirBytes)
         {"IMA ADPCM", sound_wav_ima_adpcm(tone(), 1, RATE), AIL_FILE_TYPE_ADPCM_WAV},
         {"MP3", mp3, AIL_FILE_TYPE_MP3},
         {"MP3 after a tag", "ID3" + mp3, AIL_FILE_TYPE_MP3},
+        {"a tag's start alone", "ID3", AIL_FILE_TYPE_MP3},
         {"a frame header alone", bytes_of({0xFF, 0xFB, 0x90, 0x00}), AIL_FILE_TYPE_MP3},
         {"a frame header cut", bytes_of({0xFF, 0xFB, 0x90}), AIL_FILE_TYPE_UNKNOWN},
         {"the reserved version", bytes_of({0xFF, 0xEB, 0x90, 0x00}), AIL_FILE_TYPE_UNKNOWN},

@@ -117,13 +117,9 @@ decoded* find_decoded(const void* data)
 
 // The buffer that plays `data` (mono for 3D channels); 0 with the last error
 // set when the data cannot be played. Data is decoded on its first attach
-// only.
+// only. Only channels with a source attach, so the output is open.
 ALuint buffer_for(const void* data, int mono, int32_t* stereo)
 {
-    if (!out.driver) {
-        ail_set_last_error("no digital output is open");
-        return 0;
-    }
     decoded* entry = find_decoded(data);
     ail_pcm pcm;
     if (!entry) {
@@ -367,8 +363,7 @@ int32_t AIL_waveOutOpen(ail_driver** driver, void**, int32_t, const void*)
     }
     alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
     out.driver = new ail_driver{device, context, loopback};
-    *driver = out.driver;
-    close_listener();
+    *driver = out.driver;  // a new context's listener is at the origin, facing forward
     return 0;
 }
 

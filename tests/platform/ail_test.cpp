@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -14,7 +15,6 @@
 #include "platform/ail.h"
 #include "platform/ail_internal.h"
 #include "platform/ail_test.h"
-#include "platform/path.h"
 #include "platform/report.h"
 #include "platform_support.h"
 #include "sound_support.h"
@@ -313,11 +313,18 @@ TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
     EXPECT_NE(AIL_file_error(), 0);
     EXPECT_NE(std::string(AIL_last_error()).find("missing.wav"), std::string::npos);
 
-    // A directory, and a file a byte beyond what is read whole (sparse: it
-    // takes no disk), are refused before anything is allocated for them.
+    // A directory, and a file beyond what is read whole (sparse: it takes no
+    // disk), are refused before anything is allocated for them.
     dir.write("folder.wav/.keep", "");
+    // Past 4 GB, where a 32-bit size would wrap to a small one; where the
+    // process may not make a file that large (a file size limit), one just
+    // past the bound stands in.
     std::string huge = dir.write("huge.wav", "abcde");
-    ASSERT_EQ(truncate(huge.c_str(), (off_t)PLATFORM_MAX_WHOLE_FILE + 1), 0);
+    void (*was)(int) = signal(SIGXFSZ, SIG_IGN);
+    if (truncate(huge.c_str(), (off_t)(1LL << 32) + 5) != 0) {
+        ASSERT_EQ(truncate(huge.c_str(), (off_t)268435457), 0);
+    }
+    signal(SIGXFSZ, was);
     const struct {
         std::string path, why;
     } refused[] = {

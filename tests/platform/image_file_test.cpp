@@ -891,6 +891,7 @@ TEST_F(ImageFiles, FilesThatCannotBeReadAreNotFoundAndOnlyStrangeOnesAreReported
     png.rows = {bytes_of({1, 2, 3})};
     expect_refused(png_file(png), "it is a PNG file, which the texture cache reads itself for a "
                                   "name given without its extension");
+    expect_refused(png_file(png).substr(0, 8), "it is a PNG file");
     // Anything else is taken for a TGA.
     expect_refused("DDS", "the TGA header is cut short (3 bytes)");
     expect_refused("B", "the TGA header is cut short (1 bytes)");

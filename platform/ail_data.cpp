@@ -354,10 +354,8 @@ const ail_block* ail_find_block(const void* at)
 
 void ail_release_all_blocks(void)
 {
-    for (auto& entry : data.blocks) {
-        ail_output_forget_block(&entry.second);
+    for (auto& entry : data.blocks)
         std::free(entry.second.base);
-    }
     data.blocks.clear();
 }
 

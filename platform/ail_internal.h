@@ -15,7 +15,8 @@ struct ail_block {
 
 // The buffer that holds the byte at `data`, or NULL.
 const ail_block* ail_find_block(const void* data);
-// Gives back every buffer still out (AIL_shutdown).
+// Gives back every buffer still out (AIL_shutdown, once the channels are
+// released and the output is closed: nothing plays or holds them any more).
 void ail_release_all_blocks(void);
 
 // 16-bit samples decoded from playable data.

@@ -50,9 +50,9 @@ struct ail_provider {
     int32_t open;
 };
 
-struct ail_listener {
-    int32_t open;
-};
+// The one listener is a handle only: where it is and where it faces live in
+// the OpenAL context.
+struct ail_listener {};
 
 namespace {
 
@@ -117,13 +117,9 @@ decoded* find_decoded(const void* data)
 
 // The buffer that plays `data` (mono for 3D channels); 0 with the last error
 // set when the data cannot be played. Data is decoded on its first attach
-// only.
+// only. Only channels with a source attach, so the output is open.
 ALuint buffer_for(const void* data, int mono, int32_t* stereo)
 {
-    if (!out.driver) {
-        ail_set_last_error("no digital output is open");
-        return 0;
-    }
     decoded* entry = find_decoded(data);
     ail_pcm pcm;
     if (!entry) {
@@ -285,12 +281,10 @@ void apply_pan(ail_sample* sample)
 
 void close_listener(void)
 {
-    out.listener.open = 0;
     if (!out.driver)
         return;
     const ALfloat forward[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
     alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alListener3f(AL_VELOCITY, 0.0f, 0.0f, 0.0f);
     alListenerfv(AL_ORIENTATION, forward);
 }
 
@@ -330,8 +324,6 @@ void AIL_shutdown(void)
     if (out.driver)
         AIL_waveOutClose(out.driver);
     ail_release_all_blocks();
-    out.provider.open = 0;
-    out.listener.open = 0;
     out.started = 0;
 }
 
@@ -371,8 +363,7 @@ int32_t AIL_waveOutOpen(ail_driver** driver, void**, int32_t, const void*)
     }
     alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
     out.driver = new ail_driver{device, context, loopback};
-    *driver = out.driver;
-    close_listener();
+    *driver = out.driver;  // a new context's listener is at the origin, facing forward
     return 0;
 }
 
@@ -392,7 +383,6 @@ void AIL_waveOutClose(ail_driver* driver)
     delete driver;
     out.driver = nullptr;
     out.provider.open = 0;
-    out.listener.open = 0;
 }
 
 int32_t AIL_get_preference(uint32_t number)
@@ -420,8 +410,8 @@ void AIL_init_sample(ail_sample* sample)
     detach(&sample->voice);
     set_loop_count(&sample->voice, 1);
     set_volume(&sample->voice, 127);
+    // Nothing is attached now: the sound attached next takes the pan.
     sample->pan = 64;
-    apply_pan(sample);
 }
 
 void AIL_release_sample_handle(ail_sample* sample)
@@ -483,7 +473,6 @@ ail_listener* AIL_open_3D_listener(ail_provider* provider)
         return nullptr;
     }
     close_listener();
-    out.listener.open = 1;
     return &out.listener;
 }
 

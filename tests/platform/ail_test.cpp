@@ -3,6 +3,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,23 @@ std::string float_wave(const std::vector<float>& values)
     return wave.bytes();
 }
 
+// The header of a 16-bit PCM wave file image of `data_bytes` bytes of samples.
+std::string pcm_wave_header(int32_t channels, int32_t rate, uint32_t data_bytes)
+{
+    ImageBytes header;
+    header.raw("RIFF").word(36 + data_bytes).raw("WAVEfmt ").word(16).half(1);
+    header.half((uint16_t)channels).word((uint32_t)rate).word((uint32_t)(rate * 2 * channels));
+    header.half((uint16_t)(2 * channels)).half(16).raw("data").word(data_bytes);
+    return header.bytes();
+}
+
+// The files the process has open.
+size_t open_files()
+{
+    return (size_t)std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                 std::filesystem::directory_iterator());
+}
+
 double rms(const std::vector<int16_t>& samples)
 {
     double sum = 0.0;
@@ -120,16 +139,42 @@ TEST_F(SoundLibrary, TellsWaveKindsAndMp3FromTheirBytes)
     ASSERT_FALSE(mp3.empty());
     std::string ms_adpcm = pcm;
     ms_adpcm[20] = 2;  // the format tag of the other ADPCM
+    // A chunk of odd length (and its pad byte) before the format chunk.
+    std::string listed = pcm.substr(0, 12) + "LIST" + bytes_of({3, 0, 0, 0}) + "abc" +
+                         std::string(1, '\0') + pcm.substr(12);
+    // The oldest format chunk, of 14 bytes, has no bits per sample: no wave.
+    std::string old_format = ImageBytes()
+                                 .raw("RIFF")
+                                 .word(4 + 8 + 14 + 8 + 2)
+                                 .raw("WAVEfmt ")
+                                 .word(14)
+                                 .halves({1, 1})
+                                 .words({8000, 16000})
+                                 .half(2)
+                                 .raw("data")
+                                 .word(2)
+                                 .half(0)
+                                 .bytes();
+    const std::string riff = pcm.substr(0, 12);
     struct {
         const char* what;
         std::string bytes;
         int32_t type;
     } cases[] = {
         {"16-bit PCM", pcm, AIL_FILE_TYPE_PCM_WAV},
+        {"the format chunk at the very end", pcm.substr(0, 36), AIL_FILE_TYPE_PCM_WAV},
         {"8-bit PCM", sound_wav_pcm(tone(), 1, RATE, 8), AIL_FILE_TYPE_PCM_WAV},
         {"IMA ADPCM", sound_wav_ima_adpcm(tone(), 1, RATE), AIL_FILE_TYPE_ADPCM_WAV},
         {"MP3", mp3, AIL_FILE_TYPE_MP3},
         {"MP3 after a tag", "ID3" + mp3, AIL_FILE_TYPE_MP3},
+        {"a tag's start alone", "ID3", AIL_FILE_TYPE_MP3},
+        {"a frame header alone", bytes_of({0xFF, 0xFB, 0x90, 0x00}), AIL_FILE_TYPE_MP3},
+        {"a frame header cut", bytes_of({0xFF, 0xFB, 0x90}), AIL_FILE_TYPE_UNKNOWN},
+        {"the reserved version", bytes_of({0xFF, 0xEB, 0x90, 0x00}), AIL_FILE_TYPE_UNKNOWN},
+        {"layer II", bytes_of({0xFF, 0xFD, 0x90, 0x00}), AIL_FILE_TYPE_UNKNOWN},
+        {"no sync", bytes_of({0xFF, 0x7B, 0x90, 0x00}), AIL_FILE_TYPE_UNKNOWN},
+        {"a chunk before the format", listed, AIL_FILE_TYPE_PCM_WAV},
+        {"a format chunk of 14 bytes", old_format, AIL_FILE_TYPE_UNKNOWN},
         {"other ADPCM", ms_adpcm, AIL_FILE_TYPE_UNKNOWN},
         {"format chunk cut", pcm.substr(0, 30), AIL_FILE_TYPE_UNKNOWN},
         {"chunk longer than the file", pcm.substr(0, 12) + "junk\xff\xff\xff\x7f",
@@ -139,6 +184,26 @@ TEST_F(SoundLibrary, TellsWaveKindsAndMp3FromTheirBytes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AIL_file_type(c.bytes.data(), (uint32_t)c.bytes.size()), c.type) << c.what;
+
+    // What is refused says why.
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    } refused[] = {
+        {"a format chunk of 14 bytes", old_format, "the data is no wave file and no MP3"},
+        {"a chunk longer than the file", riff + "junk\xff\xff\xff\x7f",
+         "the data is no wave file and no MP3"},
+        {"no chunks", riff, "the data is no wave file and no MP3"},
+        {"an odd chunk without its pad byte", riff + "junk" + bytes_of({3, 0, 0, 0}) + "abc",
+         "the data is no wave file and no MP3"},
+        {"other ADPCM", ms_adpcm, "the wave's format 0x2 is neither PCM, IEEE float nor IMA ADPCM"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(AIL_file_type(r.bytes.data(), (uint32_t)r.bytes.size()), AIL_FILE_TYPE_UNKNOWN)
+            << r.what;
+        EXPECT_STREQ(AIL_last_error(), r.why) << r.what;
+    }
 }
 
 // What sound tools write for more than 16 bits, for float and for high
@@ -177,10 +242,23 @@ TEST_F(SoundLibrary, ExtensibleAndFloatWavesDecodeToTheirSamples)
     }
 
     // Float beyond full scale clips; it does not wrap round to the other sign.
-    const void* loud = playable(float_wave({1.5f, -2.0f, 0.5f, -1.0f, 1.0f}));
+    // Not a number is silence.
+    const void* loud = playable(float_wave({1.5f, -2.0f, 0.5f, -1.0f, 1.0f, NAN}));
     ail_pcm pcm;
     ASSERT_EQ(ail_decode_playable(loud, &pcm), 1) << AIL_last_error();
-    EXPECT_EQ(pcm.samples, (std::vector<int16_t>{32767, -32768, 16384, -32768, 32767}));
+    EXPECT_EQ(pcm.samples, (std::vector<int16_t>{32767, -32768, 16384, -32768, 32767, 0}));
+    ASSERT_EQ(ail_decode_playable(playable(float_wave({0.25f})), &pcm), 1) << AIL_last_error();
+    EXPECT_EQ(pcm.samples, std::vector<int16_t>{8192});
+
+    // Rates from 1 to 384000 frames per second are taken.
+    for (uint32_t rate : {1u, 384000u, 384001u}) {
+        std::string wave = sound_wav_pcm(tone(), 1, RATE);
+        std::memcpy(&wave[24], &rate, 4);
+        EXPECT_EQ(ail_decode_playable(playable(wave), &pcm), rate <= 384000 ? 1 : 0) << rate;
+        if (rate <= 384000) {
+            EXPECT_EQ(pcm.rate, (int32_t)rate);
+        }
+    }
 
     // A sub-format other than the standard PCM and float ones, and an
     // extension too short to hold one, are refused with the reason.
@@ -199,6 +277,7 @@ TEST_F(SoundLibrary, ExtensibleAndFloatWavesDecodeToTheirSamples)
 
 TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
 {
+    const size_t files_before = open_files();
     auto* buffer = (uint8_t*)AIL_file_read(dir.write("Sounds/Step.WAV", "abcde").c_str(),
                                            AIL_FILE_READ_WITH_SIZE);
     ASSERT_NE(buffer, nullptr);
@@ -207,6 +286,7 @@ TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
     std::memcpy(&size, buffer, 4);
     EXPECT_EQ(size, 5u);
     EXPECT_EQ(std::string((const char*)buffer + 4, 5), "abcde");
+    EXPECT_EQ(open_files(), files_before) << "the file is closed once read";
     AIL_mem_free_lock(buffer);
 
     // Paths of the program's form resolve as every file open does.
@@ -214,6 +294,20 @@ TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
                                      AIL_FILE_READ_WITH_SIZE);
     EXPECT_NE(buffer, nullptr);
     AIL_mem_free_lock(buffer);
+
+    // An empty file is read too.
+    buffer = (uint8_t*)AIL_file_read(dir.write("empty.wav", "").c_str(), AIL_FILE_READ_WITH_SIZE);
+    ASSERT_NE(buffer, nullptr) << AIL_last_error();
+    std::memcpy(&size, buffer, 4);
+    EXPECT_EQ(size, 0u);
+    AIL_mem_free_lock(buffer);
+
+    // Files are read only into a new buffer with their size.
+    int place = 0;
+    EXPECT_EQ(AIL_file_read(nullptr, AIL_FILE_READ_WITH_SIZE), nullptr);
+    EXPECT_NE(AIL_file_error(), 0);
+    EXPECT_EQ(AIL_file_read(dir.file("sounds/step.wav").c_str(), &place), nullptr);
+    EXPECT_STREQ(AIL_last_error(), "a file is read only into a new buffer with its size");
 
     EXPECT_EQ(AIL_file_read(dir.file("missing.wav").c_str(), AIL_FILE_READ_WITH_SIZE), nullptr);
     EXPECT_NE(AIL_file_error(), 0);
@@ -253,12 +347,19 @@ TEST_F(SoundLibrary, DecompressesImaAdpcmCloseToTheOriginal)
     EXPECT_EQ(info.format, 0x11);
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.rate, (uint32_t)RATE);
+    EXPECT_EQ(info.bits, 4);
+    EXPECT_EQ(info.block_size, 512u);
+    EXPECT_EQ(info.data_ptr, file + 4);
+    uint32_t file_size;
+    std::memcpy(&file_size, file, 4);
+    EXPECT_EQ(info.data_len, file_size);
     void* out = nullptr;
     uint32_t size = 0;
     ASSERT_NE(AIL_decompress_ADPCM(&info, &out, &size), 0) << AIL_last_error();
     AIL_mem_free_lock(file);
 
     EXPECT_EQ(AIL_file_type(out, size), AIL_FILE_TYPE_PCM_WAV);
+    EXPECT_EQ(std::string((const char*)out, 44), pcm_wave_header(2, RATE, size - 44));
     std::vector<int16_t> decoded = samples_of(out, size);
     // Whole blocks: the last one is filled up with silence.
     ASSERT_GE(decoded.size(), original.size());
@@ -283,6 +384,7 @@ TEST_F(SoundLibrary, DecompressesMp3FromMemory)
               0)
         << AIL_last_error();
     EXPECT_GT(progress_calls, 0);
+    EXPECT_EQ(std::string((const char*)out, 44), pcm_wave_header(1, RATE, size - 44));
     std::vector<int16_t> decoded = samples_of(out, size);
     // The encoder adds a little lead-in and padding.
     EXPECT_GE(decoded.size(), original.size());
@@ -310,6 +412,10 @@ TEST_F(SoundLibrary, RefusesWhatItCannotDecodeWithAReason)
     EXPECT_STRNE(AIL_last_error(), "");
     EXPECT_EQ(AIL_decompress_ASI(pcm.data(), (uint32_t)pcm.size(), "ogg", &out, nullptr, nullptr),
               0);
+    std::string mp3 = ail_test_mp3_bytes(tone().data(), RATE / 10, 1, RATE);
+    EXPECT_EQ(
+        AIL_decompress_ASI(mp3.data(), (uint32_t)mp3.size(), "mp3", nullptr, nullptr, nullptr), 0)
+        << "nowhere to put the result";
     EXPECT_NE(std::string(AIL_last_error()).find("ogg"), std::string::npos);
 
     // ADPCM cut in its data, ADPCM that is PCM, and a header only.
@@ -325,14 +431,65 @@ TEST_F(SoundLibrary, RefusesWhatItCannotDecodeWithAReason)
         EXPECT_EQ(out, nullptr) << c.what;
         AIL_mem_free_lock(file);
     }
+    uint8_t* pcm_file = read(pcm);
+    ail_sound_info pcm_info;
+    ASSERT_NE(AIL_WAV_info(pcm_file + 4, &pcm_info), 0);
+    EXPECT_EQ(AIL_decompress_ADPCM(&pcm_info, &out, nullptr), 0);
+    EXPECT_NE(std::string(AIL_last_error()).find("the data is no IMA ADPCM wave"),
+              std::string::npos)
+        << AIL_last_error();
+    EXPECT_EQ(AIL_WAV_info(pcm_file + 4, nullptr), 0) << "nowhere to tell it";
+    AIL_mem_free_lock(pcm_file);
+    // No wave, or no data, to decompress.
+    out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(AIL_decompress_ADPCM(nullptr, &out, nullptr), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_STREQ(AIL_last_error(), "no ADPCM wave to decompress");
+    ail_sound_info no_data = {};
+    EXPECT_EQ(AIL_decompress_ADPCM(&no_data, &out, nullptr), 0);
+    EXPECT_STREQ(AIL_last_error(), "no ADPCM wave to decompress");
+    out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(AIL_decompress_ASI(nullptr, 0, "mp3", &out, nullptr, nullptr), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_STREQ(AIL_last_error(), "no MP3 data to decompress");
     ail_sound_info info;
     EXPECT_EQ(AIL_WAV_info(junk.data(), &info), 0) << "not a buffer of the library";
+    EXPECT_NE(std::string(AIL_last_error()).find("no buffer of the sound library"),
+              std::string::npos);
+    uint8_t* junk_file = read(junk);
+    EXPECT_EQ(AIL_WAV_info(junk_file + 4, &info), 0);
+    EXPECT_NE(std::string(AIL_last_error()).find("no wave file"), std::string::npos);
+    // The byte past a buffer's end is no longer in it.
+    EXPECT_EQ(AIL_WAV_info(junk_file + 4 + junk.size(), &info), 0);
+    EXPECT_NE(std::string(AIL_last_error()).find("no buffer of the sound library"),
+              std::string::npos);
+    uint8_t* adpcm_file = read(adpcm);
+    ASSERT_NE(AIL_WAV_info(adpcm_file + 4, &info), 0);
+    EXPECT_EQ(AIL_decompress_ADPCM(&info, nullptr, nullptr), 0) << "nowhere to put the result";
+    AIL_mem_free_lock(adpcm_file);
+    AIL_mem_free_lock(junk_file);
+
+    // Channels come only from the open output.
+    int other = 0;
+    EXPECT_EQ(AIL_allocate_sample_handle(reinterpret_cast<ail_driver*>(&other)), nullptr);
 
     // Playable data must be PCM of one or two channels.
     ail_sample* sample = AIL_allocate_sample_handle(driver);
     EXPECT_EQ(AIL_set_sample_file(sample, playable(three_channels), 0), 0);
     EXPECT_NE(std::string(AIL_last_error()).find("3 channels"), std::string::npos);
+    std::string fast = sound_wav_pcm(tone(), 1, RATE);
+    const uint32_t too_fast = 400000;
+    std::memcpy(&fast[24], &too_fast, 4);
+    EXPECT_EQ(AIL_set_sample_file(sample, playable(fast), 0), 0);
+    EXPECT_NE(std::string(AIL_last_error()).find("a rate of 400000 frames per second"),
+              std::string::npos)
+        << AIL_last_error();
     EXPECT_EQ(AIL_set_sample_file(sample, playable(adpcm), 0), 0);
+    int local = 0;
+    EXPECT_EQ(AIL_set_sample_file(sample, &local, 0), 0);
+    EXPECT_NE(
+        std::string(AIL_last_error()).find("the sample data is no buffer of the sound library"),
+        std::string::npos);
     EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
 }
 
@@ -352,6 +509,7 @@ TEST_F(SoundLibrary, SamplesPlayToTheirEndAndReportDone)
     } cases[] = {
         {"PCM", playable(sound_wav_pcm(original, 1, RATE)), RATE / 10},
         {"8-bit PCM", playable(sound_wav_pcm(original, 1, RATE, 8)), RATE / 10},
+        {"stereo PCM", playable(sound_wav_pcm(tone(2), 2, RATE)), RATE / 10},
         {"IMA ADPCM", decompressed, SOUND_IMA_ADPCM_BLOCK_FRAMES * 5},
     };
     for (const auto& c : cases) {
@@ -396,6 +554,16 @@ TEST_F(SoundLibrary, ALoopCountPlaysThatManyTimesAndZeroLoopsUntilEnded)
     AIL_end_sample(sample);
     EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
     EXPECT_LT(sound_energy(render_sound(1000), 100).total(), 1e-6);
+
+    // Back to one play after looping; a start while playing starts over.
+    AIL_set_sample_loop_count(sample, 1);
+    AIL_start_sample(sample);
+    render_sound(frames / 2);
+    AIL_start_sample(sample);
+    render_sound(frames - 100);
+    EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_PLAYING);
+    render_sound(200);
+    EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
 }
 
 TEST_F(SoundLibrary, PanAndVolumeShapeTheEnergy)
@@ -403,23 +571,54 @@ TEST_F(SoundLibrary, PanAndVolumeShapeTheEnergy)
     struct {
         const char* what;
         int32_t channels, pan;
+        bool pan_first;  // panned before the sound is attached
     } cases[] = {
-        {"mono, left", 1, 0},
-        {"mono, right", 1, 127},
-        {"stereo, left", 2, 0},
-        {"stereo, right", 2, 127},
+        {"mono, left", 1, 0, false},
+        {"mono, right", 1, 127, false},
+        {"stereo, left", 2, 0, false},
+        {"stereo, right", 2, 127, false},
+        {"stereo, left, panned first", 2, 0, true},
     };
-    for (const auto& c : cases) {
-        ail_sample* sample = channel_with(
-            playable(sound_wav_pcm(tone(c.channels), c.channels, RATE)));
-        AIL_set_sample_pan(sample, c.pan);
-        AIL_start_sample(sample);
-        channel_energy energy = sound_energy(render_sound(RATE / 20), 100);
-        double near = c.pan ? energy.right : energy.left, far = c.pan ? energy.left : energy.right;
-        EXPECT_GT(near, 0.1) << c.what;
-        EXPECT_LT(far, near / 20) << c.what;
-        AIL_release_sample_handle(sample);
-    }
+    auto check = [&](const char* what) {
+        for (const auto& c : cases) {
+            ail_sample* sample = AIL_allocate_sample_handle(driver);
+            if (c.pan_first)
+                AIL_set_sample_pan(sample, c.pan);
+            ASSERT_NE(AIL_set_sample_file(
+                          sample, playable(sound_wav_pcm(tone(c.channels), c.channels, RATE)), 0),
+                      0);
+            if (!c.pan_first)
+                AIL_set_sample_pan(sample, c.pan);
+            AIL_start_sample(sample);
+            channel_energy energy = sound_energy(render_sound(RATE / 20), 100);
+            double near = c.pan ? energy.right : energy.left;
+            double far = c.pan ? energy.left : energy.right;
+            EXPECT_GT(near, 0.1) << what << ", " << c.what;
+            EXPECT_LT(far, near / 20) << what << ", " << c.what;
+            AIL_release_sample_handle(sample);
+        }
+    };
+    check("listener unmoved");
+    // 2D channels sound around the listener wherever it is and whichever
+    // way it faces.
+    ail_provider_cursor cursor = 0;
+    ail_provider* provider = nullptr;
+    const char* name = nullptr;
+    ASSERT_NE(AIL_enumerate_3D_providers(&cursor, &provider, &name), 0);
+    ASSERT_EQ(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
+    ail_listener* listener = AIL_open_3D_listener(provider);
+    AIL_set_3D_position(listener, 1000.0f, 0.0f, 0.0f);
+    AIL_set_3D_orientation(listener, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    check("listener moved and turned");
+
+    // Stereo keeps both channels: opposite ones do not cancel.
+    std::vector<int16_t> opposite = tone(2);
+    for (size_t i = 1; i < opposite.size(); i += 2)
+        opposite[i] = (int16_t)-opposite[i];
+    ail_sample* both = channel_with(playable(sound_wav_pcm(opposite, 2, RATE)));
+    AIL_start_sample(both);
+    EXPECT_GT(sound_energy(render_sound(RATE / 20), 100).total(), 0.06);
+    AIL_release_sample_handle(both);
 
     // Volume scales the amplitude: half the volume, a quarter of the energy.
     const void* data = playable(sound_wav_pcm(tone(1, RATE), 1, RATE));
@@ -435,6 +634,23 @@ TEST_F(SoundLibrary, PanAndVolumeShapeTheEnergy)
     AIL_set_sample_volume(half, 0);
     render_sound(200);
     EXPECT_LT(sound_energy(render_sound(RATE / 20), 100).total(), 1e-6);
+
+    // A channel set up again plays at full volume, centred, once.
+    const int32_t frames = RATE / 10;
+    ail_sample* reused = channel_with(data);
+    AIL_set_sample_volume(reused, 0);
+    AIL_set_sample_pan(reused, 0);
+    AIL_set_sample_loop_count(reused, 0);
+    AIL_start_sample(reused);
+    AIL_init_sample(reused);
+    EXPECT_EQ(AIL_sample_status(reused), (uint32_t)AIL_SAMPLE_DONE) << "set up again, it stops";
+    ASSERT_NE(AIL_set_sample_file(reused, playable(sound_wav_pcm(tone(1, frames), 1, RATE)), 0), 0);
+    AIL_start_sample(reused);
+    channel_energy energy = sound_energy(render_sound(frames - 200), 100);
+    EXPECT_GT(energy.total(), 0.06);
+    EXPECT_NEAR(energy.left, energy.right, 0.01);
+    render_sound(400);
+    EXPECT_EQ(AIL_sample_status(reused), (uint32_t)AIL_SAMPLE_DONE);
 }
 
 TEST_F(SoundLibrary, ThreeDSamplesSoundFromWhereTheyAreAndFadeWithDistance)
@@ -451,10 +667,10 @@ TEST_F(SoundLibrary, ThreeDSamplesSoundFromWhereTheyAreAndFadeWithDistance)
     // A stereo sound plays mixed down to mono.
     const void* data = playable(sound_wav_pcm(tone(2, RATE), 2, RATE));
 
-    auto heard = [&](float x, float y, float z) {
+    auto heard = [&](float x, float y, float z, float near = 10.0f, const void* sound = nullptr) {
         ail_3d_sample* sample = AIL_allocate_3D_sample_handle(provider);
-        EXPECT_NE(AIL_set_3D_sample_file(sample, data), 0) << AIL_last_error();
-        AIL_set_3D_sample_float_distances(sample, 200.0f, 10.0f, 200.0f, 10.0f);
+        EXPECT_NE(AIL_set_3D_sample_file(sample, sound ? sound : data), 0) << AIL_last_error();
+        AIL_set_3D_sample_float_distances(sample, 200.0f, near, 200.0f, near);
         AIL_set_3D_position(sample, x, y, z);
         AIL_start_3D_sample(sample);
         EXPECT_EQ(AIL_3D_sample_status(sample), (uint32_t)AIL_SAMPLE_PLAYING);
@@ -473,11 +689,52 @@ TEST_F(SoundLibrary, ThreeDSamplesSoundFromWhereTheyAreAndFadeWithDistance)
     // amplitude.
     EXPECT_NEAR(heard(0.0f, 0.0f, 105.0f).total() / ahead.total(), 0.25, 0.03);
     EXPECT_LT(heard(0.0f, 0.0f, 250.0f).total(), 1e-6);
+    // Full within the near distance, however far that is.
+    EXPECT_NEAR(heard(0.0f, 0.0f, 100.0f, 100.0f).total() / ahead.total(), 1.0, 0.05);
+    // The mix down is the mean of the two channels: opposite ones cancel.
+    std::vector<int16_t> opposite = tone(2, RATE);
+    for (size_t i = 1; i < opposite.size(); i += 2)
+        opposite[i] = (int16_t)-opposite[i];
+    EXPECT_LT(heard(0.0f, 0.0f, 5.0f, 10.0f, playable(sound_wav_pcm(opposite, 2, RATE))).total(),
+              1e-6);
+
+    // Only the listener moves and turns the listener.
+    AIL_set_3D_position(static_cast<ail_listener*>(nullptr), 0.0f, 0.0f, 1000.0f);
+    AIL_set_3D_orientation(static_cast<ail_listener*>(nullptr), 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    channel_energy still = heard(5.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(still.right, right.right, right.total() / 20);
+    EXPECT_NEAR(still.left, right.left, right.total() / 20);
 
     // Turning the listener to face the world's x puts the same source ahead.
     AIL_set_3D_orientation(listener, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     channel_energy turned = heard(5.0f, 0.0f, 0.0f);
     EXPECT_NEAR(turned.left, turned.right, turned.total() / 20);
+    // Closed, or opened again, the listener is back where it started.
+    AIL_set_3D_position(listener, 0.0f, 0.0f, 1000.0f);
+    AIL_close_3D_listener(listener);
+    right = heard(5.0f, 0.0f, 0.0f);
+    EXPECT_GT(right.right, 3 * right.left);
+    AIL_set_3D_position(listener, 0.0f, 0.0f, 1000.0f);
+    AIL_set_3D_orientation(listener, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    ASSERT_EQ(AIL_open_3D_listener(provider), listener);
+    right = heard(5.0f, 0.0f, 0.0f);
+    EXPECT_GT(right.right, 3 * right.left);
+
+    // 3D channels play once, mono and stereo sounds alike, to their end.
+    const int32_t frames = RATE / 10;
+    for (int32_t channels : {1, 2}) {
+        ail_3d_sample* sample = AIL_allocate_3D_sample_handle(provider);
+        ASSERT_NE(AIL_set_3D_sample_file(
+                      sample, playable(sound_wav_pcm(tone(channels, frames), channels, RATE))),
+                  0);
+        AIL_set_3D_position(sample, 0.0f, 0.0f, 5.0f);
+        AIL_start_3D_sample(sample);
+        EXPECT_GT(sound_energy(render_sound(frames - 200)).total(), 0.03) << channels;
+        EXPECT_EQ(AIL_3D_sample_status(sample), (uint32_t)AIL_SAMPLE_PLAYING) << channels;
+        render_sound(400);
+        EXPECT_EQ(AIL_3D_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE) << channels;
+        AIL_release_3D_sample_handle(sample);
+    }
     AIL_close_3D_listener(listener);
     AIL_close_3D_provider(provider);
 }
@@ -538,11 +795,25 @@ TEST(SoundLibraryLifecycle, StartsOnceAndFailsToOpenWithoutAnOutput)
     EXPECT_EQ(driver, nullptr);
     EXPECT_STRNE(AIL_last_error(), "");
     EXPECT_EQ(AIL_allocate_sample_handle(driver), nullptr);
+    EXPECT_NE(std::string(AIL_last_error()).find("no digital output is open"), std::string::npos);
+    // Of the preferences, the channel count alone is told: 32 unless a test
+    // asks for another.
+    EXPECT_EQ(AIL_get_preference(AIL_PREFERENCE_MIXER_CHANNELS), 32);
+    EXPECT_EQ(AIL_get_preference(AIL_PREFERENCE_MIXER_CHANNELS + 1), 0);
 
     ail_test_set_output(AIL_TEST_OUTPUT_LOOPBACK);
+    AIL_waveOutClose(nullptr);  // nothing open: nothing happens
+    EXPECT_NE(AIL_waveOutOpen(nullptr, nullptr, -1, nullptr), 0) << "nowhere to put the output";
     ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, -1, nullptr), 0);
+    // Closing what is not the output leaves the output open.
+    AIL_waveOutClose(nullptr);
+    AIL_waveOutClose(reinterpret_cast<ail_driver*>(&driver));
+    ail_sample* kept = AIL_allocate_sample_handle(driver);
+    EXPECT_NE(kept, nullptr);
+    AIL_release_sample_handle(kept);
     ail_driver* second = nullptr;
     EXPECT_NE(AIL_waveOutOpen(&second, nullptr, -1, nullptr), 0) << "one output at a time";
+    EXPECT_NE(std::string(AIL_last_error()).find("already open"), std::string::npos);
     ail_test_set_channel_count(3);
     ASSERT_EQ(AIL_get_preference(AIL_PREFERENCE_MIXER_CHANNELS), 3);
     // Channels still held when the output closes stay harmless handles until
@@ -554,6 +825,167 @@ TEST(SoundLibraryLifecycle, StartsOnceAndFailsToOpenWithoutAnOutput)
     EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
     AIL_release_sample_handle(sample);
     AIL_shutdown();
+    EXPECT_STRNE(AIL_last_error(), "");
     EXPECT_EQ(AIL_startup(), 1) << "started afresh";
+    EXPECT_STREQ(AIL_last_error(), "") << "a start clears the last error";
     test_reset_state();
+}
+
+// 3D channels come from the provider while it is open; closing the output
+// closes the provider, which must be opened again on the next output.
+TEST_F(SoundLibrary, The3DProviderGivesChannelsOnlyWhileItIsOpen)
+{
+    ail_provider_cursor cursor = 0;
+    ail_provider* provider = nullptr;
+    const char* name = nullptr;
+    ASSERT_NE(AIL_enumerate_3D_providers(&cursor, &provider, &name), 0);
+    auto refused = [&](const char* why) {
+        EXPECT_EQ(AIL_allocate_3D_sample_handle(provider), nullptr);
+        EXPECT_NE(std::string(AIL_last_error()).find(why), std::string::npos) << AIL_last_error();
+    };
+    refused("the 3D provider is not open");
+    EXPECT_NE(AIL_open_3D_provider(nullptr), AIL_3D_NO_ERROR);
+    EXPECT_EQ(AIL_open_3D_listener(provider), nullptr);
+    EXPECT_STREQ(AIL_last_error(), "the 3D provider is not open");
+
+    ASSERT_EQ(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
+    ail_3d_sample* sample = AIL_allocate_3D_sample_handle(provider);
+    EXPECT_NE(sample, nullptr);
+    AIL_release_3D_sample_handle(sample);
+    AIL_close_3D_provider(provider);
+    refused("the 3D provider is not open");
+
+    ASSERT_EQ(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
+    AIL_waveOutClose(driver);
+    EXPECT_NE(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
+    EXPECT_NE(std::string(AIL_last_error()).find("needs an open digital output"),
+              std::string::npos);
+    ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, -1, nullptr), 0);
+    refused("the 3D provider is not open");
+}
+
+// Calls on no channel at all do nothing and report nothing playing.
+TEST_F(SoundLibrary, NullChannelsAreHarmless)
+{
+    ail_sample* sample = nullptr;
+    ail_3d_sample* sample_3d = nullptr;
+    int local = 0;
+    EXPECT_EQ(AIL_set_sample_file(sample, &local, 0), 0);
+    EXPECT_EQ(AIL_set_3D_sample_file(sample_3d, &local), 0);
+    AIL_init_sample(sample);
+    AIL_set_sample_loop_count(sample, 2);
+    AIL_set_3D_sample_loop_count(sample_3d, 2);
+    AIL_set_sample_volume(sample, 10);
+    AIL_set_3D_sample_volume(sample_3d, 10);
+    AIL_set_sample_pan(sample, 10);
+    AIL_set_3D_sample_float_distances(sample_3d, 10.0f, 1.0f, 10.0f, 1.0f);
+    AIL_set_3D_position(sample_3d, 1.0f, 2.0f, 3.0f);
+    AIL_set_3D_velocity_vector(sample_3d, 1.0f, 2.0f, 3.0f);
+    AIL_start_sample(sample);
+    AIL_start_3D_sample(sample_3d);
+    AIL_end_sample(sample);
+    AIL_end_3D_sample(sample_3d);
+    EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
+    EXPECT_EQ(AIL_3D_sample_status(sample_3d), (uint32_t)AIL_SAMPLE_DONE);
+    AIL_release_sample_handle(sample);
+    AIL_release_3D_sample_handle(sample_3d);
+    EXPECT_EQ(sound_energy(render_sound(1000)).total(), 0.0);
+}
+
+// A channel held while the output closes takes no sound and touches none of
+// the next output's channels; the sounds decoded before play again on it.
+TEST_F(SoundLibrary, AChannelHeldAcrossTheOutputsCloseTouchesNothingAfter)
+{
+    const void* data = playable(sound_wav_pcm(tone(1, RATE), 1, RATE));
+    ail_sample* held = channel_with(data);
+    AIL_start_sample(held);
+    AIL_waveOutClose(driver);
+    EXPECT_EQ(AIL_sample_status(held), (uint32_t)AIL_SAMPLE_DONE);
+    EXPECT_EQ(AIL_set_sample_file(held, data, 0), 0);
+
+    ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, -1, nullptr), 0);
+    ail_sample* fresh = channel_with(data);
+    AIL_start_sample(fresh);
+    AIL_end_sample(held);
+    AIL_set_sample_volume(held, 0);
+    AIL_start_sample(held);
+    EXPECT_EQ(AIL_sample_status(fresh), (uint32_t)AIL_SAMPLE_PLAYING);
+    EXPECT_GT(sound_energy(render_sound(RATE / 20), 100).total(), 0.06);
+    AIL_release_sample_handle(held);
+    AIL_release_sample_handle(fresh);
+}
+
+TEST_F(SoundLibrary, AttachingStopsTheChannelAndADetachedChannelStaysSilent)
+{
+    const void* kept = playable(sound_wav_pcm(tone(1, RATE), 1, RATE));
+    ail_sample* playing = channel_with(kept);
+    AIL_set_sample_loop_count(playing, 0);
+    AIL_start_sample(playing);
+    render_sound(100);
+    ASSERT_NE(AIL_set_sample_file(playing, kept, 0), 0);
+    EXPECT_EQ(AIL_sample_status(playing), (uint32_t)AIL_SAMPLE_DONE) << "attaching stops";
+    EXPECT_EQ(sound_energy(render_sound(1000), 200).total(), 0.0);
+
+    // The sound of a buffer given back is gone from its channel, whatever
+    // other sound stays.
+    uint8_t* gone = read(sound_wav_pcm(tone(1, RATE), 1, RATE));
+    ail_sample* sample = channel_with(gone + 4);
+    AIL_mem_free_lock(gone);
+    AIL_start_sample(sample);
+    EXPECT_EQ(AIL_sample_status(sample), (uint32_t)AIL_SAMPLE_DONE);
+    EXPECT_EQ(sound_energy(render_sound(1000), 200).total(), 0.0);
+
+    // A sound read after another was given back is the new sound, though its
+    // buffer may take the old one's place.
+    const int32_t frames = 400;
+    const std::string quiet_wave = sound_wav_pcm(std::vector<int16_t>(frames, 0), 1, RATE);
+    uint8_t* loud = read(sound_wav_pcm(tone(1, frames), 1, RATE));
+    ASSERT_NE(AIL_set_sample_file(sample, loud + 4, 0), 0);
+    AIL_mem_free_lock(loud);
+    uint8_t* quiet = read(quiet_wave);
+    ASSERT_NE(AIL_set_sample_file(sample, quiet + 4, 0), 0);
+    AIL_start_sample(sample);
+    EXPECT_EQ(sound_energy(render_sound(frames)).total(), 0.0);
+    AIL_release_sample_handle(sample);
+    AIL_release_sample_handle(playing);
+}
+
+// The output gives channels while it has sources; then it says why not.
+TEST_F(SoundLibrary, ChannelsRunOutWithAReason)
+{
+    std::vector<ail_sample*> channels;
+    ail_sample* sample = nullptr;
+    while (channels.size() < 100000 && (sample = AIL_allocate_sample_handle(driver)) != nullptr)
+        channels.push_back(sample);
+    EXPECT_EQ(sample, nullptr);
+    EXPECT_NE(std::string(AIL_last_error()).find("making a channel failed"), std::string::npos)
+        << AIL_last_error();
+    AIL_release_sample_handle(channels.back());
+    channels.pop_back();
+    sample = AIL_allocate_sample_handle(driver);
+    EXPECT_NE(sample, nullptr) << "a released channel's source is free again";
+    channels.push_back(sample);
+    for (ail_sample* channel : channels)
+        AIL_release_sample_handle(channel);
+}
+
+// Shutting down releases what is still held and closes the output, so that
+// the library starts afresh.
+TEST_F(SoundLibrary, ShuttingDownReleasesChannelsAndTheOutput)
+{
+    ail_provider_cursor cursor = 0;
+    ail_provider* provider = nullptr;
+    const char* name = nullptr;
+    ASSERT_NE(AIL_enumerate_3D_providers(&cursor, &provider, &name), 0);
+    ASSERT_EQ(AIL_open_3D_provider(provider), AIL_3D_NO_ERROR);
+    ASSERT_NE(AIL_allocate_3D_sample_handle(provider), nullptr);
+    uint8_t* file = read(sound_wav_pcm(tone(), 1, RATE));
+    ail_sample* sample = channel_with(file + 4);
+    AIL_start_sample(sample);
+    AIL_shutdown();
+    ail_sound_info info;
+    EXPECT_EQ(AIL_WAV_info(file + 4, &info), 0) << "its buffers are given back";
+    ASSERT_EQ(AIL_startup(), 1);
+    ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, -1, nullptr), 0) << AIL_last_error();
+    EXPECT_EQ(sound_energy(render_sound(1000)).total(), 0.0);
 }

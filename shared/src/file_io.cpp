@@ -1,5 +1,6 @@
 #include "file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -47,22 +48,22 @@ void write_int32_le(char* bytes, int32_t value)
 
 // Checks the type and the version of a header image, with the found values
 // and messages of both header checks.
-int check_header(const char* header, const char* filename, int32_t file_type, int32_t file_version)
+bool check_header(const char* header, const char* filename, int32_t file_type, int32_t file_version)
 {
     file_hdr_type_found = read_int32_le(header + 64);
     if (file_hdr_type_found != file_type) {
         LOG_ERROR("Wrong file type in '%s', found %ld expected %ld\n", filename,
                   (long)file_hdr_type_found, (long)file_type);
         file_hdr_version_found = 0;
-        return 0;
+        return false;
     }
     file_hdr_version_found = read_int32_le(header + 68);
     if (file_hdr_version_found != file_version) {
         LOG_ERROR("Wrong file version in '%s', found %ld expected %ld\n", filename,
                   (long)file_hdr_version_found, (long)file_version);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 file_replace_hook replace_hook;
@@ -325,7 +326,7 @@ int file_write(FILE* file, const void* data_ptr, int32_t n)
         return 0;
     }
     if (std::fwrite(data_ptr, 1, (size_t)n, file) != (size_t)n) {
-        LOG_ERROR("Unable to write %ld bytes", (long)n);
+        LOG_ERROR("Unable to write %ld bytes\n", (long)n);
         return 0;
     }
     return 1;
@@ -371,7 +372,7 @@ int64_t fsize(FILE* file)
     fseeko(file, 0, SEEK_END);
     off_t size = ftello(file);
     fseeko(file, position, SEEK_SET);
-    return size < 0 ? 0 : (int64_t)size;
+    return std::max((int64_t)size, (int64_t)0);  // -1 from a stream that cannot seek
 }
 
 int32_t file_bytes_left(FILE* file)
@@ -542,11 +543,9 @@ FILE* file_open_replace_version_text(const char* filename, int32_t file_type, in
                   filename, r->temp, std::strerror(error));
         return nullptr;
     }
-    // The header names the file it belongs to, not the temporary one.
-    if (!write_text_header(file, filename, file_type, file_version)) {
-        abandon_replace(file, r->temp, filename, "writing", errno);
-        return nullptr;
-    }
+    // The header names the file it belongs to, not the temporary one. A
+    // failed write of it leaves the stream's error, which the close refuses.
+    write_text_header(file, filename, file_type, file_version);
     r->file = file;
     return file;
 }
@@ -878,20 +877,19 @@ int file_source_refill(file_source* src, int32_t n)
     int32_t have = (int32_t)(src->end - src->data);
     if (!src->file || n - have > src->file_left)
         return 0;
-    int32_t wanted = n - have > src->block ? n - have : src->block;
-    int32_t more = wanted < src->file_left ? wanted : src->file_left;
+    int32_t wanted = std::max<int32_t>(n - have, src->block);  // a block at least
+    int32_t more = std::min<int32_t>(wanted, src->file_left);
     if (have + more > src->capacity) {
         char* buffer = (char*)MALLOC((size_t)(have + more));
         if (!buffer)
             return 0;
-        if (have > 0)
-            std::memcpy(buffer, src->data, (size_t)have);
+        std::copy(src->data, src->data + have, buffer);  // none before the first fill
         if (src->buffer)
             FREE(src->buffer);
         src->buffer = buffer;
         src->capacity = have + more;
-    } else if (have > 0) {
-        std::memmove(src->buffer, src->data, (size_t)have);
+    } else {
+        std::copy(src->data, src->data + have, src->buffer);  // to the front: no overlap lost
     }
     src->data = src->buffer;
     src->end = src->buffer + have;
@@ -1051,8 +1049,8 @@ namespace {
 // "%s\\%s" of a search directory and a name; 0 when it does not fit.
 int join_search_path(char* buffer, size_t size, const char* directory, const char* filename)
 {
-    int n = std::snprintf(buffer, size, "%s\\%s", directory, filename);
-    return n >= 0 && (size_t)n < size;
+    // An encoding error (-1) is as large as a size can be: it does not fit.
+    return (size_t)std::snprintf(buffer, size, "%s\\%s", directory, filename) < size;
 }
 
 }  // namespace

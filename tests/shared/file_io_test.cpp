@@ -48,7 +48,7 @@ TEST_F(FileIo, BinaryHeaderRoundTripAndBanner)
     FILE* out = file_open_write_version_bin(path.c_str(), 13, 155);
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(file_write(out, "data", 4), 1);
-    file_close(out);
+    EXPECT_EQ(file_close(out), 1);
     std::string bytes = dir.read("a.enw");
     ASSERT_EQ(bytes.size(), 104u);
     EXPECT_EQ(bytes.substr(0, 18), "ZORLANDI SOFTWORKS");
@@ -103,11 +103,14 @@ TEST_F(FileIo, BinaryHeaderRefusals)
         EXPECT_EQ(log.errors(), std::vector<std::string>{expected});
     }
 
+    // A missing file found no header: the values of the last one go.
     int found = -1;
     EXPECT_EQ(
         file_open_search_verify_version_bin(dir.file("missing").c_str(), nullptr, 13, 155, &found),
         nullptr);
     EXPECT_EQ(found, 0);
+    EXPECT_EQ(file_hdr_type_found, 0);
+    EXPECT_EQ(file_hdr_version_found, 0);
 }
 
 namespace {
@@ -362,6 +365,37 @@ TEST_F(FileIo, StringRecordsPadToTheBoundary)
     EXPECT_TRUE(log.errors().empty());
 }
 
+// A stream that takes only so many bytes (an unbuffered stream over a fixed
+// buffer): the string record fails at the part that does not fit, with its
+// own line.
+TEST_F(FileIo, AStringRecordThatCannotBeWrittenWholeFails)
+{
+    struct Case {
+        size_t room;
+        int result;
+        const char* error;  // "" for none
+    } cases[] = {
+        {3, 0, "Unable to write 4 bytes|Could not NULL write_str_bin."},
+        {6, 0, "Unable to write 3 bytes|Could not write_geo_str 'ab'"},
+        {7, 0, "Unable to write 1 bytes|Could not write_str_bin junk char."},
+        {8, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        log.clear();
+        std::string room(c.room, '\0');
+        FILE* file = fmemopen(room.data(), room.size(), "w");
+        ASSERT_NE(file, nullptr);
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        EXPECT_EQ(write_str_bin(file, "ab", 4), c.result);
+        std::fclose(file);
+        std::string errors;
+        for (const std::string& error : log.errors())
+            errors += (errors.empty() ? "" : "|") + error;
+        EXPECT_EQ(errors, c.error);
+    }
+}
+
 TEST_F(FileIo, AStringReadLeavesTheStreamJustAfterItsRecord)
 {
     // The reader takes more of the file than the record at once; what it
@@ -453,6 +487,49 @@ TEST_F(FileIo, ASourceHandsOutTheStreamInOrderWhateverTheReadSizes)
     }
 }
 
+// A read the window cannot grow for fails and takes nothing; the heap back,
+// the same read takes the bytes where they were.
+TEST_F(FileIo, ASourceReadTheWindowCannotGrowForTakesNothing)
+{
+    std::string bytes(2000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char)(i % 251);
+    FILE* in = file_with_bytes(bytes);
+    file_source src;
+    file_source_open(&src, in);
+    std::string got(256, '\0');
+    ASSERT_EQ(file_source_read(&src, got.data(), 256), 1);
+    heap_fail_nth_allocation(1);
+    EXPECT_EQ(file_source_read(&src, got.data(), 10), 0);
+    heap_fail_nth_allocation(0);
+    got.assign(10, '\0');
+    ASSERT_EQ(file_source_read(&src, got.data(), 10), 1);
+    EXPECT_EQ(got, bytes.substr(256, 10));
+    file_source_close(&src);
+    std::fclose(in);
+}
+
+// A source reads ahead a block of the stream at a time: the first within
+// the stream's own buffer, each later one twice as large, up to 64 KB.
+TEST_F(FileIo, ASourceReadsAheadInDoublingBlocksUpTo64K)
+{
+    std::string bytes(300000, 'b');
+    FILE* in = file_with_bytes(bytes);
+    file_source src;
+    file_source_open(&src, in);
+    std::vector<long> positions;
+    char byte;
+    for (size_t taken = 0; taken < bytes.size(); ++taken) {
+        ASSERT_EQ(file_source_read(&src, &byte, 1), 1);
+        if (positions.empty() || positions.back() != std::ftell(in))
+            positions.push_back(std::ftell(in));
+    }
+    EXPECT_EQ(positions, (std::vector<long>{256, 768, 1792, 3840, 7936, 16128, 32512, 65280, 130816,
+                                            196352, 261888, 300000}));
+    file_source_close(&src);
+    std::fclose(in);
+}
+
 TEST_F(FileIo, CorruptStringRecordsAreRefused)
 {
     const std::string cases[] = {
@@ -523,9 +600,19 @@ TEST_F(FileIo, ReadWriteAndSize)
     EXPECT_EQ(std::string(buffer, 4), "6789");
     EXPECT_EQ(file_read(file, buffer, 1), 0);
     EXPECT_EQ(file_read(file, buffer, 0), 0);
-    file_close(file);
-    EXPECT_EQ(log.errors(), (std::vector<std::string>{"Unable to read 1 bytes",
-                                                      "Cannot read 0 bytes from file"}));
+    EXPECT_EQ(file_read(file, nullptr, 1), 0);
+    EXPECT_EQ(file_read(nullptr, buffer, 1), 0);
+    EXPECT_EQ(file_write(file, nullptr, 1), 0);
+    EXPECT_EQ(file_write(nullptr, buffer, 1), 0);
+    EXPECT_EQ(file_write(file, buffer, 0), 0);
+    EXPECT_EQ(file_close(file), 1);
+    EXPECT_EQ(file_close(nullptr), 0);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{
+                  "Unable to read 1 bytes", "Cannot read 0 bytes from file",
+                  "Cannot read to a NULL data_ptr", "Cannot read from a NULL file",
+                  "Cannot write from a NULL data_ptr", "Cannot write from a NULL file",
+                  "Cannot write 0 bytes to file", "Cannot close a NULL file"}));
 
     // A stream with no file behind it is measured by seeking, and left where it was.
     char bytes[] = "0123456789";
@@ -978,5 +1065,24 @@ TEST(FileNames, ExtensionsAndParts)
         EXPECT_STREQ(get_pathname(full), c.path) << c.full;
         EXPECT_STREQ(get_filename_ext(full), c.ext) << c.full;
         EXPECT_STREQ(get_base_filename(full), c.base) << c.full;
+    }
+
+    // A folder with its separator, or a base name, of up to 1023 characters
+    // is given whole; a longer one is refused with a line, never cut.
+    for (size_t length : {1023u, 1024u}) {
+        SCOPED_TRACE(length);
+        log.clear();
+        std::string folder(length - 1, 'f');
+        std::string name = folder + "\\" + std::string(length, 'b') + ".txt";
+        const char* path = get_pathname(name.c_str());
+        const char* base = get_base_filename(name.c_str());
+        if (length == 1023) {
+            EXPECT_EQ(std::string(path), folder);
+            EXPECT_EQ(std::string(base), std::string(length, 'b'));
+        } else {
+            EXPECT_EQ(path, nullptr);
+            EXPECT_EQ(base, nullptr);
+            EXPECT_EQ(log.errors().size(), 2u);
+        }
     }
 }

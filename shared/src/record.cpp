@@ -272,7 +272,6 @@ int release_owned(const record_type* type, void* rec, nesting* levels)
 int release_record(const record_type* type, void* rec, nesting* levels)
 {
     int released = release_owned(type, rec, levels);
-    set_template(type, rec);
     FREE(rec);
     return released;
 }
@@ -333,7 +332,6 @@ int free_array(const record_type* type, void* array, int32_t array_size, nesting
             LOG_WARNING("%s_ref_cnt is not 0 for %s\n", type->name, name ? name : "(null)");
         }
         released &= release_owned(type, rec, levels);
-        set_template(type, rec);
     }
     FREE(array);
     --levels->depth;
@@ -686,7 +684,8 @@ void* take_bytes(const record_field& field, source* src, const void* rec)
         src->bytes.data += 4;
         left -= 4;
     }
-    long padded = length > 0 ? (long)length + (4 - length % 4) % 4 : 0;
+    // Only a length that is the expected one, above 0, is padded and taken.
+    long padded = (long)length + (4 - length % 4) % 4;
     if (expected <= 0 || length != expected || padded > left) {
         LOG_ERROR("Bad %s length = %ld, expected %ld with %ld bytes left\n", field.name,
                   (long)length, (long)expected, left);

@@ -117,6 +117,16 @@ RECORD_END(rt_holder, PLAIN)
 
 int rt_holders_released = 0;
 
+// A holder of nothing but a tagged record.
+struct rt_wrap {
+    int32_t wrap_type;
+    void* wrapped;
+};
+RECORD_BEGIN(rt_wrap, 8)
+    REC_WORDS(wrap_type)
+    REC_VARIANT(wrap_type, wrapped, rt_shapes)
+RECORD_END(rt_wrap, PLAIN)
+
 void rt_holder_release(void*)
 {
     ++rt_holders_released;
@@ -320,6 +330,12 @@ TEST(RecordStream, NullArgumentsAreRefusedWithOneLineEach)
     LogCapture log;
     FILE* file = std::tmpfile();
     rt_node* node = malloc_rt_node("n");
+    rt_node* array = malloc_rt_node_array(1);
+    rt_node* list = nullptr;
+    int32_t size = 0;
+    rt_node* member = malloc_rt_node("m");
+    add_to_rt_node_list(&list, &size, member);
+    free_rt_node(member);  // the list's reference stays
     const struct {
         std::function<bool()> refused;
         const char* error;
@@ -347,7 +363,16 @@ TEST(RecordStream, NullArgumentsAreRefusedWithOneLineEach)
          "Cannot free_rt_node_array with NULL rt_node_array."},
         {[] { return !free_rt_node_list(nullptr); },
          "Cannot free_rt_node_list with NULL rt_node_list."},
+        {[&] { return !free_rt_node_array(array, 0); }, "Bad rt_node_array_size = 0"},
         {[] { return !malloc_rt_node_array(0); }, "Bad rt_node_array_size = 0"},
+        {[&] { return !add_to_rt_node_list(nullptr, &size, node); },
+         "Cannot add_to_rt_node_list with NULL rt_node_list."},
+        {[&] { return !add_to_rt_node_list(&list, nullptr, node); },
+         "Cannot add_to_rt_node_list with NULL rt_node_list_size."},
+        {[&] { return !add_to_rt_node_list(&list, &size, nullptr); },
+         "Cannot add_to_rt_node_list with NULL rt_node_ptr."},
+        {[&] { return !remove_from_rt_node_list(&list, &size, node); },
+         "rt_node_ptr is not a member of rt_node_list."},
     };
     for (const auto& c : cases) {
         log.clear();
@@ -356,6 +381,11 @@ TEST(RecordStream, NullArgumentsAreRefusedWithOneLineEach)
     }
     EXPECT_EQ(file_contents(file), "");
     std::fclose(file);
+    // Nothing refused changed: the list still holds its one member.
+    EXPECT_EQ(size, 1);
+    EXPECT_EQ(node->rt_node_ref_cnt, 1);
+    EXPECT_EQ(free_rt_node_list(list), 1);
+    EXPECT_EQ(free_rt_node_array(array, 1), 1);
     EXPECT_EQ(free_rt_node(node), 1);
 }
 
@@ -520,6 +550,21 @@ TEST(RecordStream, TaggedRecordsFollowTheirTag)
     bare->shape_type = 5;
     EXPECT_EQ(free_rt_node(bare), 0);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Unknown shape_type = 5"});
+
+    // A record that holds nothing but the tagged record is left whole, so
+    // that its holder can set the tag right and free it then, once.
+    log.clear();
+    rt_wrap* wrap = malloc_rt_wrap();
+    wrap->wrap_type = 1;
+    wrap->wrapped = malloc_rt_box();
+    const int64_t blocks = heap_live_blocks();
+    wrap->wrap_type = 7;
+    EXPECT_EQ(free_rt_wrap(wrap), 0);
+    EXPECT_EQ(heap_live_blocks(), blocks);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Unknown wrap_type = 7"});
+    wrap->wrap_type = 1;
+    EXPECT_EQ(free_rt_wrap(wrap), 1);
+    EXPECT_EQ(heap_live_blocks(), blocks - 2);
 }
 
 TEST(RecordCounted, ReferenceCountRules)

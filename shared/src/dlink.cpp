@@ -1,6 +1,7 @@
 #include "dlink.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "debug.h"
 
@@ -71,7 +72,7 @@ dlink* dlink_find(dlink* head, const char* key_str)
         return nullptr;
     dlink* node = head;
     do {
-        if (node->dlink_key_str && std::strcmp(node->dlink_key_str, key_str) == 0)
+        if (node->dlink_key_str && std::string_view(node->dlink_key_str) == key_str)
             return node;
         node = node->next_ptr;
     } while (node && node != head);

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -451,7 +452,7 @@ int rename_file(const char* src_filename, const char* dest_filename)
 {
     REFUSE_NULL(src_filename, "rename_file", "src_filename", 0);
     REFUSE_NULL(dest_filename, "rename_file", "dest_filename", 0);
-    if (std::strcmp(src_filename, dest_filename) == 0) {
+    if (std::string_view(src_filename) == dest_filename) {
         LOG_ERROR("Cannot rename a file to the same name: %s!\n", src_filename);
         return 0;
     }

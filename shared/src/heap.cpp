@@ -22,7 +22,7 @@
 namespace {
 
 int32_t allocations_until_fault = 0;  // 0: no fault planned
-int fault_fired = 0;
+bool fault_fired = false;
 int64_t live_blocks = 0;
 
 // Takes one allocation off the countdown; true when this one is to fail.
@@ -30,7 +30,7 @@ bool fault_now(void)
 {
     if (allocations_until_fault <= 0 || --allocations_until_fault > 0)
         return false;
-    fault_fired = 1;
+    fault_fired = true;
     return true;
 }
 
@@ -80,7 +80,7 @@ char* heap_strdup(const char* char_ptr, const char* file, long line)
 void heap_fail_nth_allocation(int32_t nth)
 {
     allocations_until_fault = nth > 0 ? nth : 0;
-    fault_fired = 0;
+    fault_fired = false;
 }
 
 int heap_fault_fired(void)

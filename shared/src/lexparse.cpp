@@ -1,6 +1,7 @@
 #include "lexparse.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "debug.h"
 #include "heap.h"
@@ -74,7 +75,7 @@ int32_t lex_token_class(const char* text)
 
 }  // namespace
 
-int lex_reset(void)
+void lex_reset(void)
 {
     lex_line_cnt = 0;
     lex_history_pos = 0;
@@ -83,12 +84,12 @@ int lex_reset(void)
     // text over into this one.
     lex_negative_pending = 0;
     lex_input_ended = 0;
-    return 1;
 }
 
 int32_t lex_token_history(int32_t k)
 {
-    return (k + lex_history_pos + 3 * LEX_HISTORY_SIZE) % LEX_HISTORY_SIZE;
+    int32_t slot = (k + lex_history_pos) % LEX_HISTORY_SIZE;
+    return slot < 0 ? slot + LEX_HISTORY_SIZE : slot;
 }
 
 int lex_set_number_tokens(int32_t integer_token, int32_t real_token)
@@ -159,7 +160,7 @@ int32_t lex_yymlex(void)
     std::memcpy(lower, text, sizeof lower);
     to_lower_case(lower);
     for (const lex_token_trans* entry = lex_token_trans_tab;; ++entry) {
-        if (std::strcmp(lower, entry->lex_token_str) == 0)
+        if (std::string_view(lower) == entry->lex_token_str)
             return entry->lex_token_id;
         if (entry[1].lex_token_id == 0)
             break;

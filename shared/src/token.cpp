@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "debug.h"
 #include "str_util.h"
@@ -104,7 +105,7 @@ char* token_get_signed(FILE* token_file, int16_t* line_cnt, int* negate)
 {
     char* token = get_next_token(token_file, line_cnt);
     *negate = 0;
-    if (token && std::strcmp(token, "-") == 0) {
+    if (token && std::string_view(token) == "-") {
         *negate = 1;
         token = get_next_token(token_file, line_cnt);
     }
@@ -113,11 +114,10 @@ char* token_get_signed(FILE* token_file, int16_t* line_cnt, int* negate)
 
 }  // namespace
 
-int token_reset(void)
+void token_reset(void)
 {
     token_clear_state();
     token_state_file = nullptr;
-    return 1;
 }
 
 void token_file_closed(FILE* file)
@@ -182,7 +182,7 @@ int read_next_token_line(FILE* token_file, int16_t* line_cnt)
         }
         if (used > 0 && !token_close(line_cnt))
             return 0;
-        if (std::strcmp(delim, "\"") == 0) {
+        if (std::string_view(delim) == "\"") {
             // The quoted string is kept as written, quotes and escapes included.
             const char* quote = token_closing_quote(cursor);
             if (!quote) {
@@ -193,7 +193,7 @@ int read_next_token_line(FILE* token_file, int16_t* line_cnt)
             if (!token_close_text(cursor, length, line_cnt))
                 return 0;
             cursor += length;
-        } else if (std::strcmp(delim, " ") == 0) {
+        } else if (std::string_view(delim) == " ") {
             ++cursor;
         } else {
             size_t length = std::strlen(delim);
@@ -233,13 +233,13 @@ char* get_next_token(FILE* token_file, int16_t* line_cnt)
         token_index = (int16_t)(token_index + 1);
         // Comments nest, and are skipped also when an earlier call ended
         // inside one.
-        if (std::strcmp(token, "/*") == 0) {
+        if (std::string_view(token) == "/*") {
             token_comment_depth = (int16_t)(token_comment_depth + 1);
             token_comment_line = *line_cnt;
             continue;
         }
         if (token_comment_depth > 0) {
-            if (std::strcmp(token, "*/") == 0)
+            if (std::string_view(token) == "*/")
                 token_comment_depth = (int16_t)(token_comment_depth - 1);
             continue;
         }

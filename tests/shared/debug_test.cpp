@@ -128,6 +128,7 @@ TEST_F(DebugLog, AHeldLogGoesIntoItsFileOnceNamed)
 {
     std::string path = dir.file("debug.txt");
     ASSERT_EQ(debug_open_held(), 1);
+    EXPECT_EQ(debug_log.held, 1);
     LOG_NOTICE("%s\n", "starting");
     LOG_ERROR("%s\n", "held error");
     LOG_WARNING("%s\n", "held warning");
@@ -277,6 +278,25 @@ TEST_F(DebugLog, MutingHidesEveryKindAndNests)
     EXPECT_EQ(log.errors(), std::vector<std::string>{"shown"});
     EXPECT_EQ(log.warnings(), std::vector<std::string>{"shown"});
     EXPECT_EQ(log.notices(), std::vector<std::string>{"shown"});
+}
+
+// An end without its begin changes nothing: the next mute or quiet still
+// hides what it should.
+TEST_F(DebugLog, AnEndWithoutItsBeginLeavesTheNextMuteWhole)
+{
+    LogCapture log;
+    debug_mute_end();
+    debug_quiet_end();
+    debug_mute_begin();
+    LOG_ERROR("hidden\n");
+    LOG_WARNING("hidden\n");
+    LOG_NOTICE("hidden\n");
+    debug_mute_end();
+    debug_quiet_begin();
+    LOG_ERROR("hidden\n");
+    debug_quiet_end();
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(debug_log.error_count, 0);
 }
 
 TEST_F(DebugLog, LongBaseNameAndLineWidenTheirColumns)

@@ -70,9 +70,9 @@ using Numbers = std::vector<int32_t>;
 
 TEST_F(Lex, TokenNumbersOfKeywordsClassesAndCharacters)
 {
-    start("Spaz_Model_Name Arms { 12 , 1.5 } ; \\path \"any text\" 1..2 x%y\n");
-    EXPECT_EQ(all_tokens(),
-              (Numbers{260, 257, 123, 258, ',', 258, '}', ';', 257, 259, 258, 261, 258, 257}));
+    start("Spaz_Model_Name Arms { 12 , 1.5 } ; \\path \"any text\" 1..2 x%y zone 9 0\n");
+    EXPECT_EQ(all_tokens(), (Numbers{260, 257, 123, 258, ',', 258, '}', ';', 257, 259, 258, 261,
+                                     258, 257, 257, 258, 258}));
     // The ring keeps the texts as written.
     EXPECT_EQ(ring(0), "Spaz_Model_Name");
     EXPECT_EQ(ring(1), "Arms");
@@ -141,6 +141,7 @@ TEST_F(Lex, HistoryRingWrapsAndTheReadPositionFollowsTheActions)
     start(text);
     EXPECT_EQ(lex_token_history(-1), 63);
     EXPECT_EQ(lex_token_history(-192), 0);
+    EXPECT_EQ(lex_token_history(-1000), 24);
     EXPECT_EQ(all_tokens().size(), 65u);
     EXPECT_EQ(std::string(lex_history_ring[0]), "w64");
     EXPECT_EQ(std::string(lex_history_ring[63]), "w63");

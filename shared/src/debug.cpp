@@ -247,7 +247,7 @@ int debug_log_written(void)
 
 const char* debug_time_str(void)
 {
-    static char buffer[32];
+    static char buffer[TIME_TEXT_SIZE];
     return format_local_time(std::time(nullptr), buffer, sizeof buffer);
 }
 

@@ -485,7 +485,7 @@ int32_t file_time(const char* filename)
 
 const char* file_time_str(void)
 {
-    static char buffer[32];
+    static char buffer[TIME_TEXT_SIZE];
     return format_local_time(std::time(nullptr), buffer, sizeof buffer);
 }
 
@@ -865,9 +865,8 @@ void file_source_image(file_source* src, char* data, const char* end)
 void file_source_close(file_source* src)
 {
     // What the window holds beyond the last byte taken goes back to the stream.
-    long unread = (long)(src->end - src->data);
-    if (src->file && unread > 0)
-        std::fseek(src->file, -unread, SEEK_CUR);
+    if (src->file && src->end != src->data)
+        std::fseek(src->file, -(long)(src->end - src->data), SEEK_CUR);
     if (src->buffer)
         FREE(src->buffer);
     *src = {};

@@ -98,7 +98,7 @@ char* format_local_time(int64_t time, char* buffer, size_t size)
 
 const char* time_to_str(int32_t time)
 {
-    static char buffer[32];
+    static char buffer[TIME_TEXT_SIZE];
     return format_local_time(time, buffer, sizeof buffer);
 }
 

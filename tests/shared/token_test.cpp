@@ -221,12 +221,15 @@ TEST_F(Token, UngetStepsBackOnceAndNeverBeforeTheLine)
 
 TEST_F(Token, AReaderWithoutResetNeverSeesThePreviousFile)
 {
-    // The previous file is closed with tokens left on its line; the next
-    // file may well get the same stream.
-    FILE* first = open_text("a1 a2 a3\n");
-    EXPECT_STREQ(get_next_token(first, &line_cnt_), "a1");
-    close(first);
-    EXPECT_EQ(tokens_of("b1\n"), (Tokens{"b1"}));
+    // The previous file is closed with tokens left on its line; a later
+    // file may well get the same stream (the heap hands its memory out
+    // again within these rounds), and still starts at its own first token.
+    std::string path = dir_.write("again.txt", "first second\n");
+    for (int round = 0; round < 200; ++round) {
+        FILE* file = file_open(path.c_str(), FILE_MODE_READ_TEXT);
+        ASSERT_STREQ(get_next_token(file, &line_cnt_), "first") << round;
+        file_close(file);
+    }
 
     // Another stream while the first is still open; its end flag and open
     // comment stay behind too.

@@ -19,7 +19,7 @@ namespace {
 // The held log's text (open_memstream) and the name of the log's file, for
 // the line that says it could not be written.
 char* held_text = nullptr;
-size_t held_size = 0;
+size_t held_size;  // set with held_text
 char log_name[256] = "";
 
 // 1 when the entry reached the file.

@@ -137,7 +137,7 @@ int for_each_dlink(dlink* head, dlink_action_funct action_funct, int continue_fl
 namespace {
 
 // Detaches the nodes one by one from the head and releases each.
-int free_nodes(dlink* head, dlink_free_with_funct free_funct, void* context)
+bool free_nodes(dlink* head, dlink_free_with_funct free_funct, void* context)
 {
     int failed = 0;
     dlink* handle = head;
@@ -151,7 +151,7 @@ int free_nodes(dlink* head, dlink_free_with_funct free_funct, void* context)
         if (!free_funct(node, context))
             failed = 1;
     }
-    return failed ? 0 : 1;
+    return !failed;
 }
 
 int call_free_funct(void* node, void* context)

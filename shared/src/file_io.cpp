@@ -70,13 +70,13 @@ bool check_header(const char* header, const char* filename, int32_t file_type, i
 file_replace_hook replace_hook;
 
 // 0 when the test hook fails the step, as a full disk would.
-int replace_step(const char* step)
+bool replace_step(const char* step)
 {
     if (replace_hook && !replace_hook(step)) {
         errno = ENOSPC;
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 // A replacement between its open and its close: the host names of the file
@@ -100,36 +100,43 @@ replacement* replacement_of(const FILE* file)
     return nullptr;
 }
 
+// False, with errno set to `error`.
+bool failed_with(int error)
+{
+    errno = error;
+    return false;
+}
+
 // The open C library follows a chain of symbolic links to this depth at most.
 constexpr int max_link_depth = 40;
 
 // The name at the end of the chain of symbolic links that `name` starts: the
 // file itself, which need not exist yet (a link naming a file still to be
 // made). 0, errno set, when the chain is too long or a link cannot be read.
-int link_chain_end(const char* name, char* end, size_t size)
+bool link_chain_end(const char* name, char* end, size_t size)
 {
     if (std::strlen(name) + 1 > size)
-        return errno = ENAMETOOLONG, 0;
+        return failed_with(ENAMETOOLONG);
     std::strcpy(end, name);
     for (int depth = 0;; ++depth) {
         struct stat st;
         if (lstat(end, &st) != 0 || !S_ISLNK(st.st_mode))
-            return 1;
+            return true;
         if (depth == max_link_depth)
-            return errno = ELOOP, 0;
+            return failed_with(ELOOP);
         char link[PATH_MAX];
         ssize_t n = readlink(end, link, sizeof link);
         if (n < 0)
-            return 0;
+            return false;
         if ((size_t)n >= sizeof link)
-            return errno = ENAMETOOLONG, 0;
-        link[n] = '\0';
+            return failed_with(ENAMETOOLONG);
         // A relative link is read from the folder that holds it.
         const char* slash = std::strrchr(end, '/');
         size_t folder = link[0] == '/' || !slash ? 0 : (size_t)(slash + 1 - end);
         if (folder + (size_t)n + 1 > size)
-            return errno = ENAMETOOLONG, 0;
-        std::memcpy(end + folder, link, (size_t)n + 1);
+            return failed_with(ENAMETOOLONG);
+        std::memcpy(end + folder, link, (size_t)n);
+        end[folder + (size_t)n] = '\0';
     }
 }
 
@@ -152,13 +159,13 @@ int replacement_names(const char* filename, replacement* r)
 // keeps. A symbolic link stays: its target gets the new text, from a
 // temporary file beside the target. 0 after the error line when the file is
 // not to be replaced.
-int plan_replacement(const char* filename, replacement* r)
+bool plan_replacement(const char* filename, replacement* r)
 {
     if (int error = replacement_names(filename, r)) {
         LOG_ERROR("Could not write '%s': its name cannot be followed (%s); the previous file is "
                   "kept.\n",
                   filename, std::strerror(error));
-        return 0;
+        return false;
     }
     struct stat st;
     r->keeps_mode = stat(r->target, &st) == 0;
@@ -166,7 +173,7 @@ int plan_replacement(const char* filename, replacement* r)
     if (r->keeps_mode && !S_ISREG(st.st_mode)) {
         LOG_ERROR("Could not write '%s': '%s' is not a regular file; it is left as it is.\n",
                   filename, r->target);
-        return 0;
+        return false;
     }
     // A file the player made read-only stays as it is. No write bit for
     // anyone says so to root too, whom access() lets write anything.
@@ -174,9 +181,9 @@ int plan_replacement(const char* filename, replacement* r)
     if (r->keeps_mode && (no_write_bit || access(r->target, W_OK) != 0)) {
         LOG_ERROR("Could not write '%s': it is read-only (%s); the previous file is kept.\n",
                   filename, std::strerror(no_write_bit ? EACCES : errno));
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 // The temporary file, made anew, never an existing file nor what a link in
@@ -232,7 +239,7 @@ void sync_folder_of(const char* host)
     }
 }
 
-int write_text_header(FILE* file, const char* filename, int32_t file_type, int32_t file_version)
+bool write_text_header(FILE* file, const char* filename, int32_t file_type, int32_t file_version)
 {
     int failed = 0;
     failed |= std::fprintf(file, "//  %s\n", file_hdr_banner) < 0;
@@ -1047,7 +1054,7 @@ int free_pathname_list(dlink* pathname_list)
 namespace {
 
 // "%s\\%s" of a search directory and a name; 0 when it does not fit.
-int join_search_path(char* buffer, size_t size, const char* directory, const char* filename)
+bool join_search_path(char* buffer, size_t size, const char* directory, const char* filename)
 {
     // An encoding error (-1) is as large as a size can be: it does not fit.
     return (size_t)std::snprintf(buffer, size, "%s\\%s", directory, filename) < size;

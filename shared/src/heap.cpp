@@ -21,9 +21,10 @@
 
 namespace {
 
-int32_t allocations_until_fault = 0;  // 0: no fault planned
-bool fault_fired = false;
-int64_t live_blocks = 0;
+// Zero at first, as every static starts: no fault planned, none fired.
+int32_t allocations_until_fault;
+bool fault_fired;
+int64_t live_blocks;
 
 // Takes one allocation off the countdown; true when this one is to fail.
 bool fault_now(void)

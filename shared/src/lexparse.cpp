@@ -36,14 +36,14 @@ const lex_define lex_define_default = {nullptr, nullptr, nullptr, nullptr, -1, -
 
 // A define with the negative flag delivers "-" on one call and its text,
 // kept here, on the next.
-int32_t lex_negative_pending = 0;
+int32_t lex_negative_pending;  // lex_reset clears it before each parse
 char lex_negative_str[LEX_TOKEN_TEXT_SIZE];
 
 // Set after an error that no further call could get past (a comment open at
 // the end of the file, a parse the grammar has stopped): every later call
 // gives the end of the input. Repeating the error token instead would keep
-// the parser's error recovery discarding it forever.
-int32_t lex_input_ended = 0;
+// the parser's error recovery discarding it forever. Cleared by lex_reset.
+int32_t lex_input_ended;
 
 int32_t lex_end_input(void)
 {
@@ -92,12 +92,11 @@ int32_t lex_token_history(int32_t k)
     return slot < 0 ? slot + LEX_HISTORY_SIZE : slot;
 }
 
-int lex_set_number_tokens(int32_t integer_token, int32_t real_token)
+void lex_set_number_tokens(int32_t integer_token, int32_t real_token)
 {
     lex_integer_token = integer_token;
     lex_real_token = real_token;
     lex_number_token = -1;
-    return 1;
 }
 
 int32_t lex_yymlex_hook(void* lexer)

@@ -122,26 +122,26 @@ struct number_reader_messages {
     const char* too_few;  // fewer values than wanted
 };
 
-int scan_value(const char** cursor, int16_t* value)
+bool scan_value(const char** cursor, int16_t* value)
 {
     int32_t wide;
     if (!scan_decimal_long(cursor, &wide) || wide < INT16_MIN || wide > INT16_MAX)
-        return 0;
+        return false;
     *value = (int16_t)wide;
-    return 1;
+    return true;
 }
 
-int scan_value(const char** cursor, int32_t* value)
+bool scan_value(const char** cursor, int32_t* value)
 {
     return scan_decimal_long(cursor, value);
 }
 
-int scan_value(const char** cursor, double* value)
+bool scan_value(const char** cursor, double* value)
 {
     return scan_decimal_double(cursor, value);
 }
 
-int scan_value(const char** cursor, float* value)
+bool scan_value(const char** cursor, float* value)
 {
     return scan_decimal_float(cursor, value);
 }
@@ -150,14 +150,14 @@ int scan_value(const char** cursor, float* value)
 // the characters are checked first, so exponents, commas and trailing text
 // are refused before anything is scanned.
 template <typename T, size_t N>
-int read_numbers(FILE* text_file, int16_t* line_cnt, const number_reader_messages& messages,
-                 T* const (&values)[N])
+bool read_numbers(FILE* text_file, int16_t* line_cnt, const number_reader_messages& messages,
+                  T* const (&values)[N])
 {
     constexpr bool real = std::is_floating_point_v<T>;
     char the_line[TEXT_LINE_SIZE];
     if (!get_text_line(text_file, line_cnt, the_line, sizeof the_line)) {
         LOG_ERROR("%s at line %d\n", messages.read, line_cnt ? (int)*line_cnt : 0);
-        return 0;
+        return false;
     }
     for (int i = 0; the_line[i]; ++i) {
         char c = the_line[i];
@@ -167,16 +167,16 @@ int read_numbers(FILE* text_file, int16_t* line_cnt, const number_reader_message
             LOG_ERROR("Invalid character %d in '%s' at line %d\n", i, the_line, (int)*line_cnt);
         else
             LOG_ERROR("Invalid character in line %d\n", (int)*line_cnt);
-        return 0;
+        return false;
     }
     const char* cursor = the_line;
     for (size_t i = 0; i < N; ++i) {
         if (!scan_value(&cursor, values[i])) {
             LOG_ERROR("%s at line %d\n", messages.too_few, (int)*line_cnt);
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
 }  // namespace

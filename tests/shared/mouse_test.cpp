@@ -102,6 +102,16 @@ TEST_F(Mouse, NegativeClientCoordinatesComeOutRight)
     EXPECT_EQ(events, std::vector<std::string>{"2 press " + at(-5, -7)});
 }
 
+TEST_F(Mouse, AMoveReachesTheMoveCallbackAtItsScreenPoint)
+{
+    mouse_move_funct = [](int32_t x, int32_t y) {
+        events.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+        return 2;
+    };
+    EXPECT_EQ(mouse_translate_msg(window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 9)), 2);
+    EXPECT_EQ(events, std::vector<std::string>{"move " + at(5, 9)});
+}
+
 TEST_F(Mouse, DefaultsAndUnexpectedMessages)
 {
     LogCapture log;

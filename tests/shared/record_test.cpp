@@ -117,6 +117,27 @@ RECORD_END(rt_holder, PLAIN)
 
 int rt_holders_released = 0;
 
+// A picture whose pixels are as many bytes as its own words say, or none
+// that can be stored when they give no size.
+struct rt_bitmap {
+    int32_t bitmap_width;
+    int32_t bitmap_height;
+    uint8_t* bitmap_pixels;
+};
+int32_t rt_bitmap_bytes(const void* rec)
+{
+    const rt_bitmap* bitmap = (const rt_bitmap*)rec;
+    if (bitmap->bitmap_width <= 0 || bitmap->bitmap_width > 64 || bitmap->bitmap_height <= 0 ||
+        bitmap->bitmap_height > 64)
+        return -1;
+    return bitmap->bitmap_width * bitmap->bitmap_height;
+}
+RECORD_BEGIN(rt_bitmap, 12)
+    REC_WORDS(bitmap_width)
+    REC_WORDS(bitmap_height)
+    REC_BYTES(bitmap_pixels, rt_bitmap_bytes)
+RECORD_END(rt_bitmap, PLAIN)
+
 // A holder of nothing but a tagged record.
 struct rt_wrap {
     int32_t wrap_type;
@@ -978,6 +999,53 @@ TEST(RecordNesting, TreesDeeperThanTheBoundAreNeitherWrittenNorFreedPastIt)
     EXPECT_EQ(free_rt_expr(deepest), 1);  // still whole
 }
 
+// The bound holds where the level past it is an array: records one inside
+// the other, with an array in the deepest, one level too deep.
+TEST(RecordNesting, AnArrayPastTheBoundIsRefusedInEveryForm)
+{
+    // In memory: each node the one child of the node above it.
+    rt_node* root = malloc_rt_node("n");
+    rt_node* deepest = root;
+    for (int level = 1; level < RECORD_MAX_DEPTH; ++level) {
+        rt_node* child = malloc_rt_node("n");
+        add_to_rt_node_list(&deepest->child_list, &deepest->child_list_size, child);
+        free_rt_node(child);  // the list's reference stays
+        deepest = child;
+    }
+    rt_leaf* leaves = malloc_rt_leaf_array(1);
+    deepest->rt_leaf_array = leaves;
+    deepest->rt_leaf_array_size = 1;
+    LogCapture log;
+    FILE* file = std::tmpfile();
+    EXPECT_EQ(write_rt_node_bin(file, root), 0);
+    std::fclose(file);
+    EXPECT_EQ(free_rt_node(root), 0);
+    EXPECT_EQ(free_rt_leaf_array(leaves, 1), 1);  // still whole
+
+    // Stored: the same chain, each node's one child after its name.
+    rt_node* last = malloc_rt_node("n");
+    last->rt_leaf_array = malloc_rt_leaf_array(1);
+    last->rt_leaf_array_size = 1;
+    std::string bytes = node_bytes(last);
+    free_rt_node(last);
+    rt_node* parent = malloc_rt_node("n");
+    std::string above = with_word(with_word(node_bytes(parent), 36, 1), 40, 1);
+    free_rt_node(parent);
+    for (int level = 1; level < RECORD_MAX_DEPTH; ++level)
+        bytes = above + bytes;
+    file = file_with_bytes(bytes);
+    EXPECT_EQ(read_rt_node_bin(file), nullptr);
+    std::fclose(file);
+    LinkImage linked(bytes);
+    EXPECT_EQ(link_rt_node(&linked.cursor), nullptr);
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "Cannot write_rt_leaf_array_bin nested deeper than 1024 records.",
+                                "Cannot free_rt_leaf_array nested deeper than 1024 records.",
+                                "Cannot read_rt_leaf_array_bin nested deeper than 1024 records.",
+                                "Cannot link_rt_leaf_array nested deeper than 1024 records.",
+                            }));
+}
+
 // A model-sized tree: forty children of two kinds under the deep node, each
 // with leaves, labels and numbers, read and linked while each allocation of
 // the reader fails in turn, and written while each allocation of the writer
@@ -1112,4 +1180,79 @@ TEST(RecordRelease, ResultsAreTheAndOfEveryReleaseInsideAndNoElementIsSkipped)
         EXPECT_EQ(log.errors(), std::vector<std::string>{"Unknown shape_type = 7"});
     }
     free_rt_box(shape);
+}
+
+namespace {
+
+// A bitmap of `width` by `height` stored with the length word `length` and
+// then `pixels` as they are.
+std::string bitmap_bytes(int32_t width, int32_t height, int32_t length, const std::string& pixels)
+{
+    return ImageBytes()
+        .words({(uint32_t)width, (uint32_t)height, 1, (uint32_t)length})
+        .raw(pixels)
+        .bytes();
+}
+
+}  // namespace
+
+// A byte buffer is stored after the image as its length, the bytes and zero
+// padding to a multiple of 4, and read back as stored, whatever its length.
+TEST(RecordBytes, ABufferGoesAsItsLengthItsBytesAndZeroPadding)
+{
+    const std::string pixels[] = {std::string("\x07\0\0\0", 4), std::string("abc\0", 4), "wxyz",
+                                  std::string("abcde\0\0\0", 8)};
+    expect_record_round_trips({
+        {&rt_bitmap_desc, bitmap_bytes(1, 1, 1, pixels[0]), RecordForm::single, 1},
+        {&rt_bitmap_desc, bitmap_bytes(3, 1, 3, pixels[1]), RecordForm::single, 1},
+        {&rt_bitmap_desc, bitmap_bytes(2, 2, 4, pixels[2]), RecordForm::single, 1},
+        // an array: the images, then each element's buffer
+        {&rt_bitmap_desc,
+         ImageBytes().words({5, 1, 1, 1, 1, 1, 5}).raw(pixels[3]).word(1).raw(pixels[0]).bytes(),
+         RecordForm::array, 2},
+    });
+    rt_bitmap* bitmap = (rt_bitmap*)record_read_bytes(&rt_bitmap_desc,
+                                                      bitmap_bytes(3, 1, 3, pixels[1]));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(std::string((const char*)bitmap->bitmap_pixels, 3), "abc");
+    free_rt_bitmap(bitmap);
+    LinkImage linked(bitmap_bytes(1, 1, 1, pixels[0]) + "next");
+    bitmap = link_rt_bitmap(&linked.cursor);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->bitmap_pixels[0], 7);
+    EXPECT_EQ(linked.consumed(), 20);
+
+    LogCapture log;
+    expect_every_prefix_refused(&rt_bitmap_desc, bitmap_bytes(5, 1, 5, pixels[3]));
+    EXPECT_GT(record_failure_sweep(&rt_bitmap_desc, bitmap_bytes(3, 1, 3, pixels[1])), 0);
+}
+
+// The stored length must be the one the words give, with its padding in the
+// bytes left; words that give no length store no buffer.
+TEST(RecordBytes, ALengthOtherThanTheWordsGiveIsRefused)
+{
+    expect_record_refusals(&rt_bitmap_desc,
+                           {
+                               {"longer",
+                                bitmap_bytes(3, 1, 4, "abcd"),
+                                {"Bad bitmap_pixels length = 4, expected 3 with 4 bytes left"}},
+                               {"padding missing",
+                                bitmap_bytes(3, 1, 3, "abc"),
+                                {"Bad bitmap_pixels length = 3, expected 3 with 3 bytes left"}},
+                               {"no size",
+                                bitmap_bytes(0, 1, 0, ""),
+                                {"Bad bitmap_pixels length = 0, expected -1 with 0 bytes left"}},
+                               {"length cut short",
+                                bitmap_bytes(1, 1, 1, "").substr(0, 14),
+                                {"Bad bitmap_pixels length = -1, expected 1 with 2 bytes left"}},
+                           });
+
+    LogCapture log;
+    rt_bitmap* bitmap = malloc_rt_bitmap();
+    bitmap->bitmap_pixels = heap_numbers<uint8_t>({1, 2});
+    FILE* file = std::tmpfile();
+    EXPECT_EQ(write_rt_bitmap_bin(file, bitmap), 0);
+    std::fclose(file);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Could not write_bitmap_pixels_bin."});
+    free_rt_bitmap(bitmap);
 }

@@ -390,20 +390,18 @@ int32_t file_bytes_left(FILE* file)
     long position = std::ftell(file);
     if (position < 0)
         return 0;
-    long long size = -1;
+    long long size = -1;  // unknown: nothing left
     struct stat st;
     int descriptor = fileno(file);
-    if (descriptor >= 0) {
+    if (descriptor != -1) {
         if (fstat(descriptor, &st) == 0)
             size = st.st_size;
     } else if (std::fseek(file, 0, SEEK_END) == 0) {  // a stream in memory: measured
         size = std::ftell(file);
         std::fseek(file, position, SEEK_SET);
     }
-    if (size < position)
-        return 0;
-    long long left = size - position;
-    return left > INT32_MAX ? INT32_MAX : (int32_t)left;
+    long long left = std::max<long long>(size - position, 0);
+    return (int32_t)std::min<long long>(left, INT32_MAX);
 }
 
 int file_append(FILE* target, FILE* file)

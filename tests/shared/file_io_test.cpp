@@ -228,6 +228,7 @@ TEST_F(FileIo, WholeFileLoadRefusesDirectoriesAndHugeFiles)
         ASSERT_EQ(truncate(path.c_str(), (off_t)size), 0);
         FILE* file = file_open(path.c_str(), FILE_MODE_READ_BIN);
         EXPECT_EQ(fsize(file), size);
+        EXPECT_EQ(file_bytes_left(file), INT32_MAX) << "as many as a count can say";
         file_close(file);
         log.clear();
         EXPECT_EQ(file_mem_load_search_verify_version_bin(path.c_str(), nullptr, 60, 105, &found),
@@ -308,12 +309,14 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
     std::string wrong = dir.write("wrong.txt", "21\n125\n");
     std::string nothing = dir.write("nothing.txt", "// only a comment\n");
     std::string no_version = dir.write("no_version.txt", "21\n");
+    std::string other_type = dir.write("other_type.txt", "11\n124\n");
     const std::string unread = "Unable to read an int at line 1";
     const std::string could_not = "Could not file_open_search_verify_version_text for '";
     const Refusal refusals[] = {
         {wrong, 1, 21, 125, {"Wrong file version in '" + wrong + "', found 125 expected 124"}},
         {nothing, 1, 0, 0, {unread, could_not + nothing + "'"}},
         {no_version, 1, 0, 0, {unread, could_not + no_version + "'"}},
+        {other_type, 1, 11, 0, {"Wrong file type in '" + other_type + "', found 11 expected 21"}},
         {dir.file("missing.txt"), 0, 0, 0, {}},
     };
     for (const Refusal& r : refusals) {
@@ -321,9 +324,11 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
         file_close(file_open_search_verify_version_text(hand.c_str(), &line_cnt, nullptr, 21, 124,
                                                         &found));
         log.clear();
+        size_t open_files = open_file_count();
         EXPECT_EQ(file_open_search_verify_version_text(r.path.c_str(), &line_cnt, nullptr, 21, 124,
                                                        &found),
                   nullptr);
+        EXPECT_EQ(open_file_count(), open_files) << "a refused file is closed";
         EXPECT_EQ(found, r.found);
         EXPECT_EQ(file_hdr_type_found, r.type_found);
         EXPECT_EQ(file_hdr_version_found, r.version_found);
@@ -598,6 +603,7 @@ TEST_F(FileIo, ReadWriteAndSize)
     EXPECT_EQ(file_bytes_left(file), 4);
     EXPECT_EQ(file_read(file, buffer, 4), 1);
     EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(file_bytes_left(file), 0);
     EXPECT_EQ(file_read(file, buffer, 1), 0);
     EXPECT_EQ(file_read(file, buffer, 0), 0);
     EXPECT_EQ(file_read(file, nullptr, 1), 0);

@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,6 +159,15 @@ TEST(DecimalScanner, TakesAnExponentOnlyWhereAsked)
             EXPECT_EQ(cursor, c.text) << c.text;
         }
     }
+
+    // The largest float is a float; a real beyond it is none.
+    const char* largest = "340282346638528859811704183484516925440";
+    const char* beyond = "340282346638528900000000000000000000000";
+    float f = 1.0f;
+    EXPECT_EQ(scan_decimal_float(&largest, &f), 1);
+    EXPECT_EQ(f, FLT_MAX);
+    EXPECT_EQ(scan_decimal_float(&beyond, &f), 0);
+    EXPECT_EQ(f, FLT_MAX);
 
     struct IntCase {
         const char* text;

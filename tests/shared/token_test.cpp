@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <optional>
 #include <string>
 #include <vector>
@@ -323,10 +324,17 @@ TEST_F(Token, StrictConversions)
         bool ok;
         double value;
     } reals[] = {
-        {"1.5", 0, true, 1.5},  {"1.5", 1, true, -1.5},     {"3", 0, true, 3.0},
-        {"1e2", 0, true, 100},  {"2.5E-1", 1, true, -0.25}, {"1e", 0, false, 0},
-        {"inf", 0, false, 0},   {"nan", 0, false, 0},       {"0x10", 0, false, 0},
+        {"1.5", 0, true, 1.5},
+        {"1.5", 1, true, -1.5},
+        {"3", 0, true, 3.0},
+        {"1e2", 0, true, 100},
+        {"2.5E-1", 1, true, -0.25},
+        {"1e", 0, false, 0},
+        {"inf", 0, false, 0},
+        {"nan", 0, false, 0},
+        {"0x10", 0, false, 0},
         {"1e400", 0, false, 0},
+        {"3.4028234663852886e38", 1, true, -(double)FLT_MAX},
     };
     for (const auto& c : reals) {
         double result = 42.0;

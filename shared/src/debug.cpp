@@ -12,7 +12,7 @@
 #include "platform/report.h"
 #include "str_util.h"
 
-debug_log_record debug_log = {nullptr, -1, 0, 0, 0, 0, 0, 0, 0};
+debug_log_record debug_log;
 
 namespace {
 
@@ -82,7 +82,7 @@ void platform_report_to_log(platform_report_kind kind, const char* source_path, 
 
 void reset_levels(void)
 {
-    debug_log.debug_master_level = 0;
+    debug_log.debug_master_level = DEBUG_LEVEL_WRITING;
     debug_log.error_count = 0;
     debug_log.warning_count = 0;
     debug_log.error_level = 0;
@@ -110,7 +110,6 @@ std::string_view take_held(char** text)
     *text = held_text;
     std::string_view taken(held_text ? held_text : "", held_text ? held_size : 0);
     held_text = nullptr;
-    held_size = 0;
     return taken;
 }
 
@@ -132,7 +131,7 @@ void print_held_errors(std::string_view text)
 void file_not_opened(const char* filename, int error)
 {
     debug_log.debug_file = nullptr;
-    debug_log.debug_master_level = -1;
+    debug_log.debug_master_level = DEBUG_LEVEL_OFF;
     debug_log.errors_to_stderr = 1;
     LOG_ERROR("Could not open debugging file '%s': %s\n", filename, std::strerror(error));
 }
@@ -141,7 +140,7 @@ void file_not_opened(const char* filename, int error)
 void file_opened(FILE* file)
 {
     debug_log.debug_file = file;
-    debug_log.debug_master_level = 0;
+    debug_log.debug_master_level = DEBUG_LEVEL_WRITING;
     LOG_NOTICE("%s opened at %s\n", log_name, debug_time_str());
     LOG_NOTICE("\n");
 }
@@ -164,7 +163,7 @@ int debug_open(const char* filename, int append_flag)
     close_file();
     reset_levels();
     if (!filename) {
-        debug_log.debug_master_level = -1;
+        debug_log.debug_master_level = DEBUG_LEVEL_OFF;
         return 1;
     }
     FILE* file = open_file(filename, append_flag);
@@ -179,12 +178,13 @@ int debug_open(const char* filename, int append_flag)
 int debug_open_held(void)
 {
     debug_open(nullptr, 0);
+    // Without memory for it, entries are counted as with a log turned off.
     debug_log.debug_file = open_memstream(&held_text, &held_size);
-    if (!debug_log.debug_file)
-        return 1;  // no memory: counted, as with a log turned off
-    debug_log.held = 1;
-    debug_log.debug_master_level = 0;
-    platform_set_report_sink(platform_report_to_log);
+    if (debug_log.debug_file) {
+        debug_log.held = 1;
+        debug_log.debug_master_level = DEBUG_LEVEL_WRITING;
+        platform_set_report_sink(platform_report_to_log);
+    }
     return 1;
 }
 
@@ -203,6 +203,10 @@ int debug_write_held(const char* filename, int append_flag)
         file_opened(file);
         if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
             writing_failed();
+        // A file that cannot take the log (a full disk) leaves the held errors
+        // and warnings to standard error, where every later one goes.
+        if (debug_log.errors_to_stderr)
+            print_held_errors(text);
     }
     std::free(held);
     return file ? 1 : 0;
@@ -215,7 +219,7 @@ void debug_drop_held(void)
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
     std::free(held);
-    debug_log.debug_master_level = -1;
+    debug_log.debug_master_level = DEBUG_LEVEL_OFF;
     debug_log.errors_to_stderr = 1;
 }
 
@@ -232,7 +236,7 @@ int debug_close(void)
     LOG_NOTICE("\n");
     LOG_NOTICE("Terminating at %s\n", debug_time_str());
     close_file();
-    debug_log.debug_master_level = -1;
+    debug_log.debug_master_level = DEBUG_LEVEL_OFF;
     platform_set_report_sink(nullptr);
     return 1;
 }

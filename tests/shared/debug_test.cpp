@@ -111,6 +111,21 @@ TEST_F(DebugLog, ALogThatCannotBeWrittenSendsErrorsAndWarningsToStandardError)
     EXPECT_EQ(debug_log.debug_master_level, -1);
 }
 
+// A log opened anew lets go of the file it wrote before.
+TEST_F(DebugLog, OpeningALogClosesThePreviousOne)
+{
+    auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    ASSERT_EQ(debug_open(dir.file("first.txt").c_str(), 0), 1);
+    const auto with_one = open_files();
+    ASSERT_EQ(debug_open(dir.file("second.txt").c_str(), 0), 1);
+    EXPECT_EQ(open_files(), with_one);
+    debug_close();
+    EXPECT_EQ(open_files(), with_one - 1);
+}
+
 TEST_F(DebugLog, FailedOpenCountsItsOwnError)
 {
     testing::internal::CaptureStderr();
@@ -177,6 +192,34 @@ TEST_F(DebugLog, AHeldLogWhoseFileCannotBeMadeShowsItsErrorsOnStandardError)
     EXPECT_EQ(debug_log_written(), 0);
 }
 
+// Held entries whose file takes nothing (a full disk) are not lost either:
+// they reach standard error after the line that says so, whether or not the
+// opening notices were written before them.
+TEST_F(DebugLog, AHeldLogWhoseFileIsFullShowsItsErrorsOnStandardError)
+{
+    if (!std::ifstream("/dev/full").good())
+        GTEST_SKIP() << "no full device here";
+    for (bool notices : {true, false}) {
+        SCOPED_TRACE(notices);
+        ASSERT_EQ(debug_open_held(), 1);
+        if (!notices)
+            debug_log.notice_level = -1;
+        LOG_ERROR("%s\n", "held error");
+        LOG_WARNING("%s\n", "held warning");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(debug_write_held("/dev/full", 0), 1);
+        std::string said = testing::internal::GetCapturedStderr();
+        size_t failed = said.find(
+            "): Could not write debugging file '/dev/full': No space left on device\n");
+        size_t error = said.find("): held error\n");
+        size_t warning = said.find("): held warning\n");
+        EXPECT_TRUE(failed < error && error < warning && warning != std::string::npos) << said;
+        EXPECT_EQ(debug_log.error_count, 2) << "the held one and the failure";
+        EXPECT_EQ(debug_log_written(), 0);
+        debug_close();
+    }
+}
+
 // Dropped, a held log is shown whole on standard error and no file is made
 // anywhere; a log closed while held (a broken invariant) is dropped so.
 TEST_F(DebugLog, ADroppedHeldLogGoesToStandardErrorAndNowhereElse)
@@ -200,6 +243,7 @@ TEST_F(DebugLog, ADroppedHeldLogGoesToStandardErrorAndNowhereElse)
         EXPECT_TRUE(starting < error && error < later && later != std::string::npos) << said;
         EXPECT_EQ(said.find("later notice"), std::string::npos) << said;
         EXPECT_EQ(debug_log.held, 0);
+        EXPECT_EQ(debug_log.errors_to_stderr, 1);
         EXPECT_EQ(debug_log.error_count, 2);
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

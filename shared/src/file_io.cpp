@@ -239,17 +239,14 @@ void sync_folder_of(const char* host)
     }
 }
 
+// The stream's error says whether any of the header's writes failed.
 bool write_text_header(FILE* file, const char* filename, int32_t file_type, int32_t file_version)
 {
-    int failed = 0;
-    failed |= std::fprintf(file, "//  %s\n", file_hdr_banner) < 0;
-    failed |= std::fprintf(file, "//\n") < 0;
-    failed |= std::fprintf(file, "//  %s written at %s\n", filename, file_time_str()) < 0;
-    failed |= std::fprintf(file, "//\n") < 0;
-    failed |= std::fprintf(file, "\n") < 0;
-    failed |= !file_write_long_line(file, file_type, "file_type");
-    failed |= !file_write_long_line(file, file_version, "file_version");
-    return !failed;
+    std::fprintf(file, "//  %s\n//\n//  %s written at %s\n//\n\n", file_hdr_banner, filename,
+                 file_time_str());
+    file_write_long_line(file, file_type, "file_type");
+    file_write_long_line(file, file_version, "file_version");
+    return !std::ferror(file);
 }
 
 int padding_for(int32_t length, int16_t byte_boundary)
@@ -479,7 +476,7 @@ int rename_file(const char* src_filename, const char* dest_filename)
 
 int32_t file_time(const char* filename)
 {
-    int ok = 0;
+    int ok;
     long long mtime = platform_file_mtime(filename, &ok);
     if (!ok) {
         LOG_ERROR("Could not get file_time for '%s'\n", filename ? filename : "(null)");
@@ -597,7 +594,8 @@ void file_io_set_replace_hook(file_replace_hook hook)
 int file_write_value_line(FILE* file, const char* value, const char* comment)
 {
     const char* separator = std::strlen(value) >= 44 ? " " : "";
-    return std::fprintf(file, "%-44s%s//  %s\n", value, separator, comment) >= 0;
+    std::fprintf(file, "%-44s%s//  %s\n", value, separator, comment);
+    return !std::ferror(file);
 }
 
 int file_write_long_line(FILE* file, int32_t value, const char* comment)
@@ -648,7 +646,7 @@ void* file_read_versioned_record(const char* path, const char* name,
 {
     REFUSE_NULL(path, "file_read_versioned_record", "path", nullptr);
     REFUSE_NULL(kind, "file_read_versioned_record", "kind", nullptr);
-    int found = 0;
+    int found;  // set by the open whatever its outcome
     FILE* file = file_open_search_verify_version_bin(path, nullptr, kind->file_type,
                                                      kind->file_version, &found);
     if (!file) {
@@ -737,7 +735,7 @@ FILE* file_open_search_verify_version_text(const char* filename, int16_t* line_c
     if (found)
         *found = 1;
 
-    int32_t type = 0;
+    int32_t type;
     if (!read_long_text(file, line_cnt, &type)) {
         file_hdr_type_found = 0;
         file_hdr_version_found = 0;
@@ -753,7 +751,7 @@ FILE* file_open_search_verify_version_text(const char* filename, int16_t* line_c
         file_hdr_version_found = 0;
         return nullptr;
     }
-    int32_t version = 0;
+    int32_t version;
     if (!read_long_text(file, line_cnt, &version)) {
         file_hdr_type_found = 0;
         file_hdr_version_found = 0;
@@ -922,10 +920,8 @@ int file_source_read(file_source* src, void* dest, int32_t n)
         return 1;
     }
     // Larger than a block: the window's part, then straight from the stream.
-    if (have > 0) {
-        std::memcpy(dest, src->data, (size_t)have);
-        src->data += have;
-    }
+    std::copy(src->data, src->data + have, (char*)dest);
+    src->data += have;
     int32_t rest = n - have;
     src->file_left -= rest;
     return std::fread((char*)dest + have, 1, (size_t)rest, src->file) == (size_t)rest;
@@ -1027,7 +1023,6 @@ dlink* add_pathname(dlink** pathname_list, const char* pathname)
         FREE(key);
         return nullptr;
     }
-    dlink_init(node);
     node->dlink_key_str = key;
     dlink_add(pathname_list, node);
     return node;

@@ -106,8 +106,8 @@ int get_text_line(FILE* text_file, int16_t* line_cnt, char* the_line, size_t lin
         size_t lead = 0;
         while (is_blank(the_line[lead]))
             ++lead;
-        if (lead > 0)
-            std::memmove(the_line, the_line + lead, n - lead + 1);
+        std::memmove(the_line, the_line + lead, n - lead);
+        the_line[n - lead] = '\0';
         if (the_line[0])
             return 1;
     }
@@ -261,17 +261,18 @@ int read_key_text(FILE* text_file, int16_t* line_cnt, const char* const* key_tab
             LOG_ERROR("Unable to read a key at line #%d\n", (int)*line_cnt);
         return 0;
     }
+    // A line read is shorter than TEXT_LINE_SIZE, so its keyword fits.
     size_t keyword_length = std::strcspn(the_line, " \t");
     char keyword[TEXT_LINE_SIZE];
-    if (keyword_length >= sizeof keyword)
-        keyword_length = sizeof keyword - 1;
     std::memcpy(keyword, the_line, keyword_length);
     keyword[keyword_length] = '\0';
     to_upper_case(keyword);
 
-    std::memset(the_line, ' ', keyword_length);
-    size_t lead = std::strspn(the_line, " \t");
-    std::memmove(the_line, the_line + lead, std::strlen(the_line + lead) + 1);
+    // The line keeps what follows the keyword and its blanks.
+    const char* rest = the_line + keyword_length + std::strspn(the_line + keyword_length, " \t");
+    size_t rest_length = std::strlen(rest);
+    std::memmove(the_line, rest, rest_length);
+    the_line[rest_length] = '\0';
 
     for (int16_t i = 0; i < key_count; ++i) {
         if (key_table[i] && std::string_view(keyword) == key_table[i]) {

@@ -103,11 +103,20 @@ TEST_F(FileIo, BinaryHeaderRefusals)
         EXPECT_EQ(log.errors(), std::vector<std::string>{expected});
     }
 
-    // A missing file found no header: the values of the last one go.
+    // A missing file found no header: the values of the last one go, in
+    // both forms.
     int found = -1;
     EXPECT_EQ(
         file_open_search_verify_version_bin(dir.file("missing").c_str(), nullptr, 13, 155, &found),
         nullptr);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(file_hdr_type_found, 0);
+    EXPECT_EQ(file_hdr_version_found, 0);
+    file_close(file_open_search_verify_version_bin(dir.write("good", header(13, 155)).c_str(),
+                                                   nullptr, 13, 155, &found));
+    EXPECT_EQ(file_mem_load_search_verify_version_bin(dir.file("missing").c_str(), nullptr, 13, 155,
+                                                      &found),
+              nullptr);
     EXPECT_EQ(found, 0);
     EXPECT_EQ(file_hdr_type_found, 0);
     EXPECT_EQ(file_hdr_version_found, 0);
@@ -269,6 +278,16 @@ TEST_F(FileIo, SearchPathFindsFileInListedDirectory)
     EXPECT_EQ(std::string(found), upper_dir + "/SUB\\x.txt");
     EXPECT_EQ(free_pathname_list(paths), 1);
     EXPECT_EQ(heap_live_blocks(), blocks);  // every node and key released
+
+    // A path that cannot be had (its key, or its node) is refused whole.
+    EXPECT_EQ(heap_failure_sweep([&] {
+                  dlink* list = nullptr;
+                  dlink* node = add_pathname(&list, "c:\\data");
+                  if (list)
+                      free_pathname_list(list);
+                  return node != nullptr;
+              }),
+              2);
 }
 
 TEST_F(FileIo, TextHeaderRoundTripAndComments)
@@ -613,12 +632,16 @@ TEST_F(FileIo, ReadWriteAndSize)
     EXPECT_EQ(file_write(file, buffer, 0), 0);
     EXPECT_EQ(file_close(file), 1);
     EXPECT_EQ(file_close(nullptr), 0);
+    EXPECT_EQ(file_seek(nullptr, 0), 0);
+    EXPECT_EQ(fsize(nullptr), 0);
+    EXPECT_EQ(file_bytes_left(nullptr), 0);
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{
                   "Unable to read 1 bytes", "Cannot read 0 bytes from file",
                   "Cannot read to a NULL data_ptr", "Cannot read from a NULL file",
                   "Cannot write from a NULL data_ptr", "Cannot write from a NULL file",
-                  "Cannot write 0 bytes to file", "Cannot close a NULL file"}));
+                  "Cannot write 0 bytes to file", "Cannot close a NULL file",
+                  "Cannot fseek a NULL file", "Cannot get fsize a NULL file"}));
 
     // A stream with no file behind it is measured by seeking, and left where it was.
     char bytes[] = "0123456789";
@@ -873,6 +896,21 @@ TEST_F(FileIo, ASymbolicLinkStaysAndTheFileItNamesIsReplaced)
         EXPECT_TRUE(log.errors().empty());
     }
 
+    // A chain as long as the C library follows is followed to its end; one
+    // link more is refused as a loop would be.
+    for (int links : {40, 41}) {
+        SCOPED_TRACE(links);
+        TempDir home;
+        home.write("end.cfg", "old settings\n");
+        for (int i = links; i > 0; --i)
+            std::filesystem::create_symlink(
+                i == links ? "end.cfg" : "link" + std::to_string(i + 1),
+                home.file(i == 1 ? "varnock.cfg" : "link" + std::to_string(i)));
+        log.clear();
+        EXPECT_EQ(replace(home.file("varnock.cfg"), "new settings\n"), links == 40 ? 1 : 0);
+        EXPECT_EQ(home.read("end.cfg").ends_with("new settings\n"), links == 40);
+    }
+
     // A chain that leads nowhere, a loop or a name longer than a path may
     // be: nothing is written, the links stay.
     struct Bad {
@@ -1063,6 +1101,7 @@ TEST(FileNames, ExtensionsAndParts)
         {"x\\a.b.c", "a.b.c", "x", "b.c", "a"},
         {"bare.txt", "bare.txt", "", "txt", "bare"},
         {"noext", "noext", "", "", "noext"},
+        {"\\root.txt", "root.txt", "", "txt", "root"},
     };
     for (const Parts& c : parts) {
         char full[64];

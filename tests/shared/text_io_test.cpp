@@ -25,7 +25,7 @@ struct TextFile {
 TEST(TextLines, CommentsBlanksAndLineEndsAreRemovedAndCounted)
 {
     LogCapture log;
-    TextFile text("\n  // comment\n\t first  // rest\r\n\r\nsecond \"//\" x\nlast");
+    TextFile text("\n  // comment\n\t first  // rest\r\n\r\nsecond \"//\" x\n last");
     char line[TEXT_LINE_SIZE];
     ASSERT_EQ(get_text_line(text.file, &text.line_cnt, line), 1);
     EXPECT_STREQ(line, "first");

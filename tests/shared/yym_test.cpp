@@ -274,13 +274,14 @@ TEST_F(Parser, ActionRequestsErrorRecovery)
     EXPECT_EQ(stream_text(errors_), "");
 
     // Passing over the one state that shifts the error token empties the
-    // stack: the parse ends with 1.
+    // stack: the parse ends with 1. The trace tells the error.
     events_.clear();
     error_pops_ = 1;
     yy_.yymdebug = 1;
     EXPECT_EQ(parse("13; 2;"), 1);
     EXPECT_EQ(events_, (Events{"begin after 0 reads", "line 13", "drop sum 13"}));
     EXPECT_EQ(yy_.yymtop, -1);
+    EXPECT_NE(stream_text(trace_).find(trace_line("syntax error")), std::string::npos);
     EXPECT_TRUE(stream_text(trace_).ends_with(trace_line("abort")));
     yy_.yymdebug = 0;
 
@@ -383,9 +384,21 @@ TEST_F(Parser, StacksThatCannotBeHadLeaveTheOldOnes)
             EXPECT_EQ(yy_.yymstackptr[0], 7);
         }
     }
+    // A stack of one state keeps it through a growth and back.
+    yy_.yymtop = 0;
+    ASSERT_EQ(yymsssiz(&yy_, 4 * YYM_STATIC_STACK_SIZE), 1);
+    EXPECT_EQ(yy_.yymstackptr[0], 7);
+    ASSERT_EQ(yymsssiz(&yy_, YYM_STATIC_STACK_SIZE), 1);
+    EXPECT_EQ(yy_.yymstackptr[0], 7);
     yy_.yymtop = -1;
-    EXPECT_EQ(yymsssiz(&yy_, YYM_STATIC_STACK_SIZE), 1);
     EXPECT_EQ(heap_live_blocks(), blocks);
+}
+
+TEST_F(Parser, AFreshRecordsFirstPushIsTheBottomOfItsStack)
+{
+    EXPECT_EQ(yympush(&yy_, 5), 1);
+    EXPECT_EQ(yy_.yymtop, 0);
+    EXPECT_EQ(states_[0], 5);
 }
 
 TEST_F(Parser, StackOverflowWhenGrowthIsNotAllowed)
@@ -561,6 +574,10 @@ TEST(ParserDeathTest, BrokenInvariantStopsTheProcess)
         {[] { yymdepop(nullptr, 0); }, "parser record present"},
         {[&] { yymwork(&yy); }, "a state on the stack"},
         {[&] { yymgtok(&yy); }, "lexer pointer present"},
+        {[] { yymsskip(nullptr, 0); }, "parser record present"},
+        {[&] { yymsskip(&yy, -1); }, "skip count is 0 or more"},
+        {[&] { yymsssiz(&yy, -1); }, "stack size is 0 or more"},
+        {[&] { yym_goto_state(&yy, -1, 0); }, "goto table entry"},
     };
     for (const auto& c : cases)
         EXPECT_DEATH(c.call(), std::string("broken invariant: ") + c.message);
@@ -603,6 +620,12 @@ struct ContinueChain {
 // than spinning.
 TEST(ParserDeathTest, ContinueEntriesEndOrStopTheProcess)
 {
+    // A reduction whose goto yields no state stops the process too.
+    ContinueChain broken(1, -1);
+    broken.states[0] = {0, 0, YYM_REDUCE, 0};
+    broken.no_goto.default_state = -1;
+    EXPECT_DEATH(broken.parse(), "broken invariant: goto lookup yields a state");
+
     EXPECT_EQ(ContinueChain(INT16_MAX + 1, -1).parse(), 0);
     EXPECT_DEATH(ContinueChain(3, 1).parse(), "broken invariant: continue entries end");
 }

@@ -34,7 +34,7 @@ yym_step yym_recover(yym_parser* yy, int32_t pending, int32_t* result)
             return yym_abort(yy, result);
         yym_trace_token(yy, "discard", yy->yymchar);
         yy->yymdiscard(yy, yy->yymchar);
-        yy->yymlookahead = 0;
+        yy->yymlookahead = false;
         return YYM_GO_ON;
     }
 
@@ -122,7 +122,7 @@ int32_t yymwork(yym_parser* yy)
             }
             std::memcpy(yym_attribute(yy, yy->yymtop), yy->yymlvalptr,
                         (size_t)yy->yymattribute_size);
-            yy->yymlookahead = 0;
+            yy->yymlookahead = false;
             break;
         case YYM_REDUCE:
             step = yym_reduce(yy, target, &result);

@@ -32,22 +32,20 @@ int32_t lex_history_pos = 0;
 
 namespace {
 
-const lex_define lex_define_default = {nullptr, nullptr, nullptr, nullptr, -1, -1, 0, 0};
-
 // A define with the negative flag delivers "-" on one call and its text,
 // kept here, on the next.
-int32_t lex_negative_pending;  // lex_reset clears it before each parse
+bool lex_negative_pending;  // lex_reset clears it before each parse
 char lex_negative_str[LEX_TOKEN_TEXT_SIZE];
 
 // Set after an error that no further call could get past (a comment open at
 // the end of the file, a parse the grammar has stopped): every later call
 // gives the end of the input. Repeating the error token instead would keep
 // the parser's error recovery discarding it forever. Cleared by lex_reset.
-int32_t lex_input_ended;
+bool lex_input_ended;
 
 int32_t lex_end_input(void)
 {
-    lex_input_ended = 1;
+    lex_input_ended = true;
     return LEX_ERROR_TOKEN;
 }
 
@@ -82,8 +80,8 @@ void lex_reset(void)
     lex_history_write_pos = 0;
     // A "-" delivered at the end of the previous parse must not carry its
     // text over into this one.
-    lex_negative_pending = 0;
-    lex_input_ended = 0;
+    lex_negative_pending = false;
+    lex_input_ended = false;
 }
 
 int32_t lex_token_history(int32_t k)
@@ -117,7 +115,7 @@ int32_t lex_yymlex(void)
 
     char text[LEX_TOKEN_TEXT_SIZE];
     if (lex_negative_pending) {
-        lex_negative_pending = 0;
+        lex_negative_pending = false;
         std::memcpy(text, lex_negative_str, sizeof text);
     } else {
         const char* token = get_next_token(lex_token_file, &lex_line_cnt);
@@ -144,7 +142,7 @@ int32_t lex_yymlex(void)
             if (define && define->lex_define_negative) {
                 std::snprintf(lex_negative_str, sizeof lex_negative_str, "%s",
                               define->lex_define_str);
-                lex_negative_pending = 1;
+                lex_negative_pending = true;
                 std::snprintf(text, sizeof text, "%s", "-");
             } else if (define) {
                 std::snprintf(text, sizeof text, "%s", define->lex_define_str);
@@ -181,8 +179,7 @@ lex_define* malloc_lex_define(const char* lex_define_name, const char* lex_defin
         LOG_ERROR("Could not malloc lex_define at %s(%d)\n", lex_file_name, (int)lex_line_cnt);
         return nullptr;
     }
-    *define = lex_define_default;
-    dlink_init((dlink*)define);
+    *define = {};  // the links are set when it is added to the list
     define->lex_define_line = lex_line_cnt;
     define->lex_define_line2 = lex_line_cnt;
     define->lex_define_level = lex_define_add_level;
@@ -227,7 +224,6 @@ int free_lex_define(lex_define* define)
         FREE(define->lex_define_name);
     if (define->lex_define_str)
         FREE(define->lex_define_str);
-    *define = lex_define_default;
     FREE(define);
     return 1;
 }

@@ -129,7 +129,7 @@ int def_mouse_button_funct(int /*button*/, int /*state*/, int32_t /*x*/, int32_t
     return 0;
 }
 
-int def_mouse_move_funct(int32_t /*x*/, int32_t /*y*/)
+int def_mouse_move_funct(int32_t, int32_t)
 {
     return 0;
 }

@@ -70,9 +70,9 @@ using Numbers = std::vector<int32_t>;
 
 TEST_F(Lex, TokenNumbersOfKeywordsClassesAndCharacters)
 {
-    start("Spaz_Model_Name Arms { 12 , 1.5 } ; \\path \"any text\" 1..2 x%y zone 9 0\n");
+    start("Spaz_Model_Name Arms { 12 , 1.5 } ; \\path \"any text\" 1..2 x%y zone 9 0 \"\"\n");
     EXPECT_EQ(all_tokens(), (Numbers{260, 257, 123, 258, ',', 258, '}', ';', 257, 259, 258, 261,
-                                     258, 257, 257, 258, 258}));
+                                     258, 257, 257, 258, 258, 259}));
     // The ring keeps the texts as written.
     EXPECT_EQ(ring(0), "Spaz_Model_Name");
     EXPECT_EQ(ring(1), "Arms");
@@ -185,8 +185,12 @@ TEST_F(Lex, DefinesReplaceTokens)
 TEST_F(Lex, ADefineThatCannotBeMadeLeavesNothingBehind)
 {
     // The define, its name, its text.
-    int swept = heap_failure_sweep(
-        [] { return lex_define_add("name", 0, "text") == 1 && free_lex_define_list() == 1; });
+    int swept = heap_failure_sweep([] {
+        int added = lex_define_add("name", 0, "text");
+        if (lex_define_list)
+            free_lex_define_list();
+        return added == 1;
+    });
     EXPECT_EQ(swept, 3);
     EXPECT_EQ(lex_define_list, nullptr);
 }

@@ -185,6 +185,7 @@ TEST_F(Token, DelimiterTableSwapAndRestore)
     EXPECT_STREQ(token_delim_lookup("%%"), "%%");
     EXPECT_EQ(token_delim_lookup("%x"), nullptr);
     EXPECT_EQ(token_delim_lookup("{"), nullptr);
+    EXPECT_EQ(token_delim_lookup(nullptr), nullptr);
 
     // The default table less "#", as a grammar's reader installs it.
     std::vector<const char*> own;
@@ -200,6 +201,8 @@ TEST_F(Token, DelimiterTableSwapAndRestore)
     EXPECT_EQ(tokens_of("a#b;c"), (Tokens{"a#b", ";", "c"}));
     token_reset();
     EXPECT_EQ(token_delim_tab, own.data());  // a reset leaves the table alone
+    token_delim_tab = nullptr;               // no table: nothing is a delimiter
+    EXPECT_EQ(token_delim_lookup(";"), nullptr);
     token_delim_tab = saved;
     EXPECT_EQ(tokens_of("a#b"), (Tokens{"a", "#", "b"}));
 }
@@ -240,6 +243,15 @@ TEST_F(Token, AReaderWithoutResetNeverSeesThePreviousFile)
     FILE* other = open_text("d1 */ d2\n");
     EXPECT_EQ(skip_tokens(other, &line_cnt_, 0), 1);
     EXPECT_EQ(all_tokens(other), (Tokens{"d1", "*/", "d2"}));
+
+    // A line read straight from another stream is the one its tokens come
+    // from; closing some other file leaves them alone.
+    FILE* first = open_text("e1 e2\n");
+    EXPECT_STREQ(get_next_token(first, &line_cnt_), "e1");
+    FILE* second = open_text("f1 f2\nf3\n");
+    ASSERT_EQ(read_next_token_line(second, &line_cnt_), 1);
+    close(open_text("unrelated\n"));
+    EXPECT_EQ(all_tokens(second), (Tokens{"f1", "f2", "f3"}));
 }
 
 TEST_F(Token, SkipTokens)

@@ -28,7 +28,8 @@ bool write_entry(FILE* file, const char* tag, const char* source_path, long line
 {
     std::fprintf(file, "%s%18s(%4ld): ", tag, debug_base_filename(source_path), line);
     std::vfprintf(file, format, args);
-    return std::fflush(file) == 0 && !std::ferror(file);
+    std::fflush(file);  // a failed flush leaves the stream's error too
+    return !std::ferror(file);
 }
 
 // A file that takes no more entries (a full disk) is said once, where the
@@ -120,7 +121,7 @@ void print_held_errors(std::string_view text)
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end == text.npos ? text.size() : end + 1);
         if (line.starts_with("ERROR   ") || line.starts_with("WARNING "))
-            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fprintf(stderr, "%.*s", (int)line.size(), line.data());
         text.remove_prefix(line.size());
     }
 }
@@ -216,8 +217,7 @@ void debug_drop_held(void)
 {
     char* held = nullptr;
     std::string_view text = take_held(&held);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    std::fprintf(stderr, "%.*s", (int)text.size(), text.data());
     std::free(held);
     debug_log.debug_master_level = DEBUG_LEVEL_OFF;
     debug_log.errors_to_stderr = 1;

@@ -251,8 +251,6 @@ bool write_text_header(FILE* file, const char* filename, int32_t file_type, int3
 
 int padding_for(int32_t length, int16_t byte_boundary)
 {
-    if ((byte_boundary & (byte_boundary - 1)) == 0)  // 4, as everywhere: no division
-        return (int)((0u - (uint32_t)length) & (uint32_t)(byte_boundary - 1));
     return (byte_boundary - length % byte_boundary) % byte_boundary;
 }
 

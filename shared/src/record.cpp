@@ -85,7 +85,7 @@ void set_template(const record_type* type, void* rec)
 // The write-message word of an owned row: its own when given, else the default.
 const char* write_word(const record_field& field, const char* fallback)
 {
-    return field.word[0] ? field.word : fallback;
+    return *field.word ? field.word : fallback;
 }
 
 // The type that the tag of a variant row picks, or NULL (logged).
@@ -403,7 +403,7 @@ bool write_owned(const record_type* type, sink* out, const void* rec, const char
         // References and run-time arrays are written as 0.
         if (!ptr || field.kind == RECORD_REFERENCE || field.kind == RECORD_RUNTIME_ARRAY)
             continue;
-        int32_t count = record_kind_has_count(field.kind) ? get_int(rec, field.count_offset) : 0;
+        int32_t count = get_int(rec, field.count_offset);  // read by the kinds with a count
         int ok;
         switch (field.kind) {
         case RECORD_STRING:
@@ -785,7 +785,7 @@ bool take_owned(const record_type* type, source* src, void* rec)
             drop_count_without_items(type, field, rec);
             continue;
         }
-        int32_t count = record_kind_has_count(field.kind) ? get_int(rec, field.count_offset) : 0;
+        int32_t count = get_int(rec, field.count_offset);  // read by the kinds with a count
         void* item;
         switch (field.kind) {
         case RECORD_STRING:

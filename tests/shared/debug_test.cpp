@@ -215,6 +215,7 @@ TEST_F(DebugLog, AHeldLogWhoseFileIsFullShowsItsErrorsOnStandardError)
         size_t warning = said.find("): held warning\n");
         EXPECT_TRUE(failed < error && error < warning && warning != std::string::npos) << said;
         EXPECT_EQ(debug_log.error_count, 2) << "the held one and the failure";
+        EXPECT_EQ(debug_log.errors_to_stderr, 1);
         EXPECT_EQ(debug_log_written(), 0);
         debug_close();
     }
@@ -374,7 +375,7 @@ TEST(DebugTime, HasTheCalendarForm)
 }
 
 // A broken invariant stops the program after saying which one, in the log
-// and on standard error.
+// and on standard error; the log is closed with its counts first.
 TEST(DebugInvariant, ABrokenInvariantIsLoggedAndStopsTheProgram)
 {
     TempDir dir;
@@ -388,7 +389,10 @@ TEST(DebugInvariant, ABrokenInvariantIsLoggedAndStopsTheProgram)
         },
         "debug_test.cpp\\([0-9]+\\): Invariant failed: held == 2");
     std::string log = read_host_file(path);
-    EXPECT_NE(log.find("Invariant failed: held == 2"), std::string::npos) << log;
+    size_t failed = log.find("Invariant failed: held == 2");
+    size_t counted = log.find("Error(s): 1");
+    EXPECT_TRUE(failed < counted && log.find("Terminating at ", counted) != std::string::npos)
+        << log;
 }
 
 int refuse(const int* value)

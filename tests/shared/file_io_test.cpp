@@ -276,6 +276,9 @@ TEST_F(FileIo, SearchPathFindsFileInListedDirectory)
     const char* found = file_search("x.txt", paths);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(std::string(found), upper_dir + "/SUB\\x.txt");
+    // A name found in no folder of the list is not found, after one round.
+    EXPECT_EQ(file_open_search("y.txt", FILE_MODE_READ_BIN, paths), nullptr);
+    EXPECT_EQ(file_search("y.txt", paths), nullptr);
     EXPECT_EQ(free_pathname_list(paths), 1);
     EXPECT_EQ(heap_live_blocks(), blocks);  // every node and key released
 
@@ -420,6 +423,23 @@ TEST_F(FileIo, AStringRecordThatCannotBeWrittenWholeFails)
     }
 }
 
+// A boundary of 1 pads nothing.
+TEST_F(FileIo, StringRecordsOnAByteBoundaryHaveNoPadding)
+{
+    std::string bytes = written_bytes([](FILE* file) { return write_str_bin(file, "ab", 1); });
+    EXPECT_EQ(bytes, le32(3) + std::string("ab\0", 3));
+    FILE* in = file_with_bytes(bytes + "next");
+    char* text = read_str_bin(in, 1);
+    EXPECT_STREQ(text, "ab");
+    EXPECT_EQ(std::ftell(in), 7);
+    FREE(text);
+    std::fclose(in);
+    data_cursor cursor = {bytes.data(), bytes.data() + bytes.size()};
+    EXPECT_STREQ(link_str(&cursor, 1), "ab");
+    EXPECT_EQ(cursor.data, bytes.data() + 7);
+    EXPECT_TRUE(log.errors().empty());
+}
+
 TEST_F(FileIo, AStringReadLeavesTheStreamJustAfterItsRecord)
 {
     // The reader takes more of the file than the record at once; what it
@@ -556,14 +576,24 @@ TEST_F(FileIo, ASourceReadsAheadInDoublingBlocksUpTo64K)
 
 TEST_F(FileIo, CorruptStringRecordsAreRefused)
 {
-    const std::string cases[] = {
-        le32(-4) + "abcd",                   // negative length
-        le32(1000) + "abcd",                 // longer than what is left
-        le32(4) + "abcd",                    // not zero-terminated
-        le32(5) + std::string("abcd\0", 5),  // padding missing
-        std::string("\x01\x00", 2),          // length cut short
+    // The stream form's line, then the link form's.
+    const struct {
+        std::string bytes;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {le32(-4) + "abcd",
+         {"Bad string length -4 with 4 bytes left", "Bad string length -4 with 4 bytes left"}},
+        {le32(1000) + "abcd",
+         {"Bad string length 1000 with 4 bytes left", "Bad string length 1000 with 4 bytes left"}},
+        {le32(4) + "abcd",
+         {"String of length 4 is not zero-terminated",
+          "String of length 4 is not zero-terminated"}},
+        {le32(5) + std::string("abcd\0", 5),  // padding missing
+         {"Could not read_str_bin junk char.", "Bad string length 5 with 5 bytes left"}},
+        {std::string("\x01\x00", 2),  // length cut short
+         {"Unable to read actual_len.", "Cannot link_str length with 2 bytes left"}},
     };
-    for (const std::string& bytes : cases) {
+    for (const auto& [bytes, errors] : cases) {
         log.clear();
         std::string path = dir.write("bad.bin", bytes);
         FILE* in = file_open(path.c_str(), FILE_MODE_READ_BIN);
@@ -575,7 +605,7 @@ TEST_F(FileIo, CorruptStringRecordsAreRefused)
         data_cursor cursor = {copy.data(), copy.data() + copy.size()};
         EXPECT_EQ(link_str(&cursor, 4), nullptr);
         EXPECT_EQ(cursor.data, copy.data());
-        EXPECT_EQ(log.errors().size(), 2u);
+        EXPECT_EQ(log.errors(), errors);
     }
 }
 
@@ -643,6 +673,14 @@ TEST_F(FileIo, ReadWriteAndSize)
                   "Cannot write 0 bytes to file", "Cannot close a NULL file",
                   "Cannot fseek a NULL file", "Cannot get fsize a NULL file"}));
 
+    // A stream that cannot tell where it is (a pipe) has nothing left to count on.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    FILE* pipe_in = fdopen(ends[0], "rb");
+    EXPECT_EQ(file_bytes_left(pipe_in), 0);
+    std::fclose(pipe_in);
+    close(ends[1]);
+
     // A stream with no file behind it is measured by seeking, and left where it was.
     char bytes[] = "0123456789";
     FILE* memory = fmemopen(bytes, 10, "rb");
@@ -668,6 +706,17 @@ TEST_F(FileIo, AppendCopiesWholeBlocksAndTheRest)
         EXPECT_EQ(dir.read("target"), "head" + content) << size;
     }
     EXPECT_TRUE(log.errors().empty());
+
+    // A target that takes nothing fails the append, for whole blocks and the rest.
+    for (size_t size : {5u, 300u}) {
+        std::string source_path = dir.write("source", std::string(size, 's'));
+        FILE* target = std::fopen(dir.write("target", "").c_str(), "rb");
+        FILE* source = file_open(source_path.c_str(), FILE_MODE_READ_BIN);
+        std::setvbuf(target, nullptr, _IONBF, 0);
+        EXPECT_EQ(file_append(target, source), 0) << size;
+        file_close(source);
+        file_close(target);
+    }
 }
 
 TEST_F(FileIo, ExistsRemoveRenameAndTime)

@@ -127,10 +127,10 @@ struct rt_bitmap {
 int32_t rt_bitmap_bytes(const void* rec)
 {
     const rt_bitmap* bitmap = (const rt_bitmap*)rec;
-    if (bitmap->bitmap_width <= 0 || bitmap->bitmap_width > 64 || bitmap->bitmap_height <= 0 ||
+    if (bitmap->bitmap_width < 0 || bitmap->bitmap_width > 64 || bitmap->bitmap_height < 0 ||
         bitmap->bitmap_height > 64)
         return -1;
-    return bitmap->bitmap_width * bitmap->bitmap_height;
+    return bitmap->bitmap_width * bitmap->bitmap_height;  // 0 for an empty one
 }
 RECORD_BEGIN(rt_bitmap, 12)
     REC_WORDS(bitmap_width)
@@ -1240,19 +1240,93 @@ TEST(RecordBytes, ALengthOtherThanTheWordsGiveIsRefused)
                                 bitmap_bytes(3, 1, 3, "abc"),
                                 {"Bad bitmap_pixels length = 3, expected 3 with 3 bytes left"}},
                                {"no size",
-                                bitmap_bytes(0, 1, 0, ""),
+                                bitmap_bytes(-1, 1, 0, ""),
                                 {"Bad bitmap_pixels length = 0, expected -1 with 0 bytes left"}},
+                               {"no pixels",
+                                bitmap_bytes(0, 1, 0, ""),
+                                {"Bad bitmap_pixels length = 0, expected 0 with 0 bytes left"}},
                                {"length cut short",
                                 bitmap_bytes(1, 1, 1, "").substr(0, 14),
                                 {"Bad bitmap_pixels length = -1, expected 1 with 2 bytes left"}},
                            });
 
+    // Neither words that give no length nor an empty picture store a buffer.
     LogCapture log;
-    rt_bitmap* bitmap = malloc_rt_bitmap();
-    bitmap->bitmap_pixels = heap_numbers<uint8_t>({1, 2});
-    FILE* file = std::tmpfile();
-    EXPECT_EQ(write_rt_bitmap_bin(file, bitmap), 0);
+    for (int32_t width : {-1, 0}) {
+        SCOPED_TRACE(width);
+        log.clear();
+        rt_bitmap* bitmap = malloc_rt_bitmap();
+        bitmap->bitmap_width = width;
+        bitmap->bitmap_height = 1;
+        bitmap->bitmap_pixels = heap_numbers<uint8_t>({1, 2});
+        FILE* file = std::tmpfile();
+        EXPECT_EQ(write_rt_bitmap_bin(file, bitmap), 0);
+        std::fclose(file);
+        EXPECT_EQ(log.errors(), std::vector<std::string>{"Could not write_bitmap_pixels_bin."});
+        free_rt_bitmap(bitmap);
+    }
+}
+
+// A write the stream cannot take whole fails, wherever the stream stops
+// taking bytes: in an image, a name, a string, an array, a list, numbers or
+// a tagged record.
+TEST(RecordStream, AWriteThatRunsOutOfRoomAnywhereFails)
+{
+    rt_node* tree = deep_node();
+    const std::string whole = node_bytes(tree);
+    LogCapture log;
+    for (size_t room = 1; room <= whole.size(); ++room) {
+        SCOPED_TRACE(room);
+        log.clear();
+        std::string buffer(room, '\0');
+        FILE* file = fmemopen(buffer.data(), room, "w");
+        ASSERT_NE(file, nullptr);
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        int written = write_rt_node_bin(file, tree);
+        std::fclose(file);
+        EXPECT_EQ(written, room == whole.size() ? 1 : 0);
+        EXPECT_EQ(log.errors().empty(), room == whole.size());
+    }
+    free_rt_node(tree);
+}
+
+// Records of a value type are linked where the image holds them, when it
+// holds them at a multiple of 4; elsewhere they are copied out.
+TEST(RecordLink, ValueRecordsStayInTheImageWhereItHoldsThemAligned)
+{
+    const std::string boxes = ImageBytes().reals({1.0f, 2.0f, 3.0f, 4.0f}).bytes();
+    for (size_t offset : {0u, 2u}) {
+        SCOPED_TRACE(offset);
+        LinkImage linked(std::string(offset, 'x') + boxes);
+        linked.cursor.data += offset;
+        rt_box* array = link_rt_box_array(&linked.cursor, 2);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array[1].half[1], 4.0f);
+        EXPECT_EQ((char*)array == linked.block + offset, offset == 0);
+        EXPECT_EQ(linked.consumed(), (long)(offset + 16));
+    }
+
+    // An empty image is a cursor at its end: every link finds no bytes there.
+    LogCapture log;
+    LinkImage empty("");
+    EXPECT_EQ(link_rt_box(&empty.cursor), nullptr);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot link_rt_box with 0 bytes left"});
+}
+
+// When an element of an array cannot be read, what the elements after it
+// announced is never taken for something to release.
+TEST(RecordStream, AnArrayRefusedAtAnElementReleasesExactlyWhatItTook)
+{
+    const std::string bytes = ImageBytes()
+                                  .words({7, 1, 0, 0, 8, 1, 0, 0})  // two leaves, each labelled
+                                  .word(1000)  // the first label longer than what is left
+                                  .str("second")
+                                  .bytes();
+    LogCapture log;
+    const int64_t blocks = heap_live_blocks();
+    FILE* file = file_with_bytes(bytes);
+    EXPECT_EQ(read_rt_leaf_array_bin(file, 2), nullptr);
     std::fclose(file);
-    EXPECT_EQ(log.errors(), std::vector<std::string>{"Could not write_bitmap_pixels_bin."});
-    free_rt_bitmap(bitmap);
+    EXPECT_EQ(heap_live_blocks(), blocks);
+    EXPECT_FALSE(log.errors().empty());
 }

@@ -101,9 +101,11 @@ TEST(TextLines, NullArgumentsAreRefused)
     EXPECT_EQ(get_text_line(text.file, nullptr, line), 0);
     EXPECT_EQ(get_text_line(text.file, &count, nullptr), 0);
     EXPECT_EQ(std_file_eof(nullptr), 0);
+    EXPECT_EQ(get_text_line(text.file, &count, line, 1), 0);  // no room for a character
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{"text_file is NULL", "line_cnt is NULL", "the_line is NULL",
-                                        "Cannot get std_file_eof a NULL file"}));
+                                        "Cannot get std_file_eof a NULL file",
+                                        "Cannot get_text_line into 1 bytes"}));
 }
 
 TEST(NumberReaders, IntegersAndShorts)

@@ -73,7 +73,7 @@ int32_t lex_token_class(const char* text)
 
 }  // namespace
 
-void lex_reset(void)
+int lex_reset(void)
 {
     lex_line_cnt = 0;
     lex_history_pos = 0;
@@ -82,6 +82,7 @@ void lex_reset(void)
     // text over into this one.
     lex_negative_pending = false;
     lex_input_ended = false;
+    return 1;
 }
 
 int32_t lex_token_history(int32_t k)

@@ -97,7 +97,7 @@ int32_t lex_yymlex(void);
 int32_t lex_yymlex_hook(void* lexer);
 // lex_line_cnt, lex_history_pos and lex_history_write_pos := 0, and the input
 // open again after an error that ended it; returns 1.
-void lex_reset(void);
+int lex_reset(void);
 // Every module-wide value of the bridge back to its start (the define table
 // freed, the token numbers and tables of no grammar); for tests.
 void lexparse_reset(void);

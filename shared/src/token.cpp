@@ -115,10 +115,11 @@ char* token_get_signed(FILE* token_file, int16_t* line_cnt, int* negate)
 
 }  // namespace
 
-void token_reset(void)
+int token_reset(void)
 {
     token_clear_state();
     token_state_file = nullptr;
+    return 1;
 }
 
 void token_file_closed(FILE* file)

@@ -37,7 +37,7 @@ extern const char* const token_default_delim_tab[];
 
 // Starts a fresh file: comment depth and line, the tokens of the current
 // line and the end flag are cleared. token_delim_tab is left alone. Returns 1.
-void token_reset(void);
+int token_reset(void);
 // token_reset, and the default delimiter table back in place; for tests.
 void token_reset_module(void);
 

@@ -44,8 +44,9 @@ protected:
         if (lex_token_file)
             file_close(lex_token_file);
         lex_token_trans_tab = keywords;
-        token_reset();
-        lex_reset();
+        // Both answer 1, which a reader ands with its own resets.
+        ASSERT_EQ(token_reset(), 1);
+        ASSERT_EQ(lex_reset(), 1);
         std::string path = dir_.write("input.txt", content);
         lex_token_file = file_open(path.c_str(), FILE_MODE_READ_TEXT);
         ASSERT_NE(lex_token_file, nullptr);

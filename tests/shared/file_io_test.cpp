@@ -33,6 +33,18 @@ std::string header(int32_t type, int32_t version)
     return bytes;
 }
 
+// Gives the file at `path` the size `size` (sparse: it takes no disk);
+// false when this process may not have a file that large (a mutation
+// campaign bounds its children at 2 GiB).
+bool grow_sparse(const std::string& path, off_t size)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < (rlim_t)size))
+        return false;
+    return truncate(path.c_str(), size) == 0;
+}
+
 class FileIo : public ::testing::Test {
 protected:
     void SetUp() override { test_reset_state(); }
@@ -229,12 +241,16 @@ TEST_F(FileIo, WholeFileLoadRefusesDirectoriesAndHugeFiles)
               std::vector<std::string>{"'" + folder + "' is not a file: it is a directory"});
     EXPECT_EQ(found, 0);
 
-    // 4 GiB and 104 bytes, with a good header: cut to 32 bits it would pass
-    // for a file of 104 bytes.
-    const long long sizes[] = {(1LL << 31) + 104, (1LL << 32) + 104};
+    // 2 GiB, one past what a 32-bit count holds, and 4 GiB and 104 bytes,
+    // with a good header: cut to 32 bits it would pass for a file of 104
+    // bytes. Where files are bounded at 2 GiB only the first can be made.
+    const long long sizes[] = {1LL << 31, (1LL << 32) + 104};
     for (long long size : sizes) {
         std::string path = dir.write("huge", header(60, 105) + "abcd");
-        ASSERT_EQ(truncate(path.c_str(), (off_t)size), 0);
+        if (!grow_sparse(path, (off_t)size)) {
+            ASSERT_GT(size, 1LL << 31) << "a file of 2 GiB can always be made";
+            continue;
+        }
         FILE* file = file_open(path.c_str(), FILE_MODE_READ_BIN);
         EXPECT_EQ(fsize(file), size);
         EXPECT_EQ(file_bytes_left(file), INT32_MAX) << "as many as a count can say";

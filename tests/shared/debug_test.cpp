@@ -374,6 +374,21 @@ TEST(DebugTime, HasTheCalendarForm)
     EXPECT_EQ(text[13], ':');
 }
 
+// The closing block counts only what there was: a lone warning, no errors.
+TEST_F(DebugLog, CloseCountsALoneWarningAndNoErrors)
+{
+    std::string path = dir.file("debug.txt");
+    ASSERT_EQ(debug_open(path.c_str(), 0), 1);
+    LOG_WARNING("w1\n");
+    EXPECT_EQ(debug_close(), 1);
+    auto lines = file_lines(path);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_TRUE(lines[3].ends_with("): "));
+    EXPECT_TRUE(lines[4].ends_with("): Warning(s): 1"));
+    EXPECT_TRUE(lines[5].ends_with("): "));
+    EXPECT_NE(lines[6].find("): Terminating at "), std::string::npos);
+}
+
 // A broken invariant stops the program after saying which one, in the log
 // and on standard error; the log is closed with its counts first.
 TEST(DebugInvariant, ABrokenInvariantIsLoggedAndStopsTheProgram)

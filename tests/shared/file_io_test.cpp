@@ -13,6 +13,7 @@
 
 #include "file_io.h"
 #include "heap.h"
+#include "platform/path.h"
 #include "test_support.h"
 
 namespace {
@@ -266,6 +267,29 @@ TEST_F(FileIo, WholeFileLoadRefusesDirectoriesAndHugeFiles)
     }
 }
 
+// A file of exactly the bound is still read whole; a byte more is refused.
+TEST_F(FileIo, WholeFileLoadTakesAFileOfExactlyTheBound)
+{
+    std::string path = dir.write("bound", header(60, 105) + "abcd");
+    ASSERT_TRUE(grow_sparse(path, (off_t)PLATFORM_MAX_WHOLE_FILE));
+    int32_t size = 0;
+    char* block = file_mem_load_search_verify_version_bin(path.c_str(), nullptr, 60, 105, nullptr,
+                                                          &size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(size, PLATFORM_MAX_WHOLE_FILE);
+    EXPECT_EQ(std::string(block + 100, 4), "abcd");
+    EXPECT_EQ(block[size - 1], '\0');
+    FREE(block);
+    EXPECT_TRUE(log.errors().empty());
+
+    ASSERT_TRUE(grow_sparse(path, (off_t)PLATFORM_MAX_WHOLE_FILE + 1));
+    EXPECT_EQ(file_mem_load_search_verify_version_bin(path.c_str(), nullptr, 60, 105, nullptr),
+              nullptr);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"'" + path +
+                                                     "' has 268435457 bytes, more than the "
+                                                     "268435456 read whole"});
+}
+
 TEST_F(FileIo, SearchPathFindsFileInListedDirectory)
 {
     dir.write("sub/x.txt", "x");
@@ -372,6 +396,28 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
         EXPECT_EQ(file_hdr_version_found, r.version_found);
         EXPECT_EQ(log.errors(), r.errors);
     }
+}
+
+// A value line puts its comment at the 45th column, or a blank after a
+// value that reaches it.
+TEST_F(FileIo, ValueLinesPutTheCommentAtItsColumn)
+{
+    const std::string full(44, 'v');
+    std::string path = dir.file("lines.txt");
+    FILE* out = file_open(path.c_str(), FILE_MODE_WRITE_TEXT);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(file_write_value_line(out, "7 8", "two"), 1);
+    EXPECT_EQ(file_write_value_line(out, full.substr(1).c_str(), "short of it"), 1);
+    EXPECT_EQ(file_write_value_line(out, full.c_str(), "full"), 1);
+    EXPECT_EQ(file_write_value_line(out, (full + "w").c_str(), "past it"), 1);
+    EXPECT_EQ(file_write_long_line(out, -2147483647 - 1, "least"), 1);
+    EXPECT_EQ(file_write_float_line(out, -1.5f, "a float"), 1);
+    file_close(out);
+    EXPECT_EQ(dir.read("lines.txt"), "7 8" + std::string(41, ' ') + "//  two\n" + full.substr(1) +
+                                         " //  short of it\n" + full + " //  full\n" + full +
+                                         "w //  past it\n" + "-2147483648" + std::string(33, ' ') +
+                                         "//  least\n" + "-1.500000" + std::string(35, ' ') +
+                                         "//  a float\n");
 }
 
 TEST_F(FileIo, StringRecordsPadToTheBoundary)
@@ -540,6 +586,7 @@ TEST_F(FileIo, ASourceHandsOutTheStreamInOrderWhateverTheReadSizes)
             at += n;
         }
         char beyond;
+        EXPECT_EQ(file_source_read(&src, &beyond, 0), 1) << "nothing is there to the end";
         EXPECT_EQ(file_source_read(&src, &beyond, 1), 0);
         EXPECT_EQ(file_source_read(&src, &beyond, -1), 0);
         file_source_close(&src);
@@ -565,6 +612,27 @@ TEST_F(FileIo, ASourceReadTheWindowCannotGrowForTakesNothing)
     got.assign(10, '\0');
     ASSERT_EQ(file_source_read(&src, got.data(), 10), 1);
     EXPECT_EQ(got, bytes.substr(256, 10));
+    file_source_close(&src);
+    std::fclose(in);
+}
+
+// A read whose bytes fit in the window beside what it still holds reuses it:
+// it needs nothing of the heap.
+TEST_F(FileIo, ASourceReadThatFitsTheWindowNeedsNoMemory)
+{
+    std::string bytes(300, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char)(i % 251);
+    FILE* in = file_with_bytes(bytes);
+    file_source src;
+    file_source_open(&src, in);
+    std::string got(44, '\0');
+    ASSERT_EQ(file_source_read(&src, got.data(), 44), 1);  // a window of 256, 212 of them left
+    heap_fail_nth_allocation(1);
+    got.assign(256, '\0');
+    EXPECT_EQ(file_source_read(&src, got.data(), 256), 1) << "the last 44 bytes fill it exactly";
+    heap_fail_nth_allocation(0);
+    EXPECT_EQ(got, bytes.substr(44));
     file_source_close(&src);
     std::fclose(in);
 }

@@ -721,6 +721,48 @@ TEST(RecordCounted, ReferenceCountRules)
     }
 }
 
+// Removing a member, the first or another, leaves the rest in order, the
+// list's head on its first, and the removed record alone.
+TEST(RecordList, RemovingAMemberLeavesTheRestInOrder)
+{
+    auto names = [](rt_node* list) {
+        std::string text;
+        for (rt_node* node = list; node; node = node->next_ptr == list ? nullptr : node->next_ptr)
+            text += node->rt_node_name;
+        return text;
+    };
+    rt_node* list = nullptr;
+    int32_t size = 0;
+    rt_node* nodes[3] = {malloc_rt_node("a"), malloc_rt_node("b"), malloc_rt_node("c")};
+    for (rt_node* node : nodes)
+        ASSERT_EQ(add_to_rt_node_list(&list, &size, node), 1);
+    ASSERT_EQ(names(list), "abc");
+
+    EXPECT_EQ(remove_from_rt_node_list(&list, &size, nodes[1]), 1);
+    EXPECT_EQ(names(list), "ac");
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(nodes[1]->next_ptr, nodes[1]) << "alone";
+    EXPECT_EQ(remove_from_rt_node_list(&list, &size, nodes[0]), 1);
+    EXPECT_EQ(names(list), "c");
+    EXPECT_EQ(size, 1);
+    EXPECT_EQ(nodes[0]->next_ptr, nodes[0]) << "alone";
+
+    for (rt_node* node : nodes)
+        free_rt_node(node);
+    EXPECT_EQ(free_rt_node_list(list), 1);
+}
+
+// An array of records that own nothing goes back to the heap whole.
+TEST(RecordMemory, AnArrayOfPlainValuesIsReleasedWhole)
+{
+    const int64_t blocks = heap_live_blocks();
+    rt_box* boxes = malloc_rt_box_array(3);
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_EQ(boxes[2].half[1], 1.0f);
+    EXPECT_EQ(free_rt_box_array(boxes, 3), 1);
+    EXPECT_EQ(heap_live_blocks(), blocks);
+}
+
 TEST(RecordCounted, ReleasingAnArrayWarnsForElementsStillHeld)
 {
     rt_node* array = malloc_rt_node_array(2);

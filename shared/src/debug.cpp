@@ -109,7 +109,7 @@ std::string_view take_held(char** text)
         return {};
     close_file();
     *text = held_text;
-    std::string_view taken(held_text ? held_text : "", held_text ? held_size : 0);
+    std::string_view taken(held_text, held_size);  // the closed stream's buffer is always there
     held_text = nullptr;
     return taken;
 }

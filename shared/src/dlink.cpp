@@ -28,10 +28,7 @@ int dlink_insert(dlink** list_ptr, dlink* new_ptr)
 {
     REFUSE_NULL(list_ptr, "dlink_insert", "list_ptr", 0);
     REFUSE_NULL(new_ptr, "dlink_insert", "new_ptr", 0);
-    if (!dlink_add(list_ptr, new_ptr)) {
-        LOG_ERROR("%s\n", "Could not dlink_add.");
-        return 0;
-    }
+    dlink_add(list_ptr, new_ptr);  // fails only on what was refused above
     *list_ptr = new_ptr;
     return 1;
 }

@@ -224,12 +224,22 @@ TEST_F(Parser, SyntaxErrorRecoversThroughTheErrorRule)
 
 TEST_F(Parser, ErrorsDuringRecoveryAreNotReportedAgain)
 {
+    yy_.yymdebug = 1;
     EXPECT_EQ(parse("1 + ; ) ; 2;"), 0);
     EXPECT_EQ(events_,
               (Events{"begin after 0 reads", "drop sum 1", "skipped", "skipped", "line 2"}));
     EXPECT_EQ(discarded_, (std::vector<int32_t>{')'}));
     EXPECT_EQ(yy_.yymerrorcount, 1);
     EXPECT_EQ(stream_text(errors_), "syntax error\n");
+    // Yet the trace shows each round of recovery, the second starting afresh.
+    std::string trace = stream_text(trace_);
+    std::vector<std::string> rounds;
+    for (size_t at = trace.find(" error recovery\n"); at != std::string::npos;
+         at = trace.find(" error recovery\n", at + 1))
+        rounds.push_back(
+            trace.substr(trace.rfind(' ', at - 1) + 1, at - trace.rfind(' ', at - 1) - 1));
+    EXPECT_EQ(rounds, (std::vector<std::string>{"entering", "leaving", "entering", "leaving"}))
+        << trace;
 }
 
 TEST_F(Parser, DestructorsRunOnEveryPoppedState)

@@ -714,7 +714,6 @@ bool take_name(const record_type* type, source* src, void* rec, bool single)
     if (get_ptr(rec, type->name_offset) == record_announced) {
         name = file_source_str(&src->bytes, 4);
         if (!name) {
-            set_ptr(rec, type->name_offset, nullptr);
             LOG_ERROR("Could not %s_str%s %s_name.\n", src->form(), src->suffix(), type->name);
             return false;
         }

@@ -133,6 +133,8 @@ TEST(Dlink, FindCountNthAndPos)
     // once instead of after two billion steps.
     EXPECT_EQ(dlink_get_nth(n['A'], INT_MAX), n['C']);  // INT_MAX % 5 == 2
     EXPECT_EQ(dlink_get_nth(n['B'], INT_MIN), n['D']);  // INT_MIN % 5 == -3
+    EXPECT_EQ(dlink_get_nth(n['A'], 13), n['D']);
+    EXPECT_EQ(dlink_get_nth(n['A'], -13), n['C']);
     EXPECT_EQ(dlink_pos(n.list, n['C']), 2);
     EXPECT_EQ(dlink_pos(n.list, n['F']), -1);
     EXPECT_TRUE(log.errors().empty());

@@ -903,6 +903,18 @@ TEST_F(FileIo, AFileIsReplacedWholeOrNotAtAll)
     EXPECT_EQ(file_close_replace(file, path.c_str(), 0), 0);
     EXPECT_EQ(dir.read("varnock.cfg"), "old settings\n");
 
+    // A stream opened otherwise is closed and replaces nothing.
+    log.clear();
+    size_t open_files = open_file_count();
+    file = file_open(dir.write("other.txt", "other\n").c_str(), FILE_MODE_WRITE_TEXT);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file_close_replace(file, path.c_str(), 1), 0);
+    EXPECT_EQ(open_file_count(), open_files);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot file_close_replace a file "
+                                                     "file_open_replace_version_text did not "
+                                                     "open."});
+    EXPECT_EQ(dir.read("varnock.cfg"), "old settings\n");
+
     log.clear();
     EXPECT_EQ(replace(path, new_text), 1);
     std::string replaced = dir.read("varnock.cfg");

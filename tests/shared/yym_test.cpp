@@ -242,6 +242,20 @@ TEST_F(Parser, ErrorsDuringRecoveryAreNotReportedAgain)
         << trace;
 }
 
+// An action's result starts as its first symbol's value, a rule of one
+// symbol too: "sum : term" given the action that reports a number reports
+// the term's.
+TEST_F(Parser, AnActionsResultStartsAsItsFirstSymbolsValue)
+{
+    std::vector<yym_rule> rules(sum_grammar_tables.rules, sum_grammar_tables.rules + 12);
+    ASSERT_EQ(rules[9].length, 1);
+    rules[9].action = 6;
+    yy_.yymrule = rules.data();
+    value_ = -1;
+    EXPECT_EQ(parse("7 + 8;"), 0);
+    EXPECT_EQ(events_, (Events{"begin after 0 reads", "drop number 7", "line 15"}));
+}
+
 TEST_F(Parser, DestructorsRunOnEveryPoppedState)
 {
     EXPECT_EQ(parse("(1 + (2 - ; 3;"), 0);
@@ -595,6 +609,14 @@ TEST(ParserDeathTest, BrokenInvariantStopsTheProcess)
     };
     for (const auto& c : cases)
         EXPECT_DEATH(c.call(), std::string("broken invariant: ") + c.message);
+
+    // A pop past the bottom is refused before any state's value is dropped.
+    ASSERT_NE(yympush(&yy, 9), 0);  // a state whose value has a destructor
+    yy.yymparseaction = [](yym_parser*, int32_t) {
+        std::fputs("a value dropped\n", stderr);
+        std::abort();
+    };
+    EXPECT_DEATH(yymdepop(&yy, 2), "broken invariant: pop count within the stack");
 }
 
 // Tables whose states take their defaults without a token: state i goes on

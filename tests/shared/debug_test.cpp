@@ -163,7 +163,8 @@ TEST_F(DebugLog, AHeldLogGoesIntoItsFileOnceNamed)
     EXPECT_TRUE(lines[3].starts_with("ERROR ") && lines[3].ends_with("): held error"));
     EXPECT_TRUE(lines[4].starts_with("WARNING ") && lines[4].ends_with("): held warning"));
     EXPECT_TRUE(lines[5].ends_with("): from the platform"));
-    EXPECT_TRUE(lines[6].ends_with("): in the file"));
+    EXPECT_TRUE(lines[6].starts_with("NOTICE ") && lines[6].ends_with("): in the file"));
+    EXPECT_EQ(read_host_file(path).find('\0'), std::string::npos) << "the held text, no more";
 }
 
 // Held entries whose file cannot be made are not lost: errors and warnings

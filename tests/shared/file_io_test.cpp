@@ -46,6 +46,15 @@ bool grow_sparse(const std::string& path, off_t size)
     return truncate(path.c_str(), size) == 0;
 }
 
+// The descriptors this process holds open.
+size_t open_file_count()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        count += entry.is_symlink() ? 1 : 0;
+    return count;
+}
+
 class FileIo : public ::testing::Test {
 protected:
     void SetUp() override { test_reset_state(); }
@@ -97,8 +106,10 @@ TEST_F(FileIo, BinaryHeaderRefusals)
         log.clear();
         std::string path = dir.write(c.name, c.content);
         int found = -1;
+        const size_t open_files = open_file_count();
         EXPECT_EQ(file_open_search_verify_version_bin(path.c_str(), nullptr, 13, 155, &found),
                   nullptr);
+        EXPECT_EQ(open_file_count(), open_files) << c.name << ": a refused file is closed";
         EXPECT_EQ(found, 1) << c.name;
         EXPECT_EQ(file_hdr_type_found, c.type_found) << c.name;
         EXPECT_EQ(file_hdr_version_found, c.version_found) << c.name;
@@ -112,6 +123,7 @@ TEST_F(FileIo, BinaryHeaderRefusals)
         EXPECT_EQ(file_mem_load_search_verify_version_bin(path.c_str(), nullptr, 13, 155, &found),
                   nullptr);
         EXPECT_EQ(heap_live_blocks(), blocks) << c.name;
+        EXPECT_EQ(open_file_count(), open_files) << c.name;
         EXPECT_EQ(file_hdr_type_found, c.type_found) << c.name;
         EXPECT_EQ(log.errors(), std::vector<std::string>{expected});
     }
@@ -156,15 +168,6 @@ const versioned_record_file word_file = {
     },
     [](const char* name) { versioned_reports.push_back("record " + std::string(name)); },
 };
-
-// The descriptors this process holds open.
-size_t open_file_count()
-{
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        count += entry.is_symlink() ? 1 : 0;
-    return count;
-}
 
 }  // namespace
 
@@ -257,8 +260,10 @@ TEST_F(FileIo, WholeFileLoadRefusesDirectoriesAndHugeFiles)
         EXPECT_EQ(file_bytes_left(file), INT32_MAX) << "as many as a count can say";
         file_close(file);
         log.clear();
+        const size_t open_files = open_file_count();
         EXPECT_EQ(file_mem_load_search_verify_version_bin(path.c_str(), nullptr, 60, 105, &found),
                   nullptr);
+        EXPECT_EQ(open_file_count(), open_files) << "a refused file is closed";
         EXPECT_EQ(log.errors(),
                   std::vector<std::string>{"'" + path + "' has " + std::to_string(size) +
                                            " bytes, more than the 268435456 read "
@@ -321,6 +326,22 @@ TEST_F(FileIo, SearchPathFindsFileInListedDirectory)
     EXPECT_EQ(file_search("y.txt", paths), nullptr);
     EXPECT_EQ(free_pathname_list(paths), 1);
     EXPECT_EQ(heap_live_blocks(), blocks);  // every node and key released
+
+    // A name is found as given only while it fits the name buffer of 1024
+    // bytes; a longer one is not cut.
+    std::string folder = dir.path();
+    while (folder.size() < 900)
+        folder += "/" + std::string(std::min<size_t>(100, 900 - folder.size()), 'd');
+    std::filesystem::create_directories(folder);
+    for (size_t length : {1023u, 1024u}) {
+        std::string name = folder + "/" + std::string(length - folder.size() - 1, 'f');
+        ASSERT_EQ(name.size(), length);
+        std::FILE* made = std::fopen(name.c_str(), "w");
+        ASSERT_NE(made, nullptr);
+        std::fclose(made);
+        found = file_search(name.c_str(), nullptr);
+        EXPECT_EQ(found ? std::string(found) : "", length < 1024 ? name : "") << length;
+    }
 
     // A path that cannot be had (its key, or its node) is refused whole.
     EXPECT_EQ(heap_failure_sweep([&] {
@@ -776,6 +797,15 @@ TEST_F(FileIo, ReadWriteAndSize)
 
 TEST_F(FileIo, AppendCopiesWholeBlocksAndTheRest)
 {
+    FILE* some = std::tmpfile();
+    EXPECT_EQ(file_append(nullptr, some), 0);
+    EXPECT_EQ(file_append(some, nullptr), 0);
+    std::fclose(some);
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{"Can't file_append with NULL target",
+                                                      "Can't file_append with NULL file to "
+                                                      "append"}));
+    log.clear();
+
     for (size_t size : {0u, 5u, 300u, 600u, 601u}) {
         std::string content(size, 'x');
         for (size_t i = 0; i < size; ++i)

@@ -394,6 +394,12 @@ TEST(RecordStream, NullArgumentsAreRefusedWithOneLineEach)
          "Cannot add_to_rt_node_list with NULL rt_node_ptr."},
         {[&] { return !remove_from_rt_node_list(&list, &size, node); },
          "rt_node_ptr is not a member of rt_node_list."},
+        {[&] { return !remove_from_rt_node_list(nullptr, &size, node); },
+         "Cannot remove_from_rt_node_list with NULL rt_node_list."},
+        {[&] { return !remove_from_rt_node_list(&list, nullptr, node); },
+         "Cannot remove_from_rt_node_list with NULL rt_node_list_size."},
+        {[&] { return !remove_from_rt_node_list(&list, &size, nullptr); },
+         "Cannot remove_from_rt_node_list with NULL rt_node_ptr."},
     };
     for (const auto& c : cases) {
         log.clear();

@@ -256,6 +256,23 @@ TEST_F(Parser, AnActionsResultStartsAsItsFirstSymbolsValue)
     EXPECT_EQ(events_, (Events{"begin after 0 reads", "drop number 7", "line 15"}));
 }
 
+// Action numbers start at 0: a rule whose action is 0 gives its result as
+// any other ("sum : sum '+' term" made action 0 here).
+TEST_F(Parser, ARuleWhoseActionIsZeroGivesItsResult)
+{
+    std::vector<yym_rule> rules(sum_grammar_tables.rules, sum_grammar_tables.rules + 12);
+    ASSERT_EQ(rules[1].action, 0);
+    ASSERT_EQ(rules[7].action, 3);
+    rules[1].action = -1;
+    rules[7].action = 0;
+    yy_.yymrule = rules.data();
+    yy_.yymparseaction = [](yym_parser* yy, int32_t action) {
+        sum_grammar_action(yy, action == 0 ? 3 : action);
+    };
+    EXPECT_EQ(parse("7 + 8;"), 0);
+    EXPECT_EQ(events_, (Events{"line 15"}));
+}
+
 TEST_F(Parser, DestructorsRunOnEveryPoppedState)
 {
     EXPECT_EQ(parse("(1 + (2 - ; 3;"), 0);

@@ -623,6 +623,11 @@ TEST(ParserDeathTest, BrokenInvariantStopsTheProcess)
         {[&] { yymsskip(&yy, -1); }, "skip count is 0 or more"},
         {[&] { yymsssiz(&yy, -1); }, "stack size is 0 or more"},
         {[&] { yym_goto_state(&yy, -1, 0); }, "goto table entry"},
+        {[&] {
+             yy.yymdebug = 1;
+             yym_trace_token(&yy, "get", -1);
+         },
+         "traced token is 0 or more"},
     };
     for (const auto& c : cases)
         EXPECT_DEATH(c.call(), std::string("broken invariant: ") + c.message);

@@ -724,11 +724,18 @@ TEST_F(FileIo, StringRecordArgumentRefusals)
     std::string bytes = le32(0);
     data_cursor cursor = {bytes.data(), bytes.data() + 4};
     EXPECT_EQ(link_str(&cursor, 0), nullptr);
+    FILE* file = file_with_bytes(bytes);
+    EXPECT_EQ(read_str_bin(file, 0), nullptr);
+    EXPECT_EQ(write_str_bin(file, "a", 0), 0);
+    EXPECT_EQ(std::ftell(file), 0L) << "nothing read or written";
+    std::fclose(file);
     EXPECT_EQ(log.errors(), (std::vector<std::string>{
                                 "Cannot link_str from NULL data_hdl.",
                                 "Cannot link_str from NULL * data_hdl.",
                                 "Cannot write_str_bin with NULL str_file.",
                                 "Cannot read_str_bin from NULL str_file.",
+                                "Bad byte_boundary = 0",
+                                "Bad byte_boundary = 0",
                                 "Bad byte_boundary = 0",
                             }));
 }

@@ -632,6 +632,10 @@ TEST(ParserDeathTest, BrokenInvariantStopsTheProcess)
     for (const auto& c : cases)
         EXPECT_DEATH(c.call(), std::string("broken invariant: ") + c.message);
 
+    // Popping nothing is no pop past the bottom, even from an empty stack.
+    yymdepop(&yy, 0);
+    EXPECT_EQ(yy.yymtop, -1);
+
     // A pop past the bottom is refused before any state's value is dropped.
     ASSERT_NE(yympush(&yy, 9), 0);  // a state whose value has a destructor
     yy.yymparseaction = [](yym_parser*, int32_t) {

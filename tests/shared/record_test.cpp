@@ -789,6 +789,14 @@ TEST(RecordCounted, ARunTimeReferenceIsNeitherStoredNorTakenButReleased)
     ++node->rt_node_ref_cnt;
     std::string bytes = written_bytes([&](FILE* file) { return write_rt_user_bin(file, user); });
     EXPECT_EQ(bytes, ImageBytes().words({3, 0}).bytes());
+    // An array's images too, whatever the memory they are put together in
+    // held before (here a block of the same size given back full of ones).
+    void* earlier = std::malloc(24);
+    std::memset(earlier, 0xff, 24);
+    std::free(earlier);
+    rt_user users[3] = {{1, node}, {2, node}, {3, node}};
+    bytes = written_bytes([&](FILE* file) { return write_rt_user_array_bin(file, users, 3); });
+    EXPECT_EQ(bytes, ImageBytes().words({1, 0, 2, 0, 3, 0}).bytes());
 
     // Whatever word stands there, readers and linkers leave the reference empty.
     std::string stored = ImageBytes().words({3, 0xdeadbeef}).bytes();

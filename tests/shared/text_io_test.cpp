@@ -69,6 +69,16 @@ TEST(TextLines, ALineLongerThanTheBufferIsRefusedWhole)
     TextFile small("12345\n");
     char little[4];
     EXPECT_EQ(get_text_line(small.file, &small.line_cnt, little, sizeof little), 0);
+
+    // Two bytes hold a line of one character; one byte holds no line.
+    log.clear();
+    TextFile one("7\n8\n");
+    char two[2];
+    ASSERT_EQ(get_text_line(one.file, &one.line_cnt, two, sizeof two), 1);
+    EXPECT_STREQ(two, "7");
+    EXPECT_EQ(get_text_line(one.file, &one.line_cnt, two, 1), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot get_text_line into 1 bytes"});
+    EXPECT_EQ(one.line_cnt, 1) << "nothing read";
 }
 
 TEST(TextLines, ALineHoldingANulByteIsRefusedWhole)

@@ -145,7 +145,6 @@ HRESULT D3DXCreateTextureFromFile(IDirect3DDevice7* device, DWORD* flags, DWORD*
     }
     platform_image_free(&image);
     top->mip_levels = (DWORD)levels;
-    ddraw->backend->surface_changed(top);
 
     d3dx_write_back({flags ? *flags & D3DX_TEXTURE_NOMIPMAP : 0u, wanted_width, wanted_height,
                      reported, (DWORD)levels},

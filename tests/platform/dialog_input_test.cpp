@@ -417,6 +417,12 @@ TEST_F(DialogInput, TheOpenListScrollsAndFollowsThePointer)
     for (int i = 0; i < 5; ++i)
         dialog_script_key("Up", 0);
     look();  // 7: up to the first
+    call([](HWND dialog) {
+        RECT field = rect_of(dialog, ID_LONG);
+        feed_mouse(dialog, PLATFORM_EVENT_MOUSE_MOTION, field.left + 5, field.bottom + 1 + 17 + 8);
+        feed_mouse(dialog, PLATFORM_EVENT_MOUSE_MOTION, field.left + 5, field.bottom + 2);
+    });
+    look();  // 8: the pointer back over the first entry
     run();
     auto page = [](int top, int hot) {
         std::vector<std::string> rows;
@@ -424,7 +430,7 @@ TEST_F(DialogInput, TheOpenListScrollsAndFollowsThePointer)
             rows.push_back("entry " + std::to_string(i) + (i == hot ? "*" : ""));
         return rows;
     };
-    ASSERT_EQ(shown.size(), 9u);
+    ASSERT_EQ(shown.size(), 10u);
     EXPECT_EQ(shown[0], page(0, 0));
     EXPECT_EQ(shown[1], page(3, 4));
     EXPECT_EQ(shown[2], page(3, 3));
@@ -435,6 +441,7 @@ TEST_F(DialogInput, TheOpenListScrollsAndFollowsThePointer)
     EXPECT_EQ(shown[5], page(2, 9));
     EXPECT_EQ(shown[6], page(2, 5));
     EXPECT_EQ(shown[7], page(0, 0));
+    EXPECT_EQ(shown[8], page(0, 0));
 }
 
 // A push button clicks when the button comes up over it; one pressed and

@@ -164,6 +164,7 @@ TEST_F(Dialogs, TheMouseClicksBoxesAndChoosesFromAnOpenList)
     dialog_script_click(ID_LIST);
     dialog_script_click_item(ID_LIST, 0);
     dialog_script_call(take_snapshot, &first);
+    dialog_script_click_item(9999, 1);  // no such control: a click on nothing
     dialog_script_click(IDCANCEL);
     EXPECT_EQ(run(), 22);
     EXPECT_EQ(after.checked, BST_CHECKED);

@@ -445,8 +445,8 @@ TEST_F(InputDevices, TheTestMachinesKeysAndButtonsAreHeldAndLetGo)
         dinput_test_set_key(key, 1);
     dinput_test_set_key(DIK_Q, 1);
     dinput_test_set_key(DIK_Q, 0);
-    dinput_test_set_key(-1, 1);
-    dinput_test_set_key(256, 1);
+    for (int32_t beyond : {-1, 256, 260, 264, 300})
+        dinput_test_set_key(beyond, 1);
     for (int button : {0, 3})
         dinput_test_set_mouse_button(button, 1);
     dinput_test_set_mouse_button(2, 1);

@@ -282,7 +282,9 @@ TEST_F(Gdi, BitmapsOfAnotherKindAreRefused)
         EXPECT_EQ(CreateDIBSection(nullptr, &info, c.usage, &bits, nullptr, 0), nullptr) << c.what;
         EXPECT_EQ(bits, nullptr) << c.what;
     }
+    d3d_record_start();
     EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(last_record("GDI.CreateDIBSection"), "GDI.CreateDIBSection 0 0 0");
     BITMAPINFO info = bitmap_info(2, 2, 24);
     d3d_inject("GDI.CreateDIBSection", E_FAIL, 0, 1);
     EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);

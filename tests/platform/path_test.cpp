@@ -68,6 +68,17 @@ TEST(PathResolver, FindsFilesMadeAfterTheirDirectoryWasRead)
         dir.write(std::string(folder) + "/late.txt", "y");
         EXPECT_EQ(resolve(base + "/LATE.TXT"), base + "/late.txt");
     }
+
+    // A directory whose time is set back after a change (a restore that
+    // keeps times) is read again too.
+    dir.write("restored/keep.txt", "x");
+    std::string restored = dir.path() + "/restored";
+    ASSERT_EQ(utimensat(AT_FDCWD, restored.c_str(), long_ago, 0), 0);
+    EXPECT_EQ(resolve(restored + "/LATE.TXT"), restored + "/LATE.TXT");
+    dir.write("restored/late.txt", "y");
+    struct timespec other_day[2] = {{1000086400, 0}, {1000086400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, restored.c_str(), other_day, 0), 0);
+    EXPECT_EQ(resolve(restored + "/LATE.TXT"), restored + "/late.txt");
 }
 
 TEST(PathResolver, ResolvesDotsLexically)

@@ -310,6 +310,14 @@ TEST(Cursor, CounterShowsWhileNotNegative)
     EXPECT_EQ(ShowCursor(TRUE), 0);
 }
 
+// A program's first hide hides the cursor (in a process of its own, where
+// nothing ran before).
+TEST(Cursor, TheFirstHideOfAProgramHidesIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(ShowCursor(FALSE) == -1 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(MessageBoxes, ScriptedBoxesAnswerAtOnceAndAreKept)
 {
     test_reset_state();
@@ -510,6 +518,7 @@ TEST_F(Messages, MouseMessagesCarryTheButtonsAndKeysHeld)
     std::vector<UINT> expected_messages = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK,
                                            WM_LBUTTONDOWN};
     EXPECT_EQ(messages, expected_messages) << describe(seen);
+    UnregisterClass("Double Click Window", nullptr);
 }
 
 // The wheel: the notches times WHEEL_DELTA in the high word, the buttons and
@@ -787,6 +796,8 @@ TEST(Windows, ClassesAreRegisteredOnceAndWindowsMadeOnlyOfThem)
         nullptr)
         << "the other class stays";
     win32_reset();
+    for (const char* name : {"Lifecycle Window 2", "Silent Window", "Refusing Window"})
+        UnregisterClass(name, nullptr);
 }
 
 // Destroying a shown window hides it first (it loses the focus), then tells
@@ -1112,6 +1123,23 @@ TEST(WindowsWithVideo, SignalsToEndAreRequestsOnceAWindowIsMade)
             ::testing::ExitedWithCode(0), "")
             << signal_number;
     }
+}
+
+// A box that could not be shown (the offscreen driver has none) hands the
+// signals back as they were: SIGINT after it is still a request to end.
+TEST(WindowsWithVideo, SignalsToEndAreRequestsAgainAfterABox)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            signal(SIGINT, SIG_DFL);
+            test_use_gl_backend();
+            HWND window = test_make_window("Boxed Window", DefWindowProc);
+            MessageBox(window, "Kept.", "Box", MB_OK);
+            raise(SIGINT);
+            std::exit(window && platform_termination_requested() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Box: Kept.");
 }
 
 // A video driver named in SDL_VIDEODRIVER that does not start leaves the

@@ -12,14 +12,14 @@
 #include "platform/report.h"
 #include "str_util.h"
 
-debug_log_record debug_log = {nullptr, -1, 0, 0, 0, 0, 0, 0, 0};
+debug_log_record debug_log;
 
 namespace {
 
 // The held log's text (open_memstream) and the name of the log's file, for
 // the line that says it could not be written.
 char* held_text = nullptr;
-size_t held_size = 0;
+size_t held_size;  // set with held_text
 char log_name[256] = "";
 
 // 1 when the entry reached the file.
@@ -28,7 +28,8 @@ bool write_entry(FILE* file, const char* tag, const char* source_path, long line
 {
     std::fprintf(file, "%s%18s(%4ld): ", tag, debug_base_filename(source_path), line);
     std::vfprintf(file, format, args);
-    return std::fflush(file) == 0 && !std::ferror(file);
+    std::fflush(file);  // a failed flush leaves the stream's error too
+    return !std::ferror(file);
 }
 
 // A file that takes no more entries (a full disk) is said once, where the
@@ -82,7 +83,7 @@ void platform_report_to_log(platform_report_kind kind, const char* source_path, 
 
 void reset_levels(void)
 {
-    debug_log.debug_master_level = 0;
+    debug_log.debug_master_level = DEBUG_LEVEL_WRITING;
     debug_log.error_count = 0;
     debug_log.warning_count = 0;
     debug_log.error_level = 0;
@@ -108,9 +109,8 @@ std::string_view take_held(char** text)
         return {};
     close_file();
     *text = held_text;
-    std::string_view taken(held_text ? held_text : "", held_text ? held_size : 0);
+    std::string_view taken(held_text, held_size);  // the closed stream's buffer is always there
     held_text = nullptr;
-    held_size = 0;
     return taken;
 }
 
@@ -121,7 +121,7 @@ void print_held_errors(std::string_view text)
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end == text.npos ? text.size() : end + 1);
         if (line.starts_with("ERROR   ") || line.starts_with("WARNING "))
-            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fprintf(stderr, "%.*s", (int)line.size(), line.data());
         text.remove_prefix(line.size());
     }
 }
@@ -132,7 +132,7 @@ void print_held_errors(std::string_view text)
 void file_not_opened(const char* filename, int error)
 {
     debug_log.debug_file = nullptr;
-    debug_log.debug_master_level = -1;
+    debug_log.debug_master_level = DEBUG_LEVEL_OFF;
     debug_log.errors_to_stderr = 1;
     LOG_ERROR("Could not open debugging file '%s': %s\n", filename, std::strerror(error));
 }
@@ -141,7 +141,7 @@ void file_not_opened(const char* filename, int error)
 void file_opened(FILE* file)
 {
     debug_log.debug_file = file;
-    debug_log.debug_master_level = 0;
+    debug_log.debug_master_level = DEBUG_LEVEL_WRITING;
     LOG_NOTICE("%s opened at %s\n", log_name, debug_time_str());
     LOG_NOTICE("\n");
 }
@@ -164,7 +164,7 @@ int debug_open(const char* filename, int append_flag)
     close_file();
     reset_levels();
     if (!filename) {
-        debug_log.debug_master_level = -1;
+        debug_log.debug_master_level = DEBUG_LEVEL_OFF;
         return 1;
     }
     FILE* file = open_file(filename, append_flag);
@@ -179,12 +179,13 @@ int debug_open(const char* filename, int append_flag)
 int debug_open_held(void)
 {
     debug_open(nullptr, 0);
+    // Without memory for it, entries are counted as with a log turned off.
     debug_log.debug_file = open_memstream(&held_text, &held_size);
-    if (!debug_log.debug_file)
-        return 1;  // no memory: counted, as with a log turned off
-    debug_log.held = 1;
-    debug_log.debug_master_level = 0;
-    platform_set_report_sink(platform_report_to_log);
+    if (debug_log.debug_file) {
+        debug_log.held = 1;
+        debug_log.debug_master_level = DEBUG_LEVEL_WRITING;
+        platform_set_report_sink(platform_report_to_log);
+    }
     return 1;
 }
 
@@ -203,6 +204,10 @@ int debug_write_held(const char* filename, int append_flag)
         file_opened(file);
         if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
             writing_failed();
+        // A file that cannot take the log (a full disk) leaves the held errors
+        // and warnings to standard error, where every later one goes.
+        if (debug_log.errors_to_stderr)
+            print_held_errors(text);
     }
     std::free(held);
     return file ? 1 : 0;
@@ -212,10 +217,9 @@ void debug_drop_held(void)
 {
     char* held = nullptr;
     std::string_view text = take_held(&held);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    std::fprintf(stderr, "%.*s", (int)text.size(), text.data());
     std::free(held);
-    debug_log.debug_master_level = -1;
+    debug_log.debug_master_level = DEBUG_LEVEL_OFF;
     debug_log.errors_to_stderr = 1;
 }
 
@@ -232,7 +236,7 @@ int debug_close(void)
     LOG_NOTICE("\n");
     LOG_NOTICE("Terminating at %s\n", debug_time_str());
     close_file();
-    debug_log.debug_master_level = -1;
+    debug_log.debug_master_level = DEBUG_LEVEL_OFF;
     platform_set_report_sink(nullptr);
     return 1;
 }
@@ -247,7 +251,7 @@ int debug_log_written(void)
 
 const char* debug_time_str(void)
 {
-    static char buffer[32];
+    static char buffer[TIME_TEXT_SIZE];
     return format_local_time(std::time(nullptr), buffer, sizeof buffer);
 }
 

@@ -17,18 +17,22 @@
 #include <cstdint>
 #include <cstdio>
 
+// The master level of a log that writes its entries, and of one that does not.
+enum { DEBUG_LEVEL_WRITING = 0, DEBUG_LEVEL_OFF = -1 };
+
+// The log as the program starts: off, nothing counted.
 struct debug_log_record {
-    FILE* debug_file;            // NULL while no log is open
-    int32_t debug_master_level;  // entries are written only while >= 0
-    int32_t error_count;
-    int32_t warning_count;
-    int32_t error_level;    // errors are counted and written only while >= 0
-    int32_t warning_level;  // likewise warnings
-    int32_t notice_level;   // notices are written only while >= 0
-    int32_t held;           // 1 while the entries wait in memory (debug_open_held)
+    FILE* debug_file = nullptr;                    // NULL while no log is open
+    int32_t debug_master_level = DEBUG_LEVEL_OFF;  // entries are written only while >= 0
+    int32_t error_count = 0;
+    int32_t warning_count = 0;
+    int32_t error_level = 0;    // errors are counted and written only while >= 0
+    int32_t warning_level = 0;  // likewise warnings
+    int32_t notice_level = 0;   // notices are written only while >= 0
+    int32_t held = 0;           // 1 while the entries wait in memory (debug_open_held)
     // 1 while errors and warnings go to standard error too: the file could
     // not be opened or written, or none is made (debug_drop_held).
-    int32_t errors_to_stderr;
+    int32_t errors_to_stderr = 0;
 };
 
 extern debug_log_record debug_log;

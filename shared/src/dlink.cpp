@@ -1,6 +1,7 @@
 #include "dlink.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "debug.h"
 
@@ -27,10 +28,7 @@ int dlink_insert(dlink** list_ptr, dlink* new_ptr)
 {
     REFUSE_NULL(list_ptr, "dlink_insert", "list_ptr", 0);
     REFUSE_NULL(new_ptr, "dlink_insert", "new_ptr", 0);
-    if (!dlink_add(list_ptr, new_ptr)) {
-        LOG_ERROR("%s\n", "Could not dlink_add.");
-        return 0;
-    }
+    dlink_add(list_ptr, new_ptr);  // fails only on what was refused above
     *list_ptr = new_ptr;
     return 1;
 }
@@ -71,7 +69,7 @@ dlink* dlink_find(dlink* head, const char* key_str)
         return nullptr;
     dlink* node = head;
     do {
-        if (node->dlink_key_str && std::strcmp(node->dlink_key_str, key_str) == 0)
+        if (node->dlink_key_str && std::string_view(node->dlink_key_str) == key_str)
             return node;
         node = node->next_ptr;
     } while (node && node != head);
@@ -136,7 +134,7 @@ int for_each_dlink(dlink* head, dlink_action_funct action_funct, int continue_fl
 namespace {
 
 // Detaches the nodes one by one from the head and releases each.
-int free_nodes(dlink* head, dlink_free_with_funct free_funct, void* context)
+bool free_nodes(dlink* head, dlink_free_with_funct free_funct, void* context)
 {
     int failed = 0;
     dlink* handle = head;
@@ -150,7 +148,7 @@ int free_nodes(dlink* head, dlink_free_with_funct free_funct, void* context)
         if (!free_funct(node, context))
             failed = 1;
     }
-    return failed ? 0 : 1;
+    return !failed;
 }
 
 int call_free_funct(void* node, void* context)

@@ -1,11 +1,13 @@
 #include "file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,34 +49,34 @@ void write_int32_le(char* bytes, int32_t value)
 
 // Checks the type and the version of a header image, with the found values
 // and messages of both header checks.
-int check_header(const char* header, const char* filename, int32_t file_type, int32_t file_version)
+bool check_header(const char* header, const char* filename, int32_t file_type, int32_t file_version)
 {
     file_hdr_type_found = read_int32_le(header + 64);
     if (file_hdr_type_found != file_type) {
         LOG_ERROR("Wrong file type in '%s', found %ld expected %ld\n", filename,
                   (long)file_hdr_type_found, (long)file_type);
         file_hdr_version_found = 0;
-        return 0;
+        return false;
     }
     file_hdr_version_found = read_int32_le(header + 68);
     if (file_hdr_version_found != file_version) {
         LOG_ERROR("Wrong file version in '%s', found %ld expected %ld\n", filename,
                   (long)file_hdr_version_found, (long)file_version);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 file_replace_hook replace_hook;
 
 // 0 when the test hook fails the step, as a full disk would.
-int replace_step(const char* step)
+bool replace_step(const char* step)
 {
     if (replace_hook && !replace_hook(step)) {
         errno = ENOSPC;
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 // A replacement between its open and its close: the host names of the file
@@ -98,36 +100,43 @@ replacement* replacement_of(const FILE* file)
     return nullptr;
 }
 
+// False, with errno set to `error`.
+bool failed_with(int error)
+{
+    errno = error;
+    return false;
+}
+
 // The open C library follows a chain of symbolic links to this depth at most.
 constexpr int max_link_depth = 40;
 
 // The name at the end of the chain of symbolic links that `name` starts: the
 // file itself, which need not exist yet (a link naming a file still to be
 // made). 0, errno set, when the chain is too long or a link cannot be read.
-int link_chain_end(const char* name, char* end, size_t size)
+bool link_chain_end(const char* name, char* end, size_t size)
 {
     if (std::strlen(name) + 1 > size)
-        return errno = ENAMETOOLONG, 0;
+        return failed_with(ENAMETOOLONG);
     std::strcpy(end, name);
     for (int depth = 0;; ++depth) {
         struct stat st;
         if (lstat(end, &st) != 0 || !S_ISLNK(st.st_mode))
-            return 1;
+            return true;
         if (depth == max_link_depth)
-            return errno = ELOOP, 0;
+            return failed_with(ELOOP);
         char link[PATH_MAX];
         ssize_t n = readlink(end, link, sizeof link);
         if (n < 0)
-            return 0;
+            return false;
         if ((size_t)n >= sizeof link)
-            return errno = ENAMETOOLONG, 0;
-        link[n] = '\0';
+            return failed_with(ENAMETOOLONG);
         // A relative link is read from the folder that holds it.
         const char* slash = std::strrchr(end, '/');
         size_t folder = link[0] == '/' || !slash ? 0 : (size_t)(slash + 1 - end);
         if (folder + (size_t)n + 1 > size)
-            return errno = ENAMETOOLONG, 0;
-        std::memcpy(end + folder, link, (size_t)n + 1);
+            return failed_with(ENAMETOOLONG);
+        std::memcpy(end + folder, link, (size_t)n);
+        end[folder + (size_t)n] = '\0';
     }
 }
 
@@ -150,13 +159,13 @@ int replacement_names(const char* filename, replacement* r)
 // keeps. A symbolic link stays: its target gets the new text, from a
 // temporary file beside the target. 0 after the error line when the file is
 // not to be replaced.
-int plan_replacement(const char* filename, replacement* r)
+bool plan_replacement(const char* filename, replacement* r)
 {
     if (int error = replacement_names(filename, r)) {
         LOG_ERROR("Could not write '%s': its name cannot be followed (%s); the previous file is "
                   "kept.\n",
                   filename, std::strerror(error));
-        return 0;
+        return false;
     }
     struct stat st;
     r->keeps_mode = stat(r->target, &st) == 0;
@@ -164,7 +173,7 @@ int plan_replacement(const char* filename, replacement* r)
     if (r->keeps_mode && !S_ISREG(st.st_mode)) {
         LOG_ERROR("Could not write '%s': '%s' is not a regular file; it is left as it is.\n",
                   filename, r->target);
-        return 0;
+        return false;
     }
     // A file the player made read-only stays as it is. No write bit for
     // anyone says so to root too, whom access() lets write anything.
@@ -172,9 +181,9 @@ int plan_replacement(const char* filename, replacement* r)
     if (r->keeps_mode && (no_write_bit || access(r->target, W_OK) != 0)) {
         LOG_ERROR("Could not write '%s': it is read-only (%s); the previous file is kept.\n",
                   filename, std::strerror(no_write_bit ? EACCES : errno));
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 // The temporary file, made anew, never an existing file nor what a link in
@@ -230,23 +239,18 @@ void sync_folder_of(const char* host)
     }
 }
 
-int write_text_header(FILE* file, const char* filename, int32_t file_type, int32_t file_version)
+// The stream's error says whether any of the header's writes failed.
+bool write_text_header(FILE* file, const char* filename, int32_t file_type, int32_t file_version)
 {
-    int failed = 0;
-    failed |= std::fprintf(file, "//  %s\n", file_hdr_banner) < 0;
-    failed |= std::fprintf(file, "//\n") < 0;
-    failed |= std::fprintf(file, "//  %s written at %s\n", filename, file_time_str()) < 0;
-    failed |= std::fprintf(file, "//\n") < 0;
-    failed |= std::fprintf(file, "\n") < 0;
-    failed |= !file_write_long_line(file, file_type, "file_type");
-    failed |= !file_write_long_line(file, file_version, "file_version");
-    return !failed;
+    std::fprintf(file, "//  %s\n//\n//  %s written at %s\n//\n\n", file_hdr_banner, filename,
+                 file_time_str());
+    file_write_long_line(file, file_type, "file_type");
+    file_write_long_line(file, file_version, "file_version");
+    return !std::ferror(file);
 }
 
 int padding_for(int32_t length, int16_t byte_boundary)
 {
-    if ((byte_boundary & (byte_boundary - 1)) == 0)  // 4, as everywhere: no division
-        return (int)((0u - (uint32_t)length) & (uint32_t)(byte_boundary - 1));
     return (byte_boundary - length % byte_boundary) % byte_boundary;
 }
 
@@ -325,7 +329,7 @@ int file_write(FILE* file, const void* data_ptr, int32_t n)
         return 0;
     }
     if (std::fwrite(data_ptr, 1, (size_t)n, file) != (size_t)n) {
-        LOG_ERROR("Unable to write %ld bytes", (long)n);
+        LOG_ERROR("Unable to write %ld bytes\n", (long)n);
         return 0;
     }
     return 1;
@@ -371,7 +375,7 @@ int64_t fsize(FILE* file)
     fseeko(file, 0, SEEK_END);
     off_t size = ftello(file);
     fseeko(file, position, SEEK_SET);
-    return size < 0 ? 0 : (int64_t)size;
+    return std::max((int64_t)size, (int64_t)0);  // -1 from a stream that cannot seek
 }
 
 int32_t file_bytes_left(FILE* file)
@@ -381,20 +385,18 @@ int32_t file_bytes_left(FILE* file)
     long position = std::ftell(file);
     if (position < 0)
         return 0;
-    long long size = -1;
+    long long size = -1;  // unknown: nothing left
     struct stat st;
     int descriptor = fileno(file);
-    if (descriptor >= 0) {
+    if (descriptor != -1) {
         if (fstat(descriptor, &st) == 0)
             size = st.st_size;
     } else if (std::fseek(file, 0, SEEK_END) == 0) {  // a stream in memory: measured
         size = std::ftell(file);
         std::fseek(file, position, SEEK_SET);
     }
-    if (size < position)
-        return 0;
-    long long left = size - position;
-    return left > INT32_MAX ? INT32_MAX : (int32_t)left;
+    long long left = std::max<long long>(size - position, 0);
+    return (int32_t)std::min<long long>(left, INT32_MAX);
 }
 
 int file_append(FILE* target, FILE* file)
@@ -450,7 +452,7 @@ int rename_file(const char* src_filename, const char* dest_filename)
 {
     REFUSE_NULL(src_filename, "rename_file", "src_filename", 0);
     REFUSE_NULL(dest_filename, "rename_file", "dest_filename", 0);
-    if (std::strcmp(src_filename, dest_filename) == 0) {
+    if (std::string_view(src_filename) == dest_filename) {
         LOG_ERROR("Cannot rename a file to the same name: %s!\n", src_filename);
         return 0;
     }
@@ -472,7 +474,7 @@ int rename_file(const char* src_filename, const char* dest_filename)
 
 int32_t file_time(const char* filename)
 {
-    int ok = 0;
+    int ok;
     long long mtime = platform_file_mtime(filename, &ok);
     if (!ok) {
         LOG_ERROR("Could not get file_time for '%s'\n", filename ? filename : "(null)");
@@ -483,7 +485,7 @@ int32_t file_time(const char* filename)
 
 const char* file_time_str(void)
 {
-    static char buffer[32];
+    static char buffer[TIME_TEXT_SIZE];
     return format_local_time(std::time(nullptr), buffer, sizeof buffer);
 }
 
@@ -542,11 +544,9 @@ FILE* file_open_replace_version_text(const char* filename, int32_t file_type, in
                   filename, r->temp, std::strerror(error));
         return nullptr;
     }
-    // The header names the file it belongs to, not the temporary one.
-    if (!write_text_header(file, filename, file_type, file_version)) {
-        abandon_replace(file, r->temp, filename, "writing", errno);
-        return nullptr;
-    }
+    // The header names the file it belongs to, not the temporary one. A
+    // failed write of it leaves the stream's error, which the close refuses.
+    write_text_header(file, filename, file_type, file_version);
     r->file = file;
     return file;
 }
@@ -592,7 +592,8 @@ void file_io_set_replace_hook(file_replace_hook hook)
 int file_write_value_line(FILE* file, const char* value, const char* comment)
 {
     const char* separator = std::strlen(value) >= 44 ? " " : "";
-    return std::fprintf(file, "%-44s%s//  %s\n", value, separator, comment) >= 0;
+    std::fprintf(file, "%-44s%s//  %s\n", value, separator, comment);
+    return !std::ferror(file);
 }
 
 int file_write_long_line(FILE* file, int32_t value, const char* comment)
@@ -643,7 +644,7 @@ void* file_read_versioned_record(const char* path, const char* name,
 {
     REFUSE_NULL(path, "file_read_versioned_record", "path", nullptr);
     REFUSE_NULL(kind, "file_read_versioned_record", "kind", nullptr);
-    int found = 0;
+    int found;  // set by the open whatever its outcome
     FILE* file = file_open_search_verify_version_bin(path, nullptr, kind->file_type,
                                                      kind->file_version, &found);
     if (!file) {
@@ -732,7 +733,7 @@ FILE* file_open_search_verify_version_text(const char* filename, int16_t* line_c
     if (found)
         *found = 1;
 
-    int32_t type = 0;
+    int32_t type;
     if (!read_long_text(file, line_cnt, &type)) {
         file_hdr_type_found = 0;
         file_hdr_version_found = 0;
@@ -748,7 +749,7 @@ FILE* file_open_search_verify_version_text(const char* filename, int16_t* line_c
         file_hdr_version_found = 0;
         return nullptr;
     }
-    int32_t version = 0;
+    int32_t version;
     if (!read_long_text(file, line_cnt, &version)) {
         file_hdr_type_found = 0;
         file_hdr_version_found = 0;
@@ -865,9 +866,8 @@ void file_source_image(file_source* src, char* data, const char* end)
 void file_source_close(file_source* src)
 {
     // What the window holds beyond the last byte taken goes back to the stream.
-    long unread = (long)(src->end - src->data);
-    if (src->file && unread > 0)
-        std::fseek(src->file, -unread, SEEK_CUR);
+    if (src->file && src->end != src->data)
+        std::fseek(src->file, -(long)(src->end - src->data), SEEK_CUR);
     if (src->buffer)
         FREE(src->buffer);
     *src = {};
@@ -878,20 +878,19 @@ int file_source_refill(file_source* src, int32_t n)
     int32_t have = (int32_t)(src->end - src->data);
     if (!src->file || n - have > src->file_left)
         return 0;
-    int32_t wanted = n - have > src->block ? n - have : src->block;
-    int32_t more = wanted < src->file_left ? wanted : src->file_left;
+    int32_t wanted = std::max<int32_t>(n - have, src->block);  // a block at least
+    int32_t more = std::min<int32_t>(wanted, src->file_left);
     if (have + more > src->capacity) {
         char* buffer = (char*)MALLOC((size_t)(have + more));
         if (!buffer)
             return 0;
-        if (have > 0)
-            std::memcpy(buffer, src->data, (size_t)have);
+        std::copy(src->data, src->data + have, buffer);  // none before the first fill
         if (src->buffer)
             FREE(src->buffer);
         src->buffer = buffer;
         src->capacity = have + more;
-    } else if (have > 0) {
-        std::memmove(src->buffer, src->data, (size_t)have);
+    } else {
+        std::copy(src->data, src->data + have, src->buffer);  // to the front: no overlap lost
     }
     src->data = src->buffer;
     src->end = src->buffer + have;
@@ -919,10 +918,8 @@ int file_source_read(file_source* src, void* dest, int32_t n)
         return 1;
     }
     // Larger than a block: the window's part, then straight from the stream.
-    if (have > 0) {
-        std::memcpy(dest, src->data, (size_t)have);
-        src->data += have;
-    }
+    std::copy(src->data, src->data + have, (char*)dest);
+    src->data += have;
     int32_t rest = n - have;
     src->file_left -= rest;
     return std::fread((char*)dest + have, 1, (size_t)rest, src->file) == (size_t)rest;
@@ -1024,7 +1021,6 @@ dlink* add_pathname(dlink** pathname_list, const char* pathname)
         FREE(key);
         return nullptr;
     }
-    dlink_init(node);
     node->dlink_key_str = key;
     dlink_add(pathname_list, node);
     return node;
@@ -1049,10 +1045,10 @@ int free_pathname_list(dlink* pathname_list)
 namespace {
 
 // "%s\\%s" of a search directory and a name; 0 when it does not fit.
-int join_search_path(char* buffer, size_t size, const char* directory, const char* filename)
+bool join_search_path(char* buffer, size_t size, const char* directory, const char* filename)
 {
-    int n = std::snprintf(buffer, size, "%s\\%s", directory, filename);
-    return n >= 0 && (size_t)n < size;
+    // An encoding error (-1) is as large as a size can be: it does not fit.
+    return (size_t)std::snprintf(buffer, size, "%s\\%s", directory, filename) < size;
 }
 
 }  // namespace

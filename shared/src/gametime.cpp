@@ -14,7 +14,7 @@ double gametime_get_time(void)
 
 const char* gametime_str(void)
 {
-    static char buffer[32];
+    static char buffer[TIME_TEXT_SIZE];
     return format_local_time(std::time(nullptr), buffer, sizeof buffer);
 }
 

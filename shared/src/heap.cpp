@@ -21,16 +21,17 @@
 
 namespace {
 
-int32_t allocations_until_fault = 0;  // 0: no fault planned
-int fault_fired = 0;
-int64_t live_blocks = 0;
+// Zero at first, as every static starts: no fault planned, none fired.
+int32_t allocations_until_fault;
+bool fault_fired;
+int64_t live_blocks;
 
 // Takes one allocation off the countdown; true when this one is to fail.
 bool fault_now(void)
 {
     if (allocations_until_fault <= 0 || --allocations_until_fault > 0)
         return false;
-    fault_fired = 1;
+    fault_fired = true;
     return true;
 }
 
@@ -80,7 +81,7 @@ char* heap_strdup(const char* char_ptr, const char* file, long line)
 void heap_fail_nth_allocation(int32_t nth)
 {
     allocations_until_fault = nth > 0 ? nth : 0;
-    fault_fired = 0;
+    fault_fired = false;
 }
 
 int heap_fault_fired(void)

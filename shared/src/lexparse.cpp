@@ -1,6 +1,7 @@
 #include "lexparse.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "debug.h"
 #include "heap.h"
@@ -31,22 +32,20 @@ int32_t lex_history_pos = 0;
 
 namespace {
 
-const lex_define lex_define_default = {nullptr, nullptr, nullptr, nullptr, -1, -1, 0, 0};
-
 // A define with the negative flag delivers "-" on one call and its text,
 // kept here, on the next.
-int32_t lex_negative_pending = 0;
+bool lex_negative_pending;  // lex_reset clears it before each parse
 char lex_negative_str[LEX_TOKEN_TEXT_SIZE];
 
 // Set after an error that no further call could get past (a comment open at
 // the end of the file, a parse the grammar has stopped): every later call
 // gives the end of the input. Repeating the error token instead would keep
-// the parser's error recovery discarding it forever.
-int32_t lex_input_ended = 0;
+// the parser's error recovery discarding it forever. Cleared by lex_reset.
+bool lex_input_ended;
 
 int32_t lex_end_input(void)
 {
-    lex_input_ended = 1;
+    lex_input_ended = true;
     return LEX_ERROR_TOKEN;
 }
 
@@ -81,22 +80,22 @@ int lex_reset(void)
     lex_history_write_pos = 0;
     // A "-" delivered at the end of the previous parse must not carry its
     // text over into this one.
-    lex_negative_pending = 0;
-    lex_input_ended = 0;
+    lex_negative_pending = false;
+    lex_input_ended = false;
     return 1;
 }
 
 int32_t lex_token_history(int32_t k)
 {
-    return (k + lex_history_pos + 3 * LEX_HISTORY_SIZE) % LEX_HISTORY_SIZE;
+    int32_t slot = (k + lex_history_pos) % LEX_HISTORY_SIZE;
+    return slot < 0 ? slot + LEX_HISTORY_SIZE : slot;
 }
 
-int lex_set_number_tokens(int32_t integer_token, int32_t real_token)
+void lex_set_number_tokens(int32_t integer_token, int32_t real_token)
 {
     lex_integer_token = integer_token;
     lex_real_token = real_token;
     lex_number_token = -1;
-    return 1;
 }
 
 int32_t lex_yymlex_hook(void* lexer)
@@ -117,7 +116,7 @@ int32_t lex_yymlex(void)
 
     char text[LEX_TOKEN_TEXT_SIZE];
     if (lex_negative_pending) {
-        lex_negative_pending = 0;
+        lex_negative_pending = false;
         std::memcpy(text, lex_negative_str, sizeof text);
     } else {
         const char* token = get_next_token(lex_token_file, &lex_line_cnt);
@@ -144,7 +143,7 @@ int32_t lex_yymlex(void)
             if (define && define->lex_define_negative) {
                 std::snprintf(lex_negative_str, sizeof lex_negative_str, "%s",
                               define->lex_define_str);
-                lex_negative_pending = 1;
+                lex_negative_pending = true;
                 std::snprintf(text, sizeof text, "%s", "-");
             } else if (define) {
                 std::snprintf(text, sizeof text, "%s", define->lex_define_str);
@@ -159,7 +158,7 @@ int32_t lex_yymlex(void)
     std::memcpy(lower, text, sizeof lower);
     to_lower_case(lower);
     for (const lex_token_trans* entry = lex_token_trans_tab;; ++entry) {
-        if (std::strcmp(lower, entry->lex_token_str) == 0)
+        if (std::string_view(lower) == entry->lex_token_str)
             return entry->lex_token_id;
         if (entry[1].lex_token_id == 0)
             break;
@@ -181,8 +180,7 @@ lex_define* malloc_lex_define(const char* lex_define_name, const char* lex_defin
         LOG_ERROR("Could not malloc lex_define at %s(%d)\n", lex_file_name, (int)lex_line_cnt);
         return nullptr;
     }
-    *define = lex_define_default;
-    dlink_init((dlink*)define);
+    *define = {};  // the links are set when it is added to the list
     define->lex_define_line = lex_line_cnt;
     define->lex_define_line2 = lex_line_cnt;
     define->lex_define_level = lex_define_add_level;
@@ -227,7 +225,6 @@ int free_lex_define(lex_define* define)
         FREE(define->lex_define_name);
     if (define->lex_define_str)
         FREE(define->lex_define_str);
-    *define = lex_define_default;
     FREE(define);
     return 1;
 }

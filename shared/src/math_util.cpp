@@ -1,7 +1,7 @@
 #include "math_util.h"
 
 #include <cmath>
-#include <cstring>
+#include <string_view>
 
 #include "debug.h"
 
@@ -17,7 +17,7 @@ int _matherr(math_util_error* except)
 {
     REFUSE_NULL(except, "_matherr", "except", 0);
     const char* name = except->name ? except->name : "";
-    if (std::strcmp(name, "sqrt") == 0) {
+    if (std::string_view(name) == "sqrt") {
         LOG_WARNING("Inside _matherr for '%s', arg1 = %lf\n", name, except->arg1);
         except->retval = 0.0;
         return 1;

@@ -7,11 +7,10 @@ mouse_move_funct_type mouse_move_funct = def_mouse_move_funct;
 
 namespace {
 
-int left_down = 0;
-int middle_down = 0;
-int right_down = 0;
-int32_t mouse_x = 0;
-int32_t mouse_y = 0;
+// The buttons held down; none at first (zero, as every static starts).
+int left_down;
+int middle_down;
+int right_down;
 
 // Whether a message of this kind waits in the window's queue.
 bool queued(HWND window, UINT message)
@@ -109,8 +108,6 @@ int mouse_translate_msg(HWND window, UINT message, WPARAM /*wparam*/, LPARAM lpa
 
 int mouse_button_event(HWND window, UINT message, int32_t x, int32_t y)
 {
-    mouse_x = x;
-    mouse_y = y;
     const button_message* found = nullptr;
     for (const button_message& candidate : button_messages)
         if (candidate.message == message)
@@ -132,7 +129,7 @@ int def_mouse_button_funct(int /*button*/, int /*state*/, int32_t /*x*/, int32_t
     return 0;
 }
 
-int def_mouse_move_funct(int32_t /*x*/, int32_t /*y*/)
+int def_mouse_move_funct(int32_t, int32_t)
 {
     return 0;
 }

@@ -85,7 +85,7 @@ void set_template(const record_type* type, void* rec)
 // The write-message word of an owned row: its own when given, else the default.
 const char* write_word(const record_field& field, const char* fallback)
 {
-    return field.word[0] ? field.word : fallback;
+    return *field.word ? field.word : fallback;
 }
 
 // The type that the tag of a variant row picks, or NULL (logged).
@@ -120,17 +120,17 @@ struct nesting {
 
 // Enters the level of a record (or of the elements of an array), named in
 // the refusal by its operation, as "read_expression_bin".
-int nest(nesting* levels, const char* operation, const char* type_name, const char* form)
+bool nest(nesting* levels, const char* operation, const char* type_name, const char* form)
 {
     if (levels->depth >= RECORD_MAX_DEPTH) {
         if (!levels->refused)
             LOG_ERROR("Cannot %s_%s%s nested deeper than %ld records.\n", operation, type_name,
                       form, (long)RECORD_MAX_DEPTH);
         levels->refused = true;
-        return 0;
+        return false;
     }
     ++levels->depth;
-    return 1;
+    return true;
 }
 
 // ---- Images ----
@@ -192,8 +192,8 @@ void clear_announced(const record_type* type, void* rec)
 
 // ---- Release ----
 
-int free_record(const record_type* type, void* rec, nesting* levels);
-int free_array(const record_type* type, void* array, int32_t array_size, nesting* levels);
+bool free_record(const record_type* type, void* rec, nesting* levels);
+bool free_array(const record_type* type, void* array, int32_t array_size, nesting* levels);
 
 // A list's nodes, each released as free_X does, one level below their owner.
 struct list_release {
@@ -207,11 +207,11 @@ int free_list_node(void* node, void* context)
     return free_record(release->type, node, release->levels);
 }
 
-int free_list(const record_type* type, void* list, nesting* levels)
+bool free_list(const record_type* type, void* list, nesting* levels)
 {
     if (!list) {
         LOG_ERROR("Cannot free_%s_list with NULL %s_list.\n", type->name, type->name);
-        return 0;
+        return false;
     }
     list_release release = {type, levels};
     return dlink_free_list_with((dlink*)list, free_list_node, &release);
@@ -223,7 +223,7 @@ int free_list(const record_type* type, void* list, nesting* levels)
 // on with the rest: the record and all it holds are released but the tagged
 // record, which nothing says how to take apart (keeping the holder would
 // lose everything else it holds as well).
-int release_owned(const record_type* type, void* rec, nesting* levels)
+bool release_owned(const record_type* type, void* rec, nesting* levels)
 {
     if (type->release)
         type->release(rec);
@@ -269,60 +269,59 @@ int release_owned(const record_type* type, void* rec, nesting* levels)
     return released;
 }
 
-int release_record(const record_type* type, void* rec, nesting* levels)
+bool release_record(const record_type* type, void* rec, nesting* levels)
 {
     int released = release_owned(type, rec, levels);
-    set_template(type, rec);
     FREE(rec);
     return released;
 }
 
 // free_X past its refusals: a counted record only loses a reference while
 // others hold it.
-int drop_record(const record_type* type, void* rec, nesting* levels)
+bool drop_record(const record_type* type, void* rec, nesting* levels)
 {
     if (type->counted) {
         int32_t ref_cnt = get_int(rec, type->ref_cnt_offset) - 1;
         if (ref_cnt < 0) {
             LOG_ERROR("%s_ref_cnt is less than 0\n", type->name);
-            return 0;
+            return false;
         }
         set_int(rec, type->ref_cnt_offset, ref_cnt);
         if (ref_cnt > 0)
-            return 1;
+            return true;
     }
     return release_record(type, rec, levels);
 }
 
-int free_record(const record_type* type, void* rec, nesting* levels)
+bool free_record(const record_type* type, void* rec, nesting* levels)
 {
     if (!rec) {
         LOG_ERROR("Cannot free_%s with NULL %s_ptr.\n", type->name, type->name);
-        return 0;
+        return false;
     }
     if (!nest(levels, "free", type->name, ""))
-        return 0;
+        return false;
     int freed = drop_record(type, rec, levels);
     --levels->depth;
     return freed;
 }
 
-int free_array(const record_type* type, void* array, int32_t array_size, nesting* levels)
+bool free_array(const record_type* type, void* array, int32_t array_size, nesting* levels)
 {
     if (!array) {
         LOG_ERROR("Cannot free_%s_array with NULL %s_array.\n", type->name, type->name);
-        return 0;
+        return false;
     }
     if (array_size <= 0) {
         LOG_ERROR("Bad %s_array_size = %ld\n", type->name, (long)array_size);
-        return 0;
+        return false;
     }
     if (!type->owns && !type->counted && !type->release) {  // nothing to do element by element
         FREE(array);
-        return 1;
+        return true;
     }
     if (!nest(levels, "free", type->name, "_array"))
-        return 0;
+        return false;
     // Every element is released even when one cannot be: stopping would
     // lose the rest and the array.
     int released = 1;
@@ -333,7 +332,6 @@ int free_array(const record_type* type, void* array, int32_t array_size, nesting
             LOG_WARNING("%s_ref_cnt is not 0 for %s\n", type->name, name ? name : "(null)");
         }
         released &= release_owned(type, rec, levels);
-        set_template(type, rec);
     }
     FREE(array);
     --levels->depth;
@@ -376,12 +374,12 @@ struct sink {
     char image[RECORD_MAX_IMAGE];
 };
 
-int write_record(const record_type* type, sink* out, const void* rec);
-int write_array(const record_type* type, sink* out, const void* array, int32_t array_size);
-int write_list(const record_type* type, sink* out, const void* list, int32_t list_size);
+bool write_record(const record_type* type, sink* out, const void* rec);
+bool write_array(const record_type* type, sink* out, const void* array, int32_t array_size);
+bool write_list(const record_type* type, sink* out, const void* list, int32_t list_size);
 
 // A byte buffer: its length, the bytes, zero padding to a multiple of 4.
-int write_bytes(FILE* bin_file, const uint8_t* bytes, int32_t length)
+bool write_bytes(FILE* bin_file, const uint8_t* bytes, int32_t length)
 {
     static const char padding[4] = {};
     return length > 0 && file_write(bin_file, &length, 4) && file_write(bin_file, bytes, length) &&
@@ -389,23 +387,23 @@ int write_bytes(FILE* bin_file, const uint8_t* bytes, int32_t length)
 }
 
 // Writes the owned items in field order, the name first.
-int write_owned(const record_type* type, sink* out, const void* rec, const char* form)
+bool write_owned(const record_type* type, sink* out, const void* rec, const char* form)
 {
     const char* name = type->named ? (const char*)get_ptr(rec, type->name_offset) : nullptr;
     if (name && !write_str_bin(out->bin_file, name, 4)) {
         LOG_ERROR("Could not write_%s%s_bin %s_name.\n", type->name, form, type->name);
-        return 0;
+        return false;
     }
     for (uint32_t i = 0; i < type->n_owned_rows; ++i) {
         const record_field& field = type->fields[type->owned_rows[i]];
         const record_type* variant = nullptr;
         if (field.kind == RECORD_VARIANT && !(variant = variant_type(field, rec)))
-            return 0;
+            return false;
         void* ptr = get_ptr(rec, field.offset);
         // References and run-time arrays are written as 0.
         if (!ptr || field.kind == RECORD_REFERENCE || field.kind == RECORD_RUNTIME_ARRAY)
             continue;
-        int32_t count = record_kind_has_count(field.kind) ? get_int(rec, field.count_offset) : 0;
+        int32_t count = get_int(rec, field.count_offset);  // read by the kinds with a count
         int ok;
         switch (field.kind) {
         case RECORD_STRING:
@@ -439,23 +437,23 @@ int write_owned(const record_type* type, sink* out, const void* rec, const char*
                 LOG_ERROR("Could not write_%s_bin.\n", variant->name);
         }
         if (!ok)
-            return 0;
+            return false;
     }
-    return 1;
+    return true;
 }
 
-int write_record(const record_type* type, sink* out, const void* rec)
+bool write_record(const record_type* type, sink* out, const void* rec)
 {
     if (!out->bin_file) {
         LOG_ERROR("Cannot write_%s_bin with NULL bin_file.\n", type->name);
-        return 0;
+        return false;
     }
     if (!rec) {
         LOG_ERROR("Cannot write_%s_bin with NULL %s_ptr.\n", type->name, type->name);
-        return 0;
+        return false;
     }
     if (!nest(&out->levels, "write", type->name, "_bin"))
-        return 0;
+        return false;
     encode_image(type, rec, out->image);
     int ok = file_write(out->bin_file, out->image, type->image_size);
     if (!ok)
@@ -466,22 +464,22 @@ int write_record(const record_type* type, sink* out, const void* rec)
     return ok;
 }
 
-int write_array(const record_type* type, sink* out, const void* array, int32_t array_size)
+bool write_array(const record_type* type, sink* out, const void* array, int32_t array_size)
 {
     if (!out->bin_file) {
         LOG_ERROR("Cannot write_%s_array_bin with NULL bin_file.\n", type->name);
-        return 0;
+        return false;
     }
     if (!array) {
         LOG_ERROR("Cannot write_%s_array_bin with NULL %s_array.\n", type->name, type->name);
-        return 0;
+        return false;
     }
     if (array_size <= 0 || array_size > INT32_MAX / type->image_size) {
         LOG_ERROR("Bad %s_array_size = %ld\n", type->name, (long)array_size);
-        return 0;
+        return false;
     }
     if (!nest(&out->levels, "write", type->name, "_array_bin"))
-        return 0;
+        return false;
     int32_t bytes = array_size * type->image_size;
     int ok;
     if (type->flat) {
@@ -504,15 +502,15 @@ int write_array(const record_type* type, sink* out, const void* array, int32_t a
     return ok;
 }
 
-int write_list(const record_type* type, sink* out, const void* list, int32_t list_size)
+bool write_list(const record_type* type, sink* out, const void* list, int32_t list_size)
 {
     if (!out->bin_file) {
         LOG_ERROR("Cannot write_%s_list_bin with NULL bin_file.\n", type->name);
-        return 0;
+        return false;
     }
     if (!list) {
         LOG_ERROR("Cannot write_%s_list_bin with NULL %s_list.\n", type->name, type->name);
-        return 0;
+        return false;
     }
     int32_t written = 0;
     const dlink* node = (const dlink*)list;
@@ -520,7 +518,7 @@ int write_list(const record_type* type, sink* out, const void* list, int32_t lis
         if (!write_record(type, out, node)) {
             if (!out->levels.refused)
                 LOG_ERROR("Could not write_%s_list_bin.\n", type->name);
-            return 0;
+            return false;
         }
         ++written;
         node = node->next_ptr;
@@ -528,9 +526,9 @@ int write_list(const record_type* type, sink* out, const void* list, int32_t lis
     if (written != list_size) {
         LOG_ERROR("Could not write_%s_list_bin, list_size = %ld, elements written = %ld.\n",
                   type->name, (long)list_size, (long)written);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 // ---- Reading and linking ----
@@ -605,36 +603,36 @@ void* take_memory(const source* src, size_t size)
 }
 
 // The refusals every link form makes first.
-int cursor_usable(const link_cursor* data_hdl, const char* type_name, const char* form)
+bool cursor_usable(const link_cursor* data_hdl, const char* type_name, const char* form)
 {
     if (!data_hdl) {
         LOG_ERROR("Cannot link_%s%s with NULL   data_hdl.\n", type_name, form);
-        return 0;
+        return false;
     }
     if (!data_hdl->data) {
         LOG_ERROR("Cannot link_%s%s with NULL * data_hdl.\n", type_name, form);
-        return 0;
+        return false;
     }
     if (!data_hdl->arena) {
         LOG_ERROR("Cannot link_%s%s with NULL link_arena.\n", type_name, form);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 // Whether `count` records of the type can stand in the bytes left; logged when not.
-int count_fits(const record_type* type, const char* form, int32_t count, long left)
+bool count_fits(const record_type* type, const char* form, int32_t count, long left)
 {
     if (count <= 0) {
         LOG_ERROR("Bad %s_%s_size = %ld\n", type->name, form, (long)count);
-        return 0;
+        return false;
     }
     if (count > left / type->image_size) {
         LOG_ERROR("Bad %s_%s_size = %ld with %ld bytes left\n", type->name, form, (long)count,
                   left);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 // Records of a type whose memory is its image are used where the image holds
@@ -686,7 +684,8 @@ void* take_bytes(const record_field& field, source* src, const void* rec)
         src->bytes.data += 4;
         left -= 4;
     }
-    long padded = length > 0 ? (long)length + (4 - length % 4) % 4 : 0;
+    // Only a length that is the expected one, above 0, is padded and taken.
+    long padded = (long)length + (4 - length % 4) % 4;
     if (expected <= 0 || length != expected || padded > left) {
         LOG_ERROR("Bad %s length = %ld, expected %ld with %ld bytes left\n", field.name,
                   (long)length, (long)expected, left);
@@ -709,15 +708,14 @@ void* take_bytes(const record_field& field, source* src, const void* rec)
 // Takes the name that the image announced. A record taken singly holds no
 // empty name (it is made as malloc_X makes it, and the stream form warns as
 // malloc_X does when it has none); an array element keeps what is stored.
-int take_name(const record_type* type, source* src, void* rec, bool single)
+bool take_name(const record_type* type, source* src, void* rec, bool single)
 {
     char* name = nullptr;
     if (get_ptr(rec, type->name_offset) == record_announced) {
         name = file_source_str(&src->bytes, 4);
         if (!name) {
-            set_ptr(rec, type->name_offset, nullptr);
             LOG_ERROR("Could not %s_str%s %s_name.\n", src->form(), src->suffix(), type->name);
-            return 0;
+            return false;
         }
         if (single && !name[0]) {
             if (src->stream())
@@ -728,7 +726,7 @@ int take_name(const record_type* type, source* src, void* rec, bool single)
     set_ptr(rec, type->name_offset, name);
     if (single && !name && src->stream())
         warn_nameless(type);
-    return 1;
+    return true;
 }
 
 // The line of a failed owned item, in the words of the field and its type.
@@ -773,20 +771,20 @@ void drop_count_without_items(const record_type* type, const record_field& field
 // Takes the owned items (but the name) that the image announced, in field
 // order. Each item is stored in the record at once, so releasing the record
 // after a failure releases what was taken; the marks left are cleared.
-int take_owned(const record_type* type, source* src, void* rec)
+bool take_owned(const record_type* type, source* src, void* rec)
 {
     for (uint32_t i = 0; i < type->n_owned_rows; ++i) {
         const record_field& field = type->fields[type->owned_rows[i]];
         const record_type* variant = nullptr;
         if (field.kind == RECORD_VARIANT && !(variant = variant_type(field, rec))) {
             clear_announced(type, rec);
-            return 0;
+            return false;
         }
         if (get_ptr(rec, field.offset) != record_announced) {
             drop_count_without_items(type, field, rec);
             continue;
         }
-        int32_t count = record_kind_has_count(field.kind) ? get_int(rec, field.count_offset) : 0;
+        int32_t count = get_int(rec, field.count_offset);  // read by the kinds with a count
         void* item;
         switch (field.kind) {
         case RECORD_STRING:
@@ -815,25 +813,25 @@ int take_owned(const record_type* type, source* src, void* rec)
             if (!src->levels.refused)
                 report_item(field, variant, src);
             clear_announced(type, rec);
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
 // Whether a record read or linked whole passes its type's check (RECORD_CHECK);
 // the check logs its own line.
-int check_passes(const record_type* type, const void* rec)
+bool check_passes(const record_type* type, const void* rec)
 {
     return !type->check || type->check(rec);
 }
 
-int check_array_passes(const record_type* type, const void* array, int32_t array_size)
+bool check_array_passes(const record_type* type, const void* array, int32_t array_size)
 {
     for (int32_t i = 0; type->check && i < array_size; ++i)
         if (!type->check(element(type, array, i)))
-            return 0;
-    return 1;
+            return false;
+    return true;
 }
 
 // One record: its image, then its owned items. A record read from a stream
@@ -1016,22 +1014,22 @@ void* record_malloc_array(const record_type* type, int32_t array_size)
 namespace {
 
 // The three refusals of both list operations.
-int list_arguments(const record_type* type, const char* operation, dlink** list, int32_t* list_size,
-                   dlink* rec)
+bool list_arguments(const record_type* type, const char* operation, dlink** list,
+                    int32_t* list_size, dlink* rec)
 {
     if (!list) {
         LOG_ERROR("Cannot %s_%s_list with NULL %s_list.\n", operation, type->name, type->name);
-        return 0;
+        return false;
     }
     if (!list_size) {
         LOG_ERROR("Cannot %s_%s_list with NULL %s_list_size.\n", operation, type->name, type->name);
-        return 0;
+        return false;
     }
     if (!rec) {
         LOG_ERROR("Cannot %s_%s_list with NULL %s_ptr.\n", operation, type->name, type->name);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 }  // namespace

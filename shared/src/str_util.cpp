@@ -98,7 +98,7 @@ char* format_local_time(int64_t time, char* buffer, size_t size)
 
 const char* time_to_str(int32_t time)
 {
-    static char buffer[32];
+    static char buffer[TIME_TEXT_SIZE];
     return format_local_time(time, buffer, sizeof buffer);
 }
 
@@ -144,14 +144,14 @@ const char* decimal_extent(const char* text, bool real, bool exponent, const cha
     return p;
 }
 
-int scan_real(const char** cursor, double* value, bool exponent)
+bool scan_real(const char** cursor, double* value, bool exponent)
 {
     if (!cursor || !*cursor || !value)
-        return 0;
+        return false;
     const char* start;
     const char* end = decimal_extent(*cursor, true, exponent, &start);
     if (!end)
-        return 0;
+        return false;
     // from_chars is locale-free and takes no "+"; within the extent it sees
     // only digits, one "." and the exponent. A value beyond the double
     // range (either way) is out of range, and so no number.
@@ -160,10 +160,10 @@ int scan_real(const char** cursor, double* value, bool exponent)
     double result = 0.0;
     auto [last, error] = std::from_chars(start, end, result);
     if (error != std::errc() || last != end)
-        return 0;
+        return false;
     *value = result;
     *cursor = end;
-    return 1;
+    return true;
 }
 
 }  // namespace

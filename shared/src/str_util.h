@@ -28,6 +28,8 @@ const char* time_to_str(int32_t time);
 // The 24-character local time form of `time`, without a newline, into
 // `buffer` (at least 25 bytes). Shared by every time text of the program.
 char* format_local_time(int64_t time, char* buffer, size_t size);
+// The buffer of a time text, with room to spare.
+enum { TIME_TEXT_SIZE = 32 };
 
 // The one decimal number scanner of the program: locale-free and strict.
 // At `*cursor` it skips blanks and tabs, then takes an optional sign and

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "debug.h"
@@ -105,8 +106,8 @@ int get_text_line(FILE* text_file, int16_t* line_cnt, char* the_line, size_t lin
         size_t lead = 0;
         while (is_blank(the_line[lead]))
             ++lead;
-        if (lead > 0)
-            std::memmove(the_line, the_line + lead, n - lead + 1);
+        std::memmove(the_line, the_line + lead, n - lead);
+        the_line[n - lead] = '\0';
         if (the_line[0])
             return 1;
     }
@@ -115,33 +116,32 @@ int get_text_line(FILE* text_file, int16_t* line_cnt, char* the_line, size_t lin
 namespace {
 
 // The messages of one number reader; each is logged followed by
-// " at line %d\n" with the line count.
+// " at line %d\n" with the line count. (A line read is never blank.)
 struct number_reader_messages {
-    const char* read;           // the line could not be read
-    const char* no_conversion;  // nothing but blanks to scan
-    const char* too_few;        // fewer values than wanted
+    const char* read;     // the line could not be read
+    const char* too_few;  // fewer values than wanted
 };
 
-int scan_value(const char** cursor, int16_t* value)
+bool scan_value(const char** cursor, int16_t* value)
 {
     int32_t wide;
     if (!scan_decimal_long(cursor, &wide) || wide < INT16_MIN || wide > INT16_MAX)
-        return 0;
+        return false;
     *value = (int16_t)wide;
-    return 1;
+    return true;
 }
 
-int scan_value(const char** cursor, int32_t* value)
+bool scan_value(const char** cursor, int32_t* value)
 {
     return scan_decimal_long(cursor, value);
 }
 
-int scan_value(const char** cursor, double* value)
+bool scan_value(const char** cursor, double* value)
 {
     return scan_decimal_double(cursor, value);
 }
 
-int scan_value(const char** cursor, float* value)
+bool scan_value(const char** cursor, float* value)
 {
     return scan_decimal_float(cursor, value);
 }
@@ -150,14 +150,14 @@ int scan_value(const char** cursor, float* value)
 // the characters are checked first, so exponents, commas and trailing text
 // are refused before anything is scanned.
 template <typename T, size_t N>
-int read_numbers(FILE* text_file, int16_t* line_cnt, const number_reader_messages& messages,
-                 T* const (&values)[N])
+bool read_numbers(FILE* text_file, int16_t* line_cnt, const number_reader_messages& messages,
+                  T* const (&values)[N])
 {
     constexpr bool real = std::is_floating_point_v<T>;
     char the_line[TEXT_LINE_SIZE];
     if (!get_text_line(text_file, line_cnt, the_line, sizeof the_line)) {
         LOG_ERROR("%s at line %d\n", messages.read, line_cnt ? (int)*line_cnt : 0);
-        return 0;
+        return false;
     }
     for (int i = 0; the_line[i]; ++i) {
         char c = the_line[i];
@@ -167,88 +167,86 @@ int read_numbers(FILE* text_file, int16_t* line_cnt, const number_reader_message
             LOG_ERROR("Invalid character %d in '%s' at line %d\n", i, the_line, (int)*line_cnt);
         else
             LOG_ERROR("Invalid character in line %d\n", (int)*line_cnt);
-        return 0;
+        return false;
     }
     const char* cursor = the_line;
     for (size_t i = 0; i < N; ++i) {
         if (!scan_value(&cursor, values[i])) {
-            LOG_ERROR("%s at line %d\n",
-                      i == 0 && the_line[0] == '\0' ? messages.no_conversion : messages.too_few,
-                      (int)*line_cnt);
-            return 0;
+            LOG_ERROR("%s at line %d\n", messages.too_few, (int)*line_cnt);
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
 }  // namespace
 
-#define NUMBER_READER_1(name, type, read, none, few)                      \
+#define NUMBER_READER_1(name, type, read, few)                            \
     int name(FILE* text_file, int16_t* line_cnt, type* a)                 \
     {                                                                     \
-        static const number_reader_messages messages = {read, none, few}; \
+        static const number_reader_messages messages = {read, few};       \
         return read_numbers<type, 1>(text_file, line_cnt, messages, {a}); \
     }
-#define NUMBER_READER_2(name, type, read, none, few)                         \
+#define NUMBER_READER_2(name, type, read, few)                               \
     int name(FILE* text_file, int16_t* line_cnt, type* a, type* b)           \
     {                                                                        \
-        static const number_reader_messages messages = {read, none, few};    \
+        static const number_reader_messages messages = {read, few};          \
         return read_numbers<type, 2>(text_file, line_cnt, messages, {a, b}); \
     }
-#define NUMBER_READER_3(name, type, read, none, few)                            \
+#define NUMBER_READER_3(name, type, read, few)                                  \
     int name(FILE* text_file, int16_t* line_cnt, type* a, type* b, type* c)     \
     {                                                                           \
-        static const number_reader_messages messages = {read, none, few};       \
+        static const number_reader_messages messages = {read, few};             \
         return read_numbers<type, 3>(text_file, line_cnt, messages, {a, b, c}); \
     }
-#define NUMBER_READER_4(name, type, read, none, few)                                 \
+#define NUMBER_READER_4(name, type, read, few)                                       \
     int name(FILE* text_file, int16_t* line_cnt, type* a, type* b, type* c, type* d) \
     {                                                                                \
-        static const number_reader_messages messages = {read, none, few};            \
+        static const number_reader_messages messages = {read, few};                  \
         return read_numbers<type, 4>(text_file, line_cnt, messages, {a, b, c, d});   \
     }
 
 // clang-format off
 NUMBER_READER_1(read_short_text, int16_t, "Unable to read an int",
-    "Unable to scan the_short", "Unable to scan the_short")
+    "Unable to scan the_short")
 NUMBER_READER_2(read_2_shorts_text, int16_t, "Unable to read a two shorts",
-    "Unable to scan both shorts", "Unable to scan both shorts")
+    "Unable to scan both shorts")
 NUMBER_READER_3(read_3_shorts_text, int16_t, "Unable to read a three shorts",
-    "Unable to scan 3 shorts", "Unable to scan 3 shorts")
+    "Unable to scan 3 shorts")
 NUMBER_READER_4(read_4_shorts_text, int16_t, "Unable to read four shorts",
-    "Unable to scan 4 shorts", "Unable to scan 4 shorts")
+    "Unable to scan 4 shorts")
 NUMBER_READER_1(read_int_text, int32_t, "Unable to read an int",
-    "Unable to scan the_int", "Unable to scan the_int")
+    "Unable to scan the_int")
 NUMBER_READER_2(read_2_ints_text, int32_t, "Unable to read a two ints",
-    "Unable to scan both ints", "Unable to scan both ints")
+    "Unable to scan both ints")
 NUMBER_READER_3(read_3_ints_text, int32_t, "Unable to read a three ints",
-    "Unable to scan 3 ints", "Unable to scan 3 ints")
+    "Unable to scan 3 ints")
 NUMBER_READER_4(read_4_ints_text, int32_t, "Unable to read four ints",
-    "Unable to scan 4 ints", "Unable to scan 4 ints")
+    "Unable to scan 4 ints")
 NUMBER_READER_1(read_long_text, int32_t, "Unable to read an int",
-    "Unable to scan the_long", "Unable to scan the_long")
+    "Unable to scan the_long")
 NUMBER_READER_2(read_2_longs_text, int32_t, "Unable to read a two longs",
-    "Unable to scan both longs", "Unable to scan both longs")
+    "Unable to scan both longs")
 NUMBER_READER_3(read_3_longs_text, int32_t, "Unable to read a three longs",
-    "Unable to scan 3 longs", "Unable to scan 3 longs")
+    "Unable to scan 3 longs")
 NUMBER_READER_4(read_4_longs_text, int32_t, "Unable to read four longs",
-    "Unable to scan 4 longs", "Unable to scan 4 longs")
+    "Unable to scan 4 longs")
 NUMBER_READER_1(read_double_text, double, "Unable to read a three doubles",
-    "Unable to scan the double", "Unable to scan the double")
+    "Unable to scan the double")
 NUMBER_READER_2(read_2_doubles_text, double, "Unable to read a three doubles",
-    "Unable to scan all three numbers", "Unable to scan both numbers")
+    "Unable to scan both numbers")
 NUMBER_READER_3(read_3_doubles_text, double, "Unable to read a three doubles",
-    "Unable to scan all three numbers", "Unable to scan all three numbers")
+    "Unable to scan all three numbers")
 NUMBER_READER_4(read_4_doubles_text, double, "Unable to read four doubles",
-    "Unable to scan all four numbers", "Unable to scan all four numbers")
+    "Unable to scan all four numbers")
 NUMBER_READER_1(read_float_text, float, "Unable to read a three floats",
-    "Unable to scan the float", "Unable to scan the float")
+    "Unable to scan the float")
 NUMBER_READER_2(read_2_floats_text, float, "Unable to read a three floats",
-    "Unable to scan all three numbers", "Unable to scan both numbers")
+    "Unable to scan both numbers")
 NUMBER_READER_3(read_3_floats_text, float, "Unable to read a three floats",
-    "Unable to scan all three numbers", "Unable to scan all three numbers")
+    "Unable to scan all three numbers")
 NUMBER_READER_4(read_4_floats_text, float, "Unable to read a three floats",
-    "Unable to scan all four numbers", "Unable to scan all four numbers")
+    "Unable to scan all four numbers")
 // clang-format on
 
 int read_key_text(FILE* text_file, int16_t* line_cnt, const char* const* key_table,
@@ -263,20 +261,21 @@ int read_key_text(FILE* text_file, int16_t* line_cnt, const char* const* key_tab
             LOG_ERROR("Unable to read a key at line #%d\n", (int)*line_cnt);
         return 0;
     }
+    // A line read is shorter than TEXT_LINE_SIZE, so its keyword fits.
     size_t keyword_length = std::strcspn(the_line, " \t");
     char keyword[TEXT_LINE_SIZE];
-    if (keyword_length >= sizeof keyword)
-        keyword_length = sizeof keyword - 1;
     std::memcpy(keyword, the_line, keyword_length);
     keyword[keyword_length] = '\0';
     to_upper_case(keyword);
 
-    std::memset(the_line, ' ', keyword_length);
-    size_t lead = std::strspn(the_line, " \t");
-    std::memmove(the_line, the_line + lead, std::strlen(the_line + lead) + 1);
+    // The line keeps what follows the keyword and its blanks.
+    const char* rest = the_line + keyword_length + std::strspn(the_line + keyword_length, " \t");
+    size_t rest_length = std::strlen(rest);
+    std::memmove(the_line, rest, rest_length);
+    the_line[rest_length] = '\0';
 
     for (int16_t i = 0; i < key_count; ++i) {
-        if (key_table[i] && std::strcmp(keyword, key_table[i]) == 0) {
+        if (key_table[i] && std::string_view(keyword) == key_table[i]) {
             *key_index = i;
             return 1;
         }

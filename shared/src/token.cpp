@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "debug.h"
 #include "str_util.h"
@@ -27,8 +28,9 @@ const char* const* token_delim_tab = token_default_delim_tab;
 namespace {
 
 char token_slot[TOKEN_SLOT_COUNT][TOKEN_SLOT_SIZE];
-int16_t token_count = 0;  // tokens on the current line
-int16_t token_index = 0;  // the next token to deliver
+// Each stream's first read sets these (token_use_file).
+int16_t token_count;  // tokens on the current line
+int16_t token_index;  // the next token to deliver
 char token_line[TEXT_LINE_SIZE];
 // The stream the state above was read from; NULL after a reset.
 FILE* token_state_file = nullptr;
@@ -53,19 +55,19 @@ void token_use_file(FILE* token_file)
 
 // Counts the token in the slot being filled and opens the next slot; 0 when
 // the line already holds as many tokens as there are slots.
-int token_close(const int16_t* line_cnt)
+bool token_close(const int16_t* line_cnt)
 {
     token_count = (int16_t)(token_count + 1);
     if (token_count >= TOKEN_SLOT_COUNT) {
         LOG_ERROR("Too many tokens at line %d\n", (int)*line_cnt);
-        return 0;
+        return false;
     }
     token_slot[token_count][0] = '\0';
-    return 1;
+    return true;
 }
 
 // Puts `length` characters of `text` into the slot being filled and closes it.
-int token_close_text(const char* text, size_t length, const int16_t* line_cnt)
+bool token_close_text(const char* text, size_t length, const int16_t* line_cnt)
 {
     char* slot = token_slot[token_count];
     std::memcpy(slot, text, length);
@@ -86,7 +88,7 @@ const char* token_closing_quote(const char* open)
     return nullptr;
 }
 
-int token_rest_is_blank(const char* cursor)
+bool token_rest_is_blank(const char* cursor)
 {
     while (std::isspace((unsigned char)*cursor))
         ++cursor;
@@ -104,7 +106,7 @@ char* token_get_signed(FILE* token_file, int16_t* line_cnt, int* negate)
 {
     char* token = get_next_token(token_file, line_cnt);
     *negate = 0;
-    if (token && std::strcmp(token, "-") == 0) {
+    if (token && std::string_view(token) == "-") {
         *negate = 1;
         token = get_next_token(token_file, line_cnt);
     }
@@ -182,7 +184,7 @@ int read_next_token_line(FILE* token_file, int16_t* line_cnt)
         }
         if (used > 0 && !token_close(line_cnt))
             return 0;
-        if (std::strcmp(delim, "\"") == 0) {
+        if (std::string_view(delim) == "\"") {
             // The quoted string is kept as written, quotes and escapes included.
             const char* quote = token_closing_quote(cursor);
             if (!quote) {
@@ -193,7 +195,7 @@ int read_next_token_line(FILE* token_file, int16_t* line_cnt)
             if (!token_close_text(cursor, length, line_cnt))
                 return 0;
             cursor += length;
-        } else if (std::strcmp(delim, " ") == 0) {
+        } else if (std::string_view(delim) == " ") {
             ++cursor;
         } else {
             size_t length = std::strlen(delim);
@@ -233,13 +235,13 @@ char* get_next_token(FILE* token_file, int16_t* line_cnt)
         token_index = (int16_t)(token_index + 1);
         // Comments nest, and are skipped also when an earlier call ended
         // inside one.
-        if (std::strcmp(token, "/*") == 0) {
+        if (std::string_view(token) == "/*") {
             token_comment_depth = (int16_t)(token_comment_depth + 1);
             token_comment_line = *line_cnt;
             continue;
         }
         if (token_comment_depth > 0) {
-            if (std::strcmp(token, "*/") == 0)
+            if (std::string_view(token) == "*/")
                 token_comment_depth = (int16_t)(token_comment_depth - 1);
             continue;
         }

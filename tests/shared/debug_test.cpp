@@ -111,6 +111,21 @@ TEST_F(DebugLog, ALogThatCannotBeWrittenSendsErrorsAndWarningsToStandardError)
     EXPECT_EQ(debug_log.debug_master_level, -1);
 }
 
+// A log opened anew lets go of the file it wrote before.
+TEST_F(DebugLog, OpeningALogClosesThePreviousOne)
+{
+    auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    ASSERT_EQ(debug_open(dir.file("first.txt").c_str(), 0), 1);
+    const auto with_one = open_files();
+    ASSERT_EQ(debug_open(dir.file("second.txt").c_str(), 0), 1);
+    EXPECT_EQ(open_files(), with_one);
+    debug_close();
+    EXPECT_EQ(open_files(), with_one - 1);
+}
+
 TEST_F(DebugLog, FailedOpenCountsItsOwnError)
 {
     testing::internal::CaptureStderr();
@@ -128,6 +143,7 @@ TEST_F(DebugLog, AHeldLogGoesIntoItsFileOnceNamed)
 {
     std::string path = dir.file("debug.txt");
     ASSERT_EQ(debug_open_held(), 1);
+    EXPECT_EQ(debug_log.held, 1);
     LOG_NOTICE("%s\n", "starting");
     LOG_ERROR("%s\n", "held error");
     LOG_WARNING("%s\n", "held warning");
@@ -147,7 +163,8 @@ TEST_F(DebugLog, AHeldLogGoesIntoItsFileOnceNamed)
     EXPECT_TRUE(lines[3].starts_with("ERROR ") && lines[3].ends_with("): held error"));
     EXPECT_TRUE(lines[4].starts_with("WARNING ") && lines[4].ends_with("): held warning"));
     EXPECT_TRUE(lines[5].ends_with("): from the platform"));
-    EXPECT_TRUE(lines[6].ends_with("): in the file"));
+    EXPECT_TRUE(lines[6].starts_with("NOTICE ") && lines[6].ends_with("): in the file"));
+    EXPECT_EQ(read_host_file(path).find('\0'), std::string::npos) << "the held text, no more";
 }
 
 // Held entries whose file cannot be made are not lost: errors and warnings
@@ -176,6 +193,35 @@ TEST_F(DebugLog, AHeldLogWhoseFileCannotBeMadeShowsItsErrorsOnStandardError)
     EXPECT_EQ(debug_log_written(), 0);
 }
 
+// Held entries whose file takes nothing (a full disk) are not lost either:
+// they reach standard error after the line that says so, whether or not the
+// opening notices were written before them.
+TEST_F(DebugLog, AHeldLogWhoseFileIsFullShowsItsErrorsOnStandardError)
+{
+    if (!std::ifstream("/dev/full").good())
+        GTEST_SKIP() << "no full device here";
+    for (bool notices : {true, false}) {
+        SCOPED_TRACE(notices);
+        ASSERT_EQ(debug_open_held(), 1);
+        if (!notices)
+            debug_log.notice_level = -1;
+        LOG_ERROR("%s\n", "held error");
+        LOG_WARNING("%s\n", "held warning");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(debug_write_held("/dev/full", 0), 1);
+        std::string said = testing::internal::GetCapturedStderr();
+        size_t failed = said.find(
+            "): Could not write debugging file '/dev/full': No space left on device\n");
+        size_t error = said.find("): held error\n");
+        size_t warning = said.find("): held warning\n");
+        EXPECT_TRUE(failed < error && error < warning && warning != std::string::npos) << said;
+        EXPECT_EQ(debug_log.error_count, 2) << "the held one and the failure";
+        EXPECT_EQ(debug_log.errors_to_stderr, 1);
+        EXPECT_EQ(debug_log_written(), 0);
+        debug_close();
+    }
+}
+
 // Dropped, a held log is shown whole on standard error and no file is made
 // anywhere; a log closed while held (a broken invariant) is dropped so.
 TEST_F(DebugLog, ADroppedHeldLogGoesToStandardErrorAndNowhereElse)
@@ -199,6 +245,7 @@ TEST_F(DebugLog, ADroppedHeldLogGoesToStandardErrorAndNowhereElse)
         EXPECT_TRUE(starting < error && error < later && later != std::string::npos) << said;
         EXPECT_EQ(said.find("later notice"), std::string::npos) << said;
         EXPECT_EQ(debug_log.held, 0);
+        EXPECT_EQ(debug_log.errors_to_stderr, 1);
         EXPECT_EQ(debug_log.error_count, 2);
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -279,6 +326,25 @@ TEST_F(DebugLog, MutingHidesEveryKindAndNests)
     EXPECT_EQ(log.notices(), std::vector<std::string>{"shown"});
 }
 
+// An end without its begin changes nothing: the next mute or quiet still
+// hides what it should.
+TEST_F(DebugLog, AnEndWithoutItsBeginLeavesTheNextMuteWhole)
+{
+    LogCapture log;
+    debug_mute_end();
+    debug_quiet_end();
+    debug_mute_begin();
+    LOG_ERROR("hidden\n");
+    LOG_WARNING("hidden\n");
+    LOG_NOTICE("hidden\n");
+    debug_mute_end();
+    debug_quiet_begin();
+    LOG_ERROR("hidden\n");
+    debug_quiet_end();
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(debug_log.error_count, 0);
+}
+
 TEST_F(DebugLog, LongBaseNameAndLineWidenTheirColumns)
 {
     LogCapture log;
@@ -309,8 +375,23 @@ TEST(DebugTime, HasTheCalendarForm)
     EXPECT_EQ(text[13], ':');
 }
 
+// The closing block counts only what there was: a lone warning, no errors.
+TEST_F(DebugLog, CloseCountsALoneWarningAndNoErrors)
+{
+    std::string path = dir.file("debug.txt");
+    ASSERT_EQ(debug_open(path.c_str(), 0), 1);
+    LOG_WARNING("w1\n");
+    EXPECT_EQ(debug_close(), 1);
+    auto lines = file_lines(path);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_TRUE(lines[3].ends_with("): "));
+    EXPECT_TRUE(lines[4].ends_with("): Warning(s): 1"));
+    EXPECT_TRUE(lines[5].ends_with("): "));
+    EXPECT_NE(lines[6].find("): Terminating at "), std::string::npos);
+}
+
 // A broken invariant stops the program after saying which one, in the log
-// and on standard error.
+// and on standard error; the log is closed with its counts first.
 TEST(DebugInvariant, ABrokenInvariantIsLoggedAndStopsTheProgram)
 {
     TempDir dir;
@@ -324,7 +405,10 @@ TEST(DebugInvariant, ABrokenInvariantIsLoggedAndStopsTheProgram)
         },
         "debug_test.cpp\\([0-9]+\\): Invariant failed: held == 2");
     std::string log = read_host_file(path);
-    EXPECT_NE(log.find("Invariant failed: held == 2"), std::string::npos) << log;
+    size_t failed = log.find("Invariant failed: held == 2");
+    size_t counted = log.find("Error(s): 1");
+    EXPECT_TRUE(failed < counted && log.find("Terminating at ", counted) != std::string::npos)
+        << log;
 }
 
 int refuse(const int* value)

@@ -70,14 +70,14 @@ int visit_fail_on_b(void* node)
 TEST(Dlink, AddInsertAndRemoveKeepTheCircle)
 {
     Nodes n;
-    dlink_add(&n.list, n['A']);
+    EXPECT_EQ(dlink_add(&n.list, n['A']), 1);
     EXPECT_TRUE(self_linked(n['A']));
     n.add("BC");
     EXPECT_EQ(order(n.list), "ABC");
-    dlink_insert(&n.list, n['D']);
+    EXPECT_EQ(dlink_insert(&n.list, n['D']), 1);
     EXPECT_EQ(order(n.list), "DABC");
 
-    dlink_remove(&n.list);
+    EXPECT_EQ(dlink_remove(&n.list), 1);
     EXPECT_EQ(order(n.list), "ABC");
     EXPECT_TRUE(self_linked(n['D']));
 
@@ -133,6 +133,8 @@ TEST(Dlink, FindCountNthAndPos)
     // once instead of after two billion steps.
     EXPECT_EQ(dlink_get_nth(n['A'], INT_MAX), n['C']);  // INT_MAX % 5 == 2
     EXPECT_EQ(dlink_get_nth(n['B'], INT_MIN), n['D']);  // INT_MIN % 5 == -3
+    EXPECT_EQ(dlink_get_nth(n['A'], 13), n['D']);
+    EXPECT_EQ(dlink_get_nth(n['A'], -13), n['C']);
     EXPECT_EQ(dlink_pos(n.list, n['C']), 2);
     EXPECT_EQ(dlink_pos(n.list, n['F']), -1);
     EXPECT_TRUE(log.errors().empty());
@@ -170,6 +172,14 @@ TEST(Dlink, FreeListReleasesEveryNodeEvenAfterAFailure)
     };
     EXPECT_EQ(dlink_free_list_with(n.list, count_release, &calls), 0);
     EXPECT_EQ(calls, 3);
+
+    // A node whose ring is broken (no next) is released alone, with a warning.
+    LogCapture log;
+    calls = 0;
+    n['D']->next_ptr = nullptr;
+    EXPECT_EQ(dlink_free_list_with(n['D'], count_release, &calls), 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(log.warnings(), std::vector<std::string>{"Improperly terminating list."});
 }
 
 TEST(Dlink, BubbleSortIsStableAndReportsMoves)

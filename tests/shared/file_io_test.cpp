@@ -13,6 +13,7 @@
 
 #include "file_io.h"
 #include "heap.h"
+#include "platform/path.h"
 #include "test_support.h"
 
 namespace {
@@ -33,6 +34,27 @@ std::string header(int32_t type, int32_t version)
     return bytes;
 }
 
+// Gives the file at `path` the size `size` (sparse: it takes no disk);
+// false when this process may not have a file that large (a mutation
+// campaign bounds its children at 2 GiB).
+bool grow_sparse(const std::string& path, off_t size)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < (rlim_t)size))
+        return false;
+    return truncate(path.c_str(), size) == 0;
+}
+
+// The descriptors this process holds open.
+size_t open_file_count()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        count += entry.is_symlink() ? 1 : 0;
+    return count;
+}
+
 class FileIo : public ::testing::Test {
 protected:
     void SetUp() override { test_reset_state(); }
@@ -48,7 +70,7 @@ TEST_F(FileIo, BinaryHeaderRoundTripAndBanner)
     FILE* out = file_open_write_version_bin(path.c_str(), 13, 155);
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(file_write(out, "data", 4), 1);
-    file_close(out);
+    EXPECT_EQ(file_close(out), 1);
     std::string bytes = dir.read("a.enw");
     ASSERT_EQ(bytes.size(), 104u);
     EXPECT_EQ(bytes.substr(0, 18), "ZORLANDI SOFTWORKS");
@@ -84,8 +106,10 @@ TEST_F(FileIo, BinaryHeaderRefusals)
         log.clear();
         std::string path = dir.write(c.name, c.content);
         int found = -1;
+        const size_t open_files = open_file_count();
         EXPECT_EQ(file_open_search_verify_version_bin(path.c_str(), nullptr, 13, 155, &found),
                   nullptr);
+        EXPECT_EQ(open_file_count(), open_files) << c.name << ": a refused file is closed";
         EXPECT_EQ(found, 1) << c.name;
         EXPECT_EQ(file_hdr_type_found, c.type_found) << c.name;
         EXPECT_EQ(file_hdr_version_found, c.version_found) << c.name;
@@ -99,15 +123,28 @@ TEST_F(FileIo, BinaryHeaderRefusals)
         EXPECT_EQ(file_mem_load_search_verify_version_bin(path.c_str(), nullptr, 13, 155, &found),
                   nullptr);
         EXPECT_EQ(heap_live_blocks(), blocks) << c.name;
+        EXPECT_EQ(open_file_count(), open_files) << c.name;
         EXPECT_EQ(file_hdr_type_found, c.type_found) << c.name;
         EXPECT_EQ(log.errors(), std::vector<std::string>{expected});
     }
 
+    // A missing file found no header: the values of the last one go, in
+    // both forms.
     int found = -1;
     EXPECT_EQ(
         file_open_search_verify_version_bin(dir.file("missing").c_str(), nullptr, 13, 155, &found),
         nullptr);
     EXPECT_EQ(found, 0);
+    EXPECT_EQ(file_hdr_type_found, 0);
+    EXPECT_EQ(file_hdr_version_found, 0);
+    file_close(file_open_search_verify_version_bin(dir.write("good", header(13, 155)).c_str(),
+                                                   nullptr, 13, 155, &found));
+    EXPECT_EQ(file_mem_load_search_verify_version_bin(dir.file("missing").c_str(), nullptr, 13, 155,
+                                                      &found),
+              nullptr);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(file_hdr_type_found, 0);
+    EXPECT_EQ(file_hdr_version_found, 0);
 }
 
 namespace {
@@ -131,15 +168,6 @@ const versioned_record_file word_file = {
     },
     [](const char* name) { versioned_reports.push_back("record " + std::string(name)); },
 };
-
-// The descriptors this process holds open.
-size_t open_file_count()
-{
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        count += entry.is_symlink() ? 1 : 0;
-    return count;
-}
 
 }  // namespace
 
@@ -217,24 +245,54 @@ TEST_F(FileIo, WholeFileLoadRefusesDirectoriesAndHugeFiles)
               std::vector<std::string>{"'" + folder + "' is not a file: it is a directory"});
     EXPECT_EQ(found, 0);
 
-    // 4 GiB and 104 bytes, with a good header: cut to 32 bits it would pass
-    // for a file of 104 bytes.
-    const long long sizes[] = {(1LL << 31) + 104, (1LL << 32) + 104};
+    // 2 GiB, one past what a 32-bit count holds, and 4 GiB and 104 bytes,
+    // with a good header: cut to 32 bits it would pass for a file of 104
+    // bytes. Where files are bounded at 2 GiB only the first can be made.
+    const long long sizes[] = {1LL << 31, (1LL << 32) + 104};
     for (long long size : sizes) {
         std::string path = dir.write("huge", header(60, 105) + "abcd");
-        ASSERT_EQ(truncate(path.c_str(), (off_t)size), 0);
+        if (!grow_sparse(path, (off_t)size)) {
+            ASSERT_GT(size, 1LL << 31) << "a file of 2 GiB can always be made";
+            continue;
+        }
         FILE* file = file_open(path.c_str(), FILE_MODE_READ_BIN);
         EXPECT_EQ(fsize(file), size);
+        EXPECT_EQ(file_bytes_left(file), INT32_MAX) << "as many as a count can say";
         file_close(file);
         log.clear();
+        const size_t open_files = open_file_count();
         EXPECT_EQ(file_mem_load_search_verify_version_bin(path.c_str(), nullptr, 60, 105, &found),
                   nullptr);
+        EXPECT_EQ(open_file_count(), open_files) << "a refused file is closed";
         EXPECT_EQ(log.errors(),
                   std::vector<std::string>{"'" + path + "' has " + std::to_string(size) +
                                            " bytes, more than the 268435456 read "
                                            "whole"});
         EXPECT_EQ(found, 1);
     }
+}
+
+// A file of exactly the bound is still read whole; a byte more is refused.
+TEST_F(FileIo, WholeFileLoadTakesAFileOfExactlyTheBound)
+{
+    std::string path = dir.write("bound", header(60, 105) + "abcd");
+    ASSERT_TRUE(grow_sparse(path, (off_t)PLATFORM_MAX_WHOLE_FILE));
+    int32_t size = 0;
+    char* block = file_mem_load_search_verify_version_bin(path.c_str(), nullptr, 60, 105, nullptr,
+                                                          &size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(size, PLATFORM_MAX_WHOLE_FILE);
+    EXPECT_EQ(std::string(block + 100, 4), "abcd");
+    EXPECT_EQ(block[size - 1], '\0');
+    FREE(block);
+    EXPECT_TRUE(log.errors().empty());
+
+    ASSERT_TRUE(grow_sparse(path, (off_t)PLATFORM_MAX_WHOLE_FILE + 1));
+    EXPECT_EQ(file_mem_load_search_verify_version_bin(path.c_str(), nullptr, 60, 105, nullptr),
+              nullptr);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"'" + path +
+                                                     "' has 268435457 bytes, more than the "
+                                                     "268435456 read whole"});
 }
 
 TEST_F(FileIo, SearchPathFindsFileInListedDirectory)
@@ -263,8 +321,37 @@ TEST_F(FileIo, SearchPathFindsFileInListedDirectory)
     const char* found = file_search("x.txt", paths);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(std::string(found), upper_dir + "/SUB\\x.txt");
+    // A name found in no folder of the list is not found, after one round.
+    EXPECT_EQ(file_open_search("y.txt", FILE_MODE_READ_BIN, paths), nullptr);
+    EXPECT_EQ(file_search("y.txt", paths), nullptr);
     EXPECT_EQ(free_pathname_list(paths), 1);
     EXPECT_EQ(heap_live_blocks(), blocks);  // every node and key released
+
+    // A name is found as given only while it fits the name buffer of 1024
+    // bytes; a longer one is not cut.
+    std::string folder = dir.path();
+    while (folder.size() < 900)
+        folder += "/" + std::string(std::min<size_t>(100, 900 - folder.size()), 'd');
+    std::filesystem::create_directories(folder);
+    for (size_t length : {1023u, 1024u}) {
+        std::string name = folder + "/" + std::string(length - folder.size() - 1, 'f');
+        ASSERT_EQ(name.size(), length);
+        std::FILE* made = std::fopen(name.c_str(), "w");
+        ASSERT_NE(made, nullptr);
+        std::fclose(made);
+        found = file_search(name.c_str(), nullptr);
+        EXPECT_EQ(found ? std::string(found) : "", length < 1024 ? name : "") << length;
+    }
+
+    // A path that cannot be had (its key, or its node) is refused whole.
+    EXPECT_EQ(heap_failure_sweep([&] {
+                  dlink* list = nullptr;
+                  dlink* node = add_pathname(&list, "c:\\data");
+                  if (list)
+                      free_pathname_list(list);
+                  return node != nullptr;
+              }),
+              2);
 }
 
 TEST_F(FileIo, TextHeaderRoundTripAndComments)
@@ -305,12 +392,14 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
     std::string wrong = dir.write("wrong.txt", "21\n125\n");
     std::string nothing = dir.write("nothing.txt", "// only a comment\n");
     std::string no_version = dir.write("no_version.txt", "21\n");
+    std::string other_type = dir.write("other_type.txt", "11\n124\n");
     const std::string unread = "Unable to read an int at line 1";
     const std::string could_not = "Could not file_open_search_verify_version_text for '";
     const Refusal refusals[] = {
         {wrong, 1, 21, 125, {"Wrong file version in '" + wrong + "', found 125 expected 124"}},
         {nothing, 1, 0, 0, {unread, could_not + nothing + "'"}},
         {no_version, 1, 0, 0, {unread, could_not + no_version + "'"}},
+        {other_type, 1, 11, 0, {"Wrong file type in '" + other_type + "', found 11 expected 21"}},
         {dir.file("missing.txt"), 0, 0, 0, {}},
     };
     for (const Refusal& r : refusals) {
@@ -318,14 +407,38 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
         file_close(file_open_search_verify_version_text(hand.c_str(), &line_cnt, nullptr, 21, 124,
                                                         &found));
         log.clear();
+        size_t open_files = open_file_count();
         EXPECT_EQ(file_open_search_verify_version_text(r.path.c_str(), &line_cnt, nullptr, 21, 124,
                                                        &found),
                   nullptr);
+        EXPECT_EQ(open_file_count(), open_files) << "a refused file is closed";
         EXPECT_EQ(found, r.found);
         EXPECT_EQ(file_hdr_type_found, r.type_found);
         EXPECT_EQ(file_hdr_version_found, r.version_found);
         EXPECT_EQ(log.errors(), r.errors);
     }
+}
+
+// A value line puts its comment at the 45th column, or a blank after a
+// value that reaches it.
+TEST_F(FileIo, ValueLinesPutTheCommentAtItsColumn)
+{
+    const std::string full(44, 'v');
+    std::string path = dir.file("lines.txt");
+    FILE* out = file_open(path.c_str(), FILE_MODE_WRITE_TEXT);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(file_write_value_line(out, "7 8", "two"), 1);
+    EXPECT_EQ(file_write_value_line(out, full.substr(1).c_str(), "short of it"), 1);
+    EXPECT_EQ(file_write_value_line(out, full.c_str(), "full"), 1);
+    EXPECT_EQ(file_write_value_line(out, (full + "w").c_str(), "past it"), 1);
+    EXPECT_EQ(file_write_long_line(out, -2147483647 - 1, "least"), 1);
+    EXPECT_EQ(file_write_float_line(out, -1.5f, "a float"), 1);
+    file_close(out);
+    EXPECT_EQ(dir.read("lines.txt"), "7 8" + std::string(41, ' ') + "//  two\n" + full.substr(1) +
+                                         " //  short of it\n" + full + " //  full\n" + full +
+                                         "w //  past it\n" + "-2147483648" + std::string(33, ' ') +
+                                         "//  least\n" + "-1.500000" + std::string(35, ' ') +
+                                         "//  a float\n");
 }
 
 TEST_F(FileIo, StringRecordsPadToTheBoundary)
@@ -359,6 +472,54 @@ TEST_F(FileIo, StringRecordsPadToTheBoundary)
         EXPECT_EQ(linked, bytes.data() + 4);  // points into the image
         EXPECT_EQ(cursor.data, bytes.data() + c.record_size);
     }
+    EXPECT_TRUE(log.errors().empty());
+}
+
+// A stream that takes only so many bytes (an unbuffered stream over a fixed
+// buffer): the string record fails at the part that does not fit, with its
+// own line.
+TEST_F(FileIo, AStringRecordThatCannotBeWrittenWholeFails)
+{
+    struct Case {
+        size_t room;
+        int result;
+        const char* error;  // "" for none
+    } cases[] = {
+        {3, 0, "Unable to write 4 bytes|Could not NULL write_str_bin."},
+        {6, 0, "Unable to write 3 bytes|Could not write_geo_str 'ab'"},
+        {7, 0, "Unable to write 1 bytes|Could not write_str_bin junk char."},
+        {8, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        log.clear();
+        std::string room(c.room, '\0');
+        FILE* file = fmemopen(room.data(), room.size(), "w");
+        ASSERT_NE(file, nullptr);
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        EXPECT_EQ(write_str_bin(file, "ab", 4), c.result);
+        std::fclose(file);
+        std::string errors;
+        for (const std::string& error : log.errors())
+            errors += (errors.empty() ? "" : "|") + error;
+        EXPECT_EQ(errors, c.error);
+    }
+}
+
+// A boundary of 1 pads nothing.
+TEST_F(FileIo, StringRecordsOnAByteBoundaryHaveNoPadding)
+{
+    std::string bytes = written_bytes([](FILE* file) { return write_str_bin(file, "ab", 1); });
+    EXPECT_EQ(bytes, le32(3) + std::string("ab\0", 3));
+    FILE* in = file_with_bytes(bytes + "next");
+    char* text = read_str_bin(in, 1);
+    EXPECT_STREQ(text, "ab");
+    EXPECT_EQ(std::ftell(in), 7);
+    FREE(text);
+    std::fclose(in);
+    data_cursor cursor = {bytes.data(), bytes.data() + bytes.size()};
+    EXPECT_STREQ(link_str(&cursor, 1), "ab");
+    EXPECT_EQ(cursor.data, bytes.data() + 7);
     EXPECT_TRUE(log.errors().empty());
 }
 
@@ -446,6 +607,7 @@ TEST_F(FileIo, ASourceHandsOutTheStreamInOrderWhateverTheReadSizes)
             at += n;
         }
         char beyond;
+        EXPECT_EQ(file_source_read(&src, &beyond, 0), 1) << "nothing is there to the end";
         EXPECT_EQ(file_source_read(&src, &beyond, 1), 0);
         EXPECT_EQ(file_source_read(&src, &beyond, -1), 0);
         file_source_close(&src);
@@ -453,16 +615,90 @@ TEST_F(FileIo, ASourceHandsOutTheStreamInOrderWhateverTheReadSizes)
     }
 }
 
+// A read the window cannot grow for fails and takes nothing; the heap back,
+// the same read takes the bytes where they were.
+TEST_F(FileIo, ASourceReadTheWindowCannotGrowForTakesNothing)
+{
+    std::string bytes(2000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char)(i % 251);
+    FILE* in = file_with_bytes(bytes);
+    file_source src;
+    file_source_open(&src, in);
+    std::string got(256, '\0');
+    ASSERT_EQ(file_source_read(&src, got.data(), 256), 1);
+    heap_fail_nth_allocation(1);
+    EXPECT_EQ(file_source_read(&src, got.data(), 10), 0);
+    heap_fail_nth_allocation(0);
+    got.assign(10, '\0');
+    ASSERT_EQ(file_source_read(&src, got.data(), 10), 1);
+    EXPECT_EQ(got, bytes.substr(256, 10));
+    file_source_close(&src);
+    std::fclose(in);
+}
+
+// A read whose bytes fit in the window beside what it still holds reuses it:
+// it needs nothing of the heap.
+TEST_F(FileIo, ASourceReadThatFitsTheWindowNeedsNoMemory)
+{
+    std::string bytes(300, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char)(i % 251);
+    FILE* in = file_with_bytes(bytes);
+    file_source src;
+    file_source_open(&src, in);
+    std::string got(44, '\0');
+    ASSERT_EQ(file_source_read(&src, got.data(), 44), 1);  // a window of 256, 212 of them left
+    heap_fail_nth_allocation(1);
+    got.assign(256, '\0');
+    EXPECT_EQ(file_source_read(&src, got.data(), 256), 1) << "the last 44 bytes fill it exactly";
+    heap_fail_nth_allocation(0);
+    EXPECT_EQ(got, bytes.substr(44));
+    file_source_close(&src);
+    std::fclose(in);
+}
+
+// A source reads ahead a block of the stream at a time: the first within
+// the stream's own buffer, each later one twice as large, up to 64 KB.
+TEST_F(FileIo, ASourceReadsAheadInDoublingBlocksUpTo64K)
+{
+    std::string bytes(300000, 'b');
+    FILE* in = file_with_bytes(bytes);
+    file_source src;
+    file_source_open(&src, in);
+    std::vector<long> positions;
+    char byte;
+    for (size_t taken = 0; taken < bytes.size(); ++taken) {
+        ASSERT_EQ(file_source_read(&src, &byte, 1), 1);
+        if (positions.empty() || positions.back() != std::ftell(in))
+            positions.push_back(std::ftell(in));
+    }
+    EXPECT_EQ(positions, (std::vector<long>{256, 768, 1792, 3840, 7936, 16128, 32512, 65280, 130816,
+                                            196352, 261888, 300000}));
+    file_source_close(&src);
+    std::fclose(in);
+}
+
 TEST_F(FileIo, CorruptStringRecordsAreRefused)
 {
-    const std::string cases[] = {
-        le32(-4) + "abcd",                   // negative length
-        le32(1000) + "abcd",                 // longer than what is left
-        le32(4) + "abcd",                    // not zero-terminated
-        le32(5) + std::string("abcd\0", 5),  // padding missing
-        std::string("\x01\x00", 2),          // length cut short
+    // The stream form's line, then the link form's.
+    const struct {
+        std::string bytes;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {le32(-4) + "abcd",
+         {"Bad string length -4 with 4 bytes left", "Bad string length -4 with 4 bytes left"}},
+        {le32(1000) + "abcd",
+         {"Bad string length 1000 with 4 bytes left", "Bad string length 1000 with 4 bytes left"}},
+        {le32(4) + "abcd",
+         {"String of length 4 is not zero-terminated",
+          "String of length 4 is not zero-terminated"}},
+        {le32(5) + std::string("abcd\0", 5),  // padding missing
+         {"Could not read_str_bin junk char.", "Bad string length 5 with 5 bytes left"}},
+        {std::string("\x01\x00", 2),  // length cut short
+         {"Unable to read actual_len.", "Cannot link_str length with 2 bytes left"}},
     };
-    for (const std::string& bytes : cases) {
+    for (const auto& [bytes, errors] : cases) {
         log.clear();
         std::string path = dir.write("bad.bin", bytes);
         FILE* in = file_open(path.c_str(), FILE_MODE_READ_BIN);
@@ -474,7 +710,7 @@ TEST_F(FileIo, CorruptStringRecordsAreRefused)
         data_cursor cursor = {copy.data(), copy.data() + copy.size()};
         EXPECT_EQ(link_str(&cursor, 4), nullptr);
         EXPECT_EQ(cursor.data, copy.data());
-        EXPECT_EQ(log.errors().size(), 2u);
+        EXPECT_EQ(log.errors(), errors);
     }
 }
 
@@ -488,11 +724,18 @@ TEST_F(FileIo, StringRecordArgumentRefusals)
     std::string bytes = le32(0);
     data_cursor cursor = {bytes.data(), bytes.data() + 4};
     EXPECT_EQ(link_str(&cursor, 0), nullptr);
+    FILE* file = file_with_bytes(bytes);
+    EXPECT_EQ(read_str_bin(file, 0), nullptr);
+    EXPECT_EQ(write_str_bin(file, "a", 0), 0);
+    EXPECT_EQ(std::ftell(file), 0L) << "nothing read or written";
+    std::fclose(file);
     EXPECT_EQ(log.errors(), (std::vector<std::string>{
                                 "Cannot link_str from NULL data_hdl.",
                                 "Cannot link_str from NULL * data_hdl.",
                                 "Cannot write_str_bin with NULL str_file.",
                                 "Cannot read_str_bin from NULL str_file.",
+                                "Bad byte_boundary = 0",
+                                "Bad byte_boundary = 0",
                                 "Bad byte_boundary = 0",
                             }));
 }
@@ -521,11 +764,34 @@ TEST_F(FileIo, ReadWriteAndSize)
     EXPECT_EQ(file_bytes_left(file), 4);
     EXPECT_EQ(file_read(file, buffer, 4), 1);
     EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(file_bytes_left(file), 0);
     EXPECT_EQ(file_read(file, buffer, 1), 0);
     EXPECT_EQ(file_read(file, buffer, 0), 0);
-    file_close(file);
-    EXPECT_EQ(log.errors(), (std::vector<std::string>{"Unable to read 1 bytes",
-                                                      "Cannot read 0 bytes from file"}));
+    EXPECT_EQ(file_read(file, nullptr, 1), 0);
+    EXPECT_EQ(file_read(nullptr, buffer, 1), 0);
+    EXPECT_EQ(file_write(file, nullptr, 1), 0);
+    EXPECT_EQ(file_write(nullptr, buffer, 1), 0);
+    EXPECT_EQ(file_write(file, buffer, 0), 0);
+    EXPECT_EQ(file_close(file), 1);
+    EXPECT_EQ(file_close(nullptr), 0);
+    EXPECT_EQ(file_seek(nullptr, 0), 0);
+    EXPECT_EQ(fsize(nullptr), 0);
+    EXPECT_EQ(file_bytes_left(nullptr), 0);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{
+                  "Unable to read 1 bytes", "Cannot read 0 bytes from file",
+                  "Cannot read to a NULL data_ptr", "Cannot read from a NULL file",
+                  "Cannot write from a NULL data_ptr", "Cannot write from a NULL file",
+                  "Cannot write 0 bytes to file", "Cannot close a NULL file",
+                  "Cannot fseek a NULL file", "Cannot get fsize a NULL file"}));
+
+    // A stream that cannot tell where it is (a pipe) has nothing left to count on.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    FILE* pipe_in = fdopen(ends[0], "rb");
+    EXPECT_EQ(file_bytes_left(pipe_in), 0);
+    std::fclose(pipe_in);
+    close(ends[1]);
 
     // A stream with no file behind it is measured by seeking, and left where it was.
     char bytes[] = "0123456789";
@@ -538,6 +804,15 @@ TEST_F(FileIo, ReadWriteAndSize)
 
 TEST_F(FileIo, AppendCopiesWholeBlocksAndTheRest)
 {
+    FILE* some = std::tmpfile();
+    EXPECT_EQ(file_append(nullptr, some), 0);
+    EXPECT_EQ(file_append(some, nullptr), 0);
+    std::fclose(some);
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{"Can't file_append with NULL target",
+                                                      "Can't file_append with NULL file to "
+                                                      "append"}));
+    log.clear();
+
     for (size_t size : {0u, 5u, 300u, 600u, 601u}) {
         std::string content(size, 'x');
         for (size_t i = 0; i < size; ++i)
@@ -552,6 +827,17 @@ TEST_F(FileIo, AppendCopiesWholeBlocksAndTheRest)
         EXPECT_EQ(dir.read("target"), "head" + content) << size;
     }
     EXPECT_TRUE(log.errors().empty());
+
+    // A target that takes nothing fails the append, for whole blocks and the rest.
+    for (size_t size : {5u, 300u}) {
+        std::string source_path = dir.write("source", std::string(size, 's'));
+        FILE* target = std::fopen(dir.write("target", "").c_str(), "rb");
+        FILE* source = file_open(source_path.c_str(), FILE_MODE_READ_BIN);
+        std::setvbuf(target, nullptr, _IONBF, 0);
+        EXPECT_EQ(file_append(target, source), 0) << size;
+        file_close(source);
+        file_close(target);
+    }
 }
 
 TEST_F(FileIo, ExistsRemoveRenameAndTime)
@@ -652,6 +938,18 @@ TEST_F(FileIo, AFileIsReplacedWholeOrNotAtAll)
     FILE* file = file_open_replace_version_text(path.c_str(), 21, 124);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file_close_replace(file, path.c_str(), 0), 0);
+    EXPECT_EQ(dir.read("varnock.cfg"), "old settings\n");
+
+    // A stream opened otherwise is closed and replaces nothing.
+    log.clear();
+    size_t open_files = open_file_count();
+    file = file_open(dir.write("other.txt", "other\n").c_str(), FILE_MODE_WRITE_TEXT);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file_close_replace(file, path.c_str(), 1), 0);
+    EXPECT_EQ(open_file_count(), open_files);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot file_close_replace a file "
+                                                     "file_open_replace_version_text did not "
+                                                     "open."});
     EXPECT_EQ(dir.read("varnock.cfg"), "old settings\n");
 
     log.clear();
@@ -778,6 +1076,21 @@ TEST_F(FileIo, ASymbolicLinkStaysAndTheFileItNamesIsReplaced)
         }
         EXPECT_EQ(temporary_files(home.path()), std::vector<std::string>{});
         EXPECT_TRUE(log.errors().empty());
+    }
+
+    // A chain as long as the C library follows is followed to its end; one
+    // link more is refused as a loop would be.
+    for (int links : {40, 41}) {
+        SCOPED_TRACE(links);
+        TempDir home;
+        home.write("end.cfg", "old settings\n");
+        for (int i = links; i > 0; --i)
+            std::filesystem::create_symlink(
+                i == links ? "end.cfg" : "link" + std::to_string(i + 1),
+                home.file(i == 1 ? "varnock.cfg" : "link" + std::to_string(i)));
+        log.clear();
+        EXPECT_EQ(replace(home.file("varnock.cfg"), "new settings\n"), links == 40 ? 1 : 0);
+        EXPECT_EQ(home.read("end.cfg").ends_with("new settings\n"), links == 40);
     }
 
     // A chain that leads nowhere, a loop or a name longer than a path may
@@ -970,6 +1283,7 @@ TEST(FileNames, ExtensionsAndParts)
         {"x\\a.b.c", "a.b.c", "x", "b.c", "a"},
         {"bare.txt", "bare.txt", "", "txt", "bare"},
         {"noext", "noext", "", "", "noext"},
+        {"\\root.txt", "root.txt", "", "txt", "root"},
     };
     for (const Parts& c : parts) {
         char full[64];
@@ -978,5 +1292,24 @@ TEST(FileNames, ExtensionsAndParts)
         EXPECT_STREQ(get_pathname(full), c.path) << c.full;
         EXPECT_STREQ(get_filename_ext(full), c.ext) << c.full;
         EXPECT_STREQ(get_base_filename(full), c.base) << c.full;
+    }
+
+    // A folder with its separator, or a base name, of up to 1023 characters
+    // is given whole; a longer one is refused with a line, never cut.
+    for (size_t length : {1023u, 1024u}) {
+        SCOPED_TRACE(length);
+        log.clear();
+        std::string folder(length - 1, 'f');
+        std::string name = folder + "\\" + std::string(length, 'b') + ".txt";
+        const char* path = get_pathname(name.c_str());
+        const char* base = get_base_filename(name.c_str());
+        if (length == 1023) {
+            EXPECT_EQ(std::string(path), folder);
+            EXPECT_EQ(std::string(base), std::string(length, 'b'));
+        } else {
+            EXPECT_EQ(path, nullptr);
+            EXPECT_EQ(base, nullptr);
+            EXPECT_EQ(log.errors().size(), 2u);
+        }
     }
 }

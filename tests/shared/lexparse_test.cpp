@@ -44,8 +44,9 @@ protected:
         if (lex_token_file)
             file_close(lex_token_file);
         lex_token_trans_tab = keywords;
-        token_reset();
-        lex_reset();
+        // Both answer 1, which a reader ands with its own resets.
+        ASSERT_EQ(token_reset(), 1);
+        ASSERT_EQ(lex_reset(), 1);
         std::string path = dir_.write("input.txt", content);
         lex_token_file = file_open(path.c_str(), FILE_MODE_READ_TEXT);
         ASSERT_NE(lex_token_file, nullptr);
@@ -70,9 +71,9 @@ using Numbers = std::vector<int32_t>;
 
 TEST_F(Lex, TokenNumbersOfKeywordsClassesAndCharacters)
 {
-    start("Spaz_Model_Name Arms { 12 , 1.5 } ; \\path \"any text\" 1..2 x%y\n");
-    EXPECT_EQ(all_tokens(),
-              (Numbers{260, 257, 123, 258, ',', 258, '}', ';', 257, 259, 258, 261, 258, 257}));
+    start("Spaz_Model_Name Arms { 12 , 1.5 } ; \\path \"any text\" 1..2 x%y zone 9 0 \"\"\n");
+    EXPECT_EQ(all_tokens(), (Numbers{260, 257, 123, 258, ',', 258, '}', ';', 257, 259, 258, 261,
+                                     258, 257, 257, 258, 258, 259}));
     // The ring keeps the texts as written.
     EXPECT_EQ(ring(0), "Spaz_Model_Name");
     EXPECT_EQ(ring(1), "Arms");
@@ -141,6 +142,7 @@ TEST_F(Lex, HistoryRingWrapsAndTheReadPositionFollowsTheActions)
     start(text);
     EXPECT_EQ(lex_token_history(-1), 63);
     EXPECT_EQ(lex_token_history(-192), 0);
+    EXPECT_EQ(lex_token_history(-1000), 24);
     EXPECT_EQ(all_tokens().size(), 65u);
     EXPECT_EQ(std::string(lex_history_ring[0]), "w64");
     EXPECT_EQ(std::string(lex_history_ring[63]), "w63");
@@ -184,8 +186,12 @@ TEST_F(Lex, DefinesReplaceTokens)
 TEST_F(Lex, ADefineThatCannotBeMadeLeavesNothingBehind)
 {
     // The define, its name, its text.
-    int swept = heap_failure_sweep(
-        [] { return lex_define_add("name", 0, "text") == 1 && free_lex_define_list() == 1; });
+    int swept = heap_failure_sweep([] {
+        int added = lex_define_add("name", 0, "text");
+        if (lex_define_list)
+            free_lex_define_list();
+        return added == 1;
+    });
     EXPECT_EQ(swept, 3);
     EXPECT_EQ(lex_define_list, nullptr);
 }

@@ -79,6 +79,17 @@ TEST_F(Mouse, QuickSecondLeftPressIsAMiddleButton)
     EXPECT_EQ(events, (std::vector<std::string>{"1 press " + at(5, 6), "1 release " + at(7, 8)}));
 }
 
+// A press with only a release behind it is a press of its own.
+TEST_F(Mouse, APressFollowedOnlyByItsReleaseIsALeftPress)
+{
+    drain();
+    PostMessage(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 6));
+    mouse_translate_msg(window, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 6));
+    MSG msg;
+    EXPECT_NE(PeekMessage(&msg, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE), 0);
+    EXPECT_EQ(events, std::vector<std::string>{"0 press " + at(5, 6)});
+}
+
 TEST_F(Mouse, DoubleClicksBecomePresses)
 {
     drain();
@@ -99,7 +110,20 @@ TEST_F(Mouse, DoubleClicksBecomePresses)
 TEST_F(Mouse, NegativeClientCoordinatesComeOutRight)
 {
     mouse_translate_msg(window, WM_RBUTTONDOWN, 0, MAKELPARAM((WORD)-5, (WORD)-7));
-    EXPECT_EQ(events, std::vector<std::string>{"2 press " + at(-5, -7)});
+    // The window's own corner, 30 and 40 left of and above its client area.
+    mouse_translate_msg(window, WM_RBUTTONUP, 0, MAKELPARAM((WORD)-30, (WORD)-40));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"2 press " + at(-5, -7), "2 release " + at(-30, -40)}));
+}
+
+TEST_F(Mouse, AMoveReachesTheMoveCallbackAtItsScreenPoint)
+{
+    mouse_move_funct = [](int32_t x, int32_t y) {
+        events.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+        return 2;
+    };
+    EXPECT_EQ(mouse_translate_msg(window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 9)), 2);
+    EXPECT_EQ(events, std::vector<std::string>{"move " + at(5, 9)});
 }
 
 TEST_F(Mouse, DefaultsAndUnexpectedMessages)

@@ -117,6 +117,37 @@ RECORD_END(rt_holder, PLAIN)
 
 int rt_holders_released = 0;
 
+// A picture whose pixels are as many bytes as its own words say, or none
+// that can be stored when they give no size.
+struct rt_bitmap {
+    int32_t bitmap_width;
+    int32_t bitmap_height;
+    uint8_t* bitmap_pixels;
+};
+int32_t rt_bitmap_bytes(const void* rec)
+{
+    const rt_bitmap* bitmap = (const rt_bitmap*)rec;
+    if (bitmap->bitmap_width < 0 || bitmap->bitmap_width > 64 || bitmap->bitmap_height < 0 ||
+        bitmap->bitmap_height > 64)
+        return -1;
+    return bitmap->bitmap_width * bitmap->bitmap_height;  // 0 for an empty one
+}
+RECORD_BEGIN(rt_bitmap, 12)
+    REC_WORDS(bitmap_width)
+    REC_WORDS(bitmap_height)
+    REC_BYTES(bitmap_pixels, rt_bitmap_bytes)
+RECORD_END(rt_bitmap, PLAIN)
+
+// A holder of nothing but a tagged record.
+struct rt_wrap {
+    int32_t wrap_type;
+    void* wrapped;
+};
+RECORD_BEGIN(rt_wrap, 8)
+    REC_WORDS(wrap_type)
+    REC_VARIANT(wrap_type, wrapped, rt_shapes)
+RECORD_END(rt_wrap, PLAIN)
+
 void rt_holder_release(void*)
 {
     ++rt_holders_released;
@@ -320,6 +351,12 @@ TEST(RecordStream, NullArgumentsAreRefusedWithOneLineEach)
     LogCapture log;
     FILE* file = std::tmpfile();
     rt_node* node = malloc_rt_node("n");
+    rt_node* array = malloc_rt_node_array(1);
+    rt_node* list = nullptr;
+    int32_t size = 0;
+    rt_node* member = malloc_rt_node("m");
+    add_to_rt_node_list(&list, &size, member);
+    free_rt_node(member);  // the list's reference stays
     const struct {
         std::function<bool()> refused;
         const char* error;
@@ -347,7 +384,22 @@ TEST(RecordStream, NullArgumentsAreRefusedWithOneLineEach)
          "Cannot free_rt_node_array with NULL rt_node_array."},
         {[] { return !free_rt_node_list(nullptr); },
          "Cannot free_rt_node_list with NULL rt_node_list."},
+        {[&] { return !free_rt_node_array(array, 0); }, "Bad rt_node_array_size = 0"},
         {[] { return !malloc_rt_node_array(0); }, "Bad rt_node_array_size = 0"},
+        {[&] { return !add_to_rt_node_list(nullptr, &size, node); },
+         "Cannot add_to_rt_node_list with NULL rt_node_list."},
+        {[&] { return !add_to_rt_node_list(&list, nullptr, node); },
+         "Cannot add_to_rt_node_list with NULL rt_node_list_size."},
+        {[&] { return !add_to_rt_node_list(&list, &size, nullptr); },
+         "Cannot add_to_rt_node_list with NULL rt_node_ptr."},
+        {[&] { return !remove_from_rt_node_list(&list, &size, node); },
+         "rt_node_ptr is not a member of rt_node_list."},
+        {[&] { return !remove_from_rt_node_list(nullptr, &size, node); },
+         "Cannot remove_from_rt_node_list with NULL rt_node_list."},
+        {[&] { return !remove_from_rt_node_list(&list, nullptr, node); },
+         "Cannot remove_from_rt_node_list with NULL rt_node_list_size."},
+        {[&] { return !remove_from_rt_node_list(&list, &size, nullptr); },
+         "Cannot remove_from_rt_node_list with NULL rt_node_ptr."},
     };
     for (const auto& c : cases) {
         log.clear();
@@ -356,6 +408,11 @@ TEST(RecordStream, NullArgumentsAreRefusedWithOneLineEach)
     }
     EXPECT_EQ(file_contents(file), "");
     std::fclose(file);
+    // Nothing refused changed: the list still holds its one member.
+    EXPECT_EQ(size, 1);
+    EXPECT_EQ(node->rt_node_ref_cnt, 1);
+    EXPECT_EQ(free_rt_node_list(list), 1);
+    EXPECT_EQ(free_rt_node_array(array, 1), 1);
     EXPECT_EQ(free_rt_node(node), 1);
 }
 
@@ -520,6 +577,21 @@ TEST(RecordStream, TaggedRecordsFollowTheirTag)
     bare->shape_type = 5;
     EXPECT_EQ(free_rt_node(bare), 0);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Unknown shape_type = 5"});
+
+    // A record that holds nothing but the tagged record is left whole, so
+    // that its holder can set the tag right and free it then, once.
+    log.clear();
+    rt_wrap* wrap = malloc_rt_wrap();
+    wrap->wrap_type = 1;
+    wrap->wrapped = malloc_rt_box();
+    const int64_t blocks = heap_live_blocks();
+    wrap->wrap_type = 7;
+    EXPECT_EQ(free_rt_wrap(wrap), 0);
+    EXPECT_EQ(heap_live_blocks(), blocks);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Unknown wrap_type = 7"});
+    wrap->wrap_type = 1;
+    EXPECT_EQ(free_rt_wrap(wrap), 1);
+    EXPECT_EQ(heap_live_blocks(), blocks - 2);
 }
 
 TEST(RecordCounted, ReferenceCountRules)
@@ -655,6 +727,48 @@ TEST(RecordCounted, ReferenceCountRules)
     }
 }
 
+// Removing a member, the first or another, leaves the rest in order, the
+// list's head on its first, and the removed record alone.
+TEST(RecordList, RemovingAMemberLeavesTheRestInOrder)
+{
+    auto names = [](rt_node* list) {
+        std::string text;
+        for (rt_node* node = list; node; node = node->next_ptr == list ? nullptr : node->next_ptr)
+            text += node->rt_node_name;
+        return text;
+    };
+    rt_node* list = nullptr;
+    int32_t size = 0;
+    rt_node* nodes[3] = {malloc_rt_node("a"), malloc_rt_node("b"), malloc_rt_node("c")};
+    for (rt_node* node : nodes)
+        ASSERT_EQ(add_to_rt_node_list(&list, &size, node), 1);
+    ASSERT_EQ(names(list), "abc");
+
+    EXPECT_EQ(remove_from_rt_node_list(&list, &size, nodes[1]), 1);
+    EXPECT_EQ(names(list), "ac");
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(nodes[1]->next_ptr, nodes[1]) << "alone";
+    EXPECT_EQ(remove_from_rt_node_list(&list, &size, nodes[0]), 1);
+    EXPECT_EQ(names(list), "c");
+    EXPECT_EQ(size, 1);
+    EXPECT_EQ(nodes[0]->next_ptr, nodes[0]) << "alone";
+
+    for (rt_node* node : nodes)
+        free_rt_node(node);
+    EXPECT_EQ(free_rt_node_list(list), 1);
+}
+
+// An array of records that own nothing goes back to the heap whole.
+TEST(RecordMemory, AnArrayOfPlainValuesIsReleasedWhole)
+{
+    const int64_t blocks = heap_live_blocks();
+    rt_box* boxes = malloc_rt_box_array(3);
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_EQ(boxes[2].half[1], 1.0f);
+    EXPECT_EQ(free_rt_box_array(boxes, 3), 1);
+    EXPECT_EQ(heap_live_blocks(), blocks);
+}
+
 TEST(RecordCounted, ReleasingAnArrayWarnsForElementsStillHeld)
 {
     rt_node* array = malloc_rt_node_array(2);
@@ -675,6 +789,14 @@ TEST(RecordCounted, ARunTimeReferenceIsNeitherStoredNorTakenButReleased)
     ++node->rt_node_ref_cnt;
     std::string bytes = written_bytes([&](FILE* file) { return write_rt_user_bin(file, user); });
     EXPECT_EQ(bytes, ImageBytes().words({3, 0}).bytes());
+    // An array's images too, whatever the memory they are put together in
+    // held before (here a block of the same size given back full of ones).
+    void* earlier = std::malloc(24);
+    std::memset(earlier, 0xff, 24);
+    std::free(earlier);
+    rt_user users[3] = {{1, node}, {2, node}, {3, node}};
+    bytes = written_bytes([&](FILE* file) { return write_rt_user_array_bin(file, users, 3); });
+    EXPECT_EQ(bytes, ImageBytes().words({1, 0, 2, 0, 3, 0}).bytes());
 
     // Whatever word stands there, readers and linkers leave the reference empty.
     std::string stored = ImageBytes().words({3, 0xdeadbeef}).bytes();
@@ -933,6 +1055,53 @@ TEST(RecordNesting, TreesDeeperThanTheBoundAreNeitherWrittenNorFreedPastIt)
     EXPECT_EQ(free_rt_expr(deepest), 1);  // still whole
 }
 
+// The bound holds where the level past it is an array: records one inside
+// the other, with an array in the deepest, one level too deep.
+TEST(RecordNesting, AnArrayPastTheBoundIsRefusedInEveryForm)
+{
+    // In memory: each node the one child of the node above it.
+    rt_node* root = malloc_rt_node("n");
+    rt_node* deepest = root;
+    for (int level = 1; level < RECORD_MAX_DEPTH; ++level) {
+        rt_node* child = malloc_rt_node("n");
+        add_to_rt_node_list(&deepest->child_list, &deepest->child_list_size, child);
+        free_rt_node(child);  // the list's reference stays
+        deepest = child;
+    }
+    rt_leaf* leaves = malloc_rt_leaf_array(1);
+    deepest->rt_leaf_array = leaves;
+    deepest->rt_leaf_array_size = 1;
+    LogCapture log;
+    FILE* file = std::tmpfile();
+    EXPECT_EQ(write_rt_node_bin(file, root), 0);
+    std::fclose(file);
+    EXPECT_EQ(free_rt_node(root), 0);
+    EXPECT_EQ(free_rt_leaf_array(leaves, 1), 1);  // still whole
+
+    // Stored: the same chain, each node's one child after its name.
+    rt_node* last = malloc_rt_node("n");
+    last->rt_leaf_array = malloc_rt_leaf_array(1);
+    last->rt_leaf_array_size = 1;
+    std::string bytes = node_bytes(last);
+    free_rt_node(last);
+    rt_node* parent = malloc_rt_node("n");
+    std::string above = with_word(with_word(node_bytes(parent), 36, 1), 40, 1);
+    free_rt_node(parent);
+    for (int level = 1; level < RECORD_MAX_DEPTH; ++level)
+        bytes = above + bytes;
+    file = file_with_bytes(bytes);
+    EXPECT_EQ(read_rt_node_bin(file), nullptr);
+    std::fclose(file);
+    LinkImage linked(bytes);
+    EXPECT_EQ(link_rt_node(&linked.cursor), nullptr);
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "Cannot write_rt_leaf_array_bin nested deeper than 1024 records.",
+                                "Cannot free_rt_leaf_array nested deeper than 1024 records.",
+                                "Cannot read_rt_leaf_array_bin nested deeper than 1024 records.",
+                                "Cannot link_rt_leaf_array nested deeper than 1024 records.",
+                            }));
+}
+
 // A model-sized tree: forty children of two kinds under the deep node, each
 // with leaves, labels and numbers, read and linked while each allocation of
 // the reader fails in turn, and written while each allocation of the writer
@@ -1067,4 +1236,153 @@ TEST(RecordRelease, ResultsAreTheAndOfEveryReleaseInsideAndNoElementIsSkipped)
         EXPECT_EQ(log.errors(), std::vector<std::string>{"Unknown shape_type = 7"});
     }
     free_rt_box(shape);
+}
+
+namespace {
+
+// A bitmap of `width` by `height` stored with the length word `length` and
+// then `pixels` as they are.
+std::string bitmap_bytes(int32_t width, int32_t height, int32_t length, const std::string& pixels)
+{
+    return ImageBytes()
+        .words({(uint32_t)width, (uint32_t)height, 1, (uint32_t)length})
+        .raw(pixels)
+        .bytes();
+}
+
+}  // namespace
+
+// A byte buffer is stored after the image as its length, the bytes and zero
+// padding to a multiple of 4, and read back as stored, whatever its length.
+TEST(RecordBytes, ABufferGoesAsItsLengthItsBytesAndZeroPadding)
+{
+    const std::string pixels[] = {std::string("\x07\0\0\0", 4), std::string("abc\0", 4), "wxyz",
+                                  std::string("abcde\0\0\0", 8)};
+    expect_record_round_trips({
+        {&rt_bitmap_desc, bitmap_bytes(1, 1, 1, pixels[0]), RecordForm::single, 1},
+        {&rt_bitmap_desc, bitmap_bytes(3, 1, 3, pixels[1]), RecordForm::single, 1},
+        {&rt_bitmap_desc, bitmap_bytes(2, 2, 4, pixels[2]), RecordForm::single, 1},
+        // an array: the images, then each element's buffer
+        {&rt_bitmap_desc,
+         ImageBytes().words({5, 1, 1, 1, 1, 1, 5}).raw(pixels[3]).word(1).raw(pixels[0]).bytes(),
+         RecordForm::array, 2},
+    });
+    rt_bitmap* bitmap = (rt_bitmap*)record_read_bytes(&rt_bitmap_desc,
+                                                      bitmap_bytes(3, 1, 3, pixels[1]));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(std::string((const char*)bitmap->bitmap_pixels, 3), "abc");
+    free_rt_bitmap(bitmap);
+    LinkImage linked(bitmap_bytes(1, 1, 1, pixels[0]) + "next");
+    bitmap = link_rt_bitmap(&linked.cursor);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->bitmap_pixels[0], 7);
+    EXPECT_EQ(linked.consumed(), 20);
+
+    LogCapture log;
+    expect_every_prefix_refused(&rt_bitmap_desc, bitmap_bytes(5, 1, 5, pixels[3]));
+    EXPECT_GT(record_failure_sweep(&rt_bitmap_desc, bitmap_bytes(3, 1, 3, pixels[1])), 0);
+}
+
+// The stored length must be the one the words give, with its padding in the
+// bytes left; words that give no length store no buffer.
+TEST(RecordBytes, ALengthOtherThanTheWordsGiveIsRefused)
+{
+    expect_record_refusals(&rt_bitmap_desc,
+                           {
+                               {"longer",
+                                bitmap_bytes(3, 1, 4, "abcd"),
+                                {"Bad bitmap_pixels length = 4, expected 3 with 4 bytes left"}},
+                               {"padding missing",
+                                bitmap_bytes(3, 1, 3, "abc"),
+                                {"Bad bitmap_pixels length = 3, expected 3 with 3 bytes left"}},
+                               {"no size",
+                                bitmap_bytes(-1, 1, 0, ""),
+                                {"Bad bitmap_pixels length = 0, expected -1 with 0 bytes left"}},
+                               {"no pixels",
+                                bitmap_bytes(0, 1, 0, ""),
+                                {"Bad bitmap_pixels length = 0, expected 0 with 0 bytes left"}},
+                               {"length cut short",
+                                bitmap_bytes(1, 1, 1, "").substr(0, 14),
+                                {"Bad bitmap_pixels length = -1, expected 1 with 2 bytes left"}},
+                           });
+
+    // Neither words that give no length nor an empty picture store a buffer.
+    LogCapture log;
+    for (int32_t width : {-1, 0}) {
+        SCOPED_TRACE(width);
+        log.clear();
+        rt_bitmap* bitmap = malloc_rt_bitmap();
+        bitmap->bitmap_width = width;
+        bitmap->bitmap_height = 1;
+        bitmap->bitmap_pixels = heap_numbers<uint8_t>({1, 2});
+        FILE* file = std::tmpfile();
+        EXPECT_EQ(write_rt_bitmap_bin(file, bitmap), 0);
+        std::fclose(file);
+        EXPECT_EQ(log.errors(), std::vector<std::string>{"Could not write_bitmap_pixels_bin."});
+        free_rt_bitmap(bitmap);
+    }
+}
+
+// A write the stream cannot take whole fails, wherever the stream stops
+// taking bytes: in an image, a name, a string, an array, a list, numbers or
+// a tagged record.
+TEST(RecordStream, AWriteThatRunsOutOfRoomAnywhereFails)
+{
+    rt_node* tree = deep_node();
+    const std::string whole = node_bytes(tree);
+    LogCapture log;
+    for (size_t room = 1; room <= whole.size(); ++room) {
+        SCOPED_TRACE(room);
+        log.clear();
+        std::string buffer(room, '\0');
+        FILE* file = fmemopen(buffer.data(), room, "w");
+        ASSERT_NE(file, nullptr);
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        int written = write_rt_node_bin(file, tree);
+        std::fclose(file);
+        EXPECT_EQ(written, room == whole.size() ? 1 : 0);
+        EXPECT_EQ(log.errors().empty(), room == whole.size());
+    }
+    free_rt_node(tree);
+}
+
+// Records of a value type are linked where the image holds them, when it
+// holds them at a multiple of 4; elsewhere they are copied out.
+TEST(RecordLink, ValueRecordsStayInTheImageWhereItHoldsThemAligned)
+{
+    const std::string boxes = ImageBytes().reals({1.0f, 2.0f, 3.0f, 4.0f}).bytes();
+    for (size_t offset : {0u, 2u}) {
+        SCOPED_TRACE(offset);
+        LinkImage linked(std::string(offset, 'x') + boxes);
+        linked.cursor.data += offset;
+        rt_box* array = link_rt_box_array(&linked.cursor, 2);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array[1].half[1], 4.0f);
+        EXPECT_EQ((char*)array == linked.block + offset, offset == 0);
+        EXPECT_EQ(linked.consumed(), (long)(offset + 16));
+    }
+
+    // An empty image is a cursor at its end: every link finds no bytes there.
+    LogCapture log;
+    LinkImage empty("");
+    EXPECT_EQ(link_rt_box(&empty.cursor), nullptr);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot link_rt_box with 0 bytes left"});
+}
+
+// When an element of an array cannot be read, what the elements after it
+// announced is never taken for something to release.
+TEST(RecordStream, AnArrayRefusedAtAnElementReleasesExactlyWhatItTook)
+{
+    const std::string bytes = ImageBytes()
+                                  .words({7, 1, 0, 0, 8, 1, 0, 0})  // two leaves, each labelled
+                                  .word(1000)  // the first label longer than what is left
+                                  .str("second")
+                                  .bytes();
+    LogCapture log;
+    const int64_t blocks = heap_live_blocks();
+    FILE* file = file_with_bytes(bytes);
+    EXPECT_EQ(read_rt_leaf_array_bin(file, 2), nullptr);
+    std::fclose(file);
+    EXPECT_EQ(heap_live_blocks(), blocks);
+    EXPECT_FALSE(log.errors().empty());
 }

@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,7 +43,10 @@ TEST(StrCpy, CopiesWhatFitsAndRefusesTheRest)
     EXPECT_STREQ(dest, "1234567");
     EXPECT_EQ(str_cpy(dest, sizeof dest, "12345678", "f.cpp", 2), 0);
     EXPECT_STREQ(dest, "1234567");  // left as it was
-    EXPECT_EQ(log.errors().size(), 1u);
+    EXPECT_EQ(STR_CPY(nullptr, 8, "h"), 0);
+    EXPECT_EQ(STR_CPY(dest, 0, "h"), 0);
+    EXPECT_STREQ(dest, "1234567");
+    EXPECT_EQ(log.errors().size(), 3u);
 }
 
 TEST(StrCpy, NullSourceWritesTheErrorTextCutToTheDestination)
@@ -59,7 +63,7 @@ TEST(StrCpy, NullSourceWritesTheErrorTextCutToTheDestination)
 
     // The text is written even when the log gate suppresses the entry.
     debug_quiet_begin();
-    str_cat(dest, sizeof dest, nullptr, "x.c", 7);
+    EXPECT_EQ(str_cat(dest, sizeof dest, nullptr, "x.c", 7), 0);
     debug_quiet_end();
     EXPECT_STREQ(dest, "STRCAT error at x.c(   7)");
 }
@@ -137,15 +141,15 @@ TEST(DecimalScanner, TakesAnExponentOnlyWhereAsked)
     } reals[] = {
         {plain, "12", 1, 12.0, ""},          {plain, "  -.5 x", 1, -0.5, " x"},
         {plain, "+3.25", 1, 3.25, ""},       {plain, "7.", 1, 7.0, ""},
-        {plain, "1.5e3", 1, 1.5, "e3"},      {plain, "inf", 0, 0, nullptr},
-        {plain, "nan", 0, 0, nullptr},       {plain, "Infantry", 0, 0, nullptr},
-        {plain, "0x10", 1, 0.0, "x10"},      {plain, "-", 0, 0, nullptr},
-        {plain, ".", 0, 0, nullptr},         {plain, "", 0, 0, nullptr},
-        {exponent, "1.5e3", 1, 1500.0, ""},  {exponent, "-2E-2x", 1, -0.02, "x"},
-        {exponent, "7e+0", 1, 7.0, ""},      {exponent, "1e", 1, 1.0, "e"},
-        {exponent, "1e+", 1, 1.0, "e+"},     {exponent, "e5", 0, 0, nullptr},
-        {exponent, "1e999", 0, 0, nullptr},  {exponent, "inf", 0, 0, nullptr},
-        {exponent, "0x1p3", 1, 0.0, "x1p3"},
+        {plain, "90.09", 1, 90.09, ""},      {plain, "1.5e3", 1, 1.5, "e3"},
+        {plain, "inf", 0, 0, nullptr},       {plain, "nan", 0, 0, nullptr},
+        {plain, "Infantry", 0, 0, nullptr},  {plain, "0x10", 1, 0.0, "x10"},
+        {plain, "-", 0, 0, nullptr},         {plain, ".", 0, 0, nullptr},
+        {plain, "", 0, 0, nullptr},          {exponent, "1.5e3", 1, 1500.0, ""},
+        {exponent, "-2E-2x", 1, -0.02, "x"}, {exponent, "7e+0", 1, 7.0, ""},
+        {exponent, "1e", 1, 1.0, "e"},       {exponent, "1e+", 1, 1.0, "e+"},
+        {exponent, "e5", 0, 0, nullptr},     {exponent, "1e999", 0, 0, nullptr},
+        {exponent, "inf", 0, 0, nullptr},    {exponent, "0x1p3", 1, 0.0, "x1p3"},
     };
     for (const auto& c : reals) {
         const char* cursor = c.text;
@@ -158,6 +162,15 @@ TEST(DecimalScanner, TakesAnExponentOnlyWhereAsked)
             EXPECT_EQ(cursor, c.text) << c.text;
         }
     }
+
+    // The largest float is a float; a real beyond it is none.
+    const char* largest = "340282346638528859811704183484516925440";
+    const char* beyond = "340282346638528900000000000000000000000";
+    float f = 1.0f;
+    EXPECT_EQ(scan_decimal_float(&largest, &f), 1);
+    EXPECT_EQ(f, FLT_MAX);
+    EXPECT_EQ(scan_decimal_float(&beyond, &f), 0);
+    EXPECT_EQ(f, FLT_MAX);
 
     struct IntCase {
         const char* text;

@@ -25,7 +25,7 @@ struct TextFile {
 TEST(TextLines, CommentsBlanksAndLineEndsAreRemovedAndCounted)
 {
     LogCapture log;
-    TextFile text("\n  // comment\n\t first  // rest\r\n\r\nsecond \"//\" x\nlast");
+    TextFile text("\n  // comment\n\t first  // rest\r\n\r\nsecond \"//\" x\n last");
     char line[TEXT_LINE_SIZE];
     ASSERT_EQ(get_text_line(text.file, &text.line_cnt, line), 1);
     EXPECT_STREQ(line, "first");
@@ -69,6 +69,16 @@ TEST(TextLines, ALineLongerThanTheBufferIsRefusedWhole)
     TextFile small("12345\n");
     char little[4];
     EXPECT_EQ(get_text_line(small.file, &small.line_cnt, little, sizeof little), 0);
+
+    // Two bytes hold a line of one character; one byte holds no line.
+    log.clear();
+    TextFile one("7\n8\n");
+    char two[2];
+    ASSERT_EQ(get_text_line(one.file, &one.line_cnt, two, sizeof two), 1);
+    EXPECT_STREQ(two, "7");
+    EXPECT_EQ(get_text_line(one.file, &one.line_cnt, two, 1), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot get_text_line into 1 bytes"});
+    EXPECT_EQ(one.line_cnt, 1) << "nothing read";
 }
 
 TEST(TextLines, ALineHoldingANulByteIsRefusedWhole)
@@ -101,9 +111,11 @@ TEST(TextLines, NullArgumentsAreRefused)
     EXPECT_EQ(get_text_line(text.file, nullptr, line), 0);
     EXPECT_EQ(get_text_line(text.file, &count, nullptr), 0);
     EXPECT_EQ(std_file_eof(nullptr), 0);
+    EXPECT_EQ(get_text_line(text.file, &count, line, 1), 0);  // no room for a character
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{"text_file is NULL", "line_cnt is NULL", "the_line is NULL",
-                                        "Cannot get std_file_eof a NULL file"}));
+                                        "Cannot get std_file_eof a NULL file",
+                                        "Cannot get_text_line into 1 bytes"}));
 }
 
 TEST(NumberReaders, IntegersAndShorts)

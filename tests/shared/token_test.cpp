@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,6 +185,7 @@ TEST_F(Token, DelimiterTableSwapAndRestore)
     EXPECT_STREQ(token_delim_lookup("%%"), "%%");
     EXPECT_EQ(token_delim_lookup("%x"), nullptr);
     EXPECT_EQ(token_delim_lookup("{"), nullptr);
+    EXPECT_EQ(token_delim_lookup(nullptr), nullptr);
 
     // The default table less "#", as a grammar's reader installs it.
     std::vector<const char*> own;
@@ -199,6 +201,8 @@ TEST_F(Token, DelimiterTableSwapAndRestore)
     EXPECT_EQ(tokens_of("a#b;c"), (Tokens{"a#b", ";", "c"}));
     token_reset();
     EXPECT_EQ(token_delim_tab, own.data());  // a reset leaves the table alone
+    token_delim_tab = nullptr;               // no table: nothing is a delimiter
+    EXPECT_EQ(token_delim_lookup(";"), nullptr);
     token_delim_tab = saved;
     EXPECT_EQ(tokens_of("a#b"), (Tokens{"a", "#", "b"}));
 }
@@ -221,12 +225,15 @@ TEST_F(Token, UngetStepsBackOnceAndNeverBeforeTheLine)
 
 TEST_F(Token, AReaderWithoutResetNeverSeesThePreviousFile)
 {
-    // The previous file is closed with tokens left on its line; the next
-    // file may well get the same stream.
-    FILE* first = open_text("a1 a2 a3\n");
-    EXPECT_STREQ(get_next_token(first, &line_cnt_), "a1");
-    close(first);
-    EXPECT_EQ(tokens_of("b1\n"), (Tokens{"b1"}));
+    // The previous file is closed with tokens left on its line; a later
+    // file may well get the same stream (the heap hands its memory out
+    // again within these rounds), and still starts at its own first token.
+    std::string path = dir_.write("again.txt", "first second\n");
+    for (int round = 0; round < 200; ++round) {
+        FILE* file = file_open(path.c_str(), FILE_MODE_READ_TEXT);
+        ASSERT_STREQ(get_next_token(file, &line_cnt_), "first") << round;
+        file_close(file);
+    }
 
     // Another stream while the first is still open; its end flag and open
     // comment stay behind too.
@@ -236,6 +243,15 @@ TEST_F(Token, AReaderWithoutResetNeverSeesThePreviousFile)
     FILE* other = open_text("d1 */ d2\n");
     EXPECT_EQ(skip_tokens(other, &line_cnt_, 0), 1);
     EXPECT_EQ(all_tokens(other), (Tokens{"d1", "*/", "d2"}));
+
+    // A line read straight from another stream is the one its tokens come
+    // from; closing some other file leaves them alone.
+    FILE* first = open_text("e1 e2\n");
+    EXPECT_STREQ(get_next_token(first, &line_cnt_), "e1");
+    FILE* second = open_text("f1 f2\nf3\n");
+    ASSERT_EQ(read_next_token_line(second, &line_cnt_), 1);
+    close(open_text("unrelated\n"));
+    EXPECT_EQ(all_tokens(second), (Tokens{"f1", "f2", "f3"}));
 }
 
 TEST_F(Token, SkipTokens)
@@ -320,10 +336,17 @@ TEST_F(Token, StrictConversions)
         bool ok;
         double value;
     } reals[] = {
-        {"1.5", 0, true, 1.5},  {"1.5", 1, true, -1.5},     {"3", 0, true, 3.0},
-        {"1e2", 0, true, 100},  {"2.5E-1", 1, true, -0.25}, {"1e", 0, false, 0},
-        {"inf", 0, false, 0},   {"nan", 0, false, 0},       {"0x10", 0, false, 0},
+        {"1.5", 0, true, 1.5},
+        {"1.5", 1, true, -1.5},
+        {"3", 0, true, 3.0},
+        {"1e2", 0, true, 100},
+        {"2.5E-1", 1, true, -0.25},
+        {"1e", 0, false, 0},
+        {"inf", 0, false, 0},
+        {"nan", 0, false, 0},
+        {"0x10", 0, false, 0},
         {"1e400", 0, false, 0},
+        {"3.4028234663852886e38", 1, true, -(double)FLT_MAX},
     };
     for (const auto& c : reals) {
         double result = 42.0;

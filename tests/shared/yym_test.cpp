@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_io.h"
+#include "heap.h"
 #include "lexparse.h"
 #include "test_support.h"
 #include "token.h"
@@ -223,12 +224,53 @@ TEST_F(Parser, SyntaxErrorRecoversThroughTheErrorRule)
 
 TEST_F(Parser, ErrorsDuringRecoveryAreNotReportedAgain)
 {
+    yy_.yymdebug = 1;
     EXPECT_EQ(parse("1 + ; ) ; 2;"), 0);
     EXPECT_EQ(events_,
               (Events{"begin after 0 reads", "drop sum 1", "skipped", "skipped", "line 2"}));
     EXPECT_EQ(discarded_, (std::vector<int32_t>{')'}));
     EXPECT_EQ(yy_.yymerrorcount, 1);
     EXPECT_EQ(stream_text(errors_), "syntax error\n");
+    // Yet the trace shows each round of recovery, the second starting afresh.
+    std::string trace = stream_text(trace_);
+    std::vector<std::string> rounds;
+    for (size_t at = trace.find(" error recovery\n"); at != std::string::npos;
+         at = trace.find(" error recovery\n", at + 1))
+        rounds.push_back(
+            trace.substr(trace.rfind(' ', at - 1) + 1, at - trace.rfind(' ', at - 1) - 1));
+    EXPECT_EQ(rounds, (std::vector<std::string>{"entering", "leaving", "entering", "leaving"}))
+        << trace;
+}
+
+// An action's result starts as its first symbol's value, a rule of one
+// symbol too: "sum : term" given the action that reports a number reports
+// the term's.
+TEST_F(Parser, AnActionsResultStartsAsItsFirstSymbolsValue)
+{
+    std::vector<yym_rule> rules(sum_grammar_tables.rules, sum_grammar_tables.rules + 12);
+    ASSERT_EQ(rules[9].length, 1);
+    rules[9].action = 6;
+    yy_.yymrule = rules.data();
+    value_ = -1;
+    EXPECT_EQ(parse("7 + 8;"), 0);
+    EXPECT_EQ(events_, (Events{"begin after 0 reads", "drop number 7", "line 15"}));
+}
+
+// Action numbers start at 0: a rule whose action is 0 gives its result as
+// any other ("sum : sum '+' term" made action 0 here).
+TEST_F(Parser, ARuleWhoseActionIsZeroGivesItsResult)
+{
+    std::vector<yym_rule> rules(sum_grammar_tables.rules, sum_grammar_tables.rules + 12);
+    ASSERT_EQ(rules[1].action, 0);
+    ASSERT_EQ(rules[7].action, 3);
+    rules[1].action = -1;
+    rules[7].action = 0;
+    yy_.yymrule = rules.data();
+    yy_.yymparseaction = [](yym_parser* yy, int32_t action) {
+        sum_grammar_action(yy, action == 0 ? 3 : action);
+    };
+    EXPECT_EQ(parse("7 + 8;"), 0);
+    EXPECT_EQ(events_, (Events{"line 15"}));
 }
 
 TEST_F(Parser, DestructorsRunOnEveryPoppedState)
@@ -236,6 +278,16 @@ TEST_F(Parser, DestructorsRunOnEveryPoppedState)
     EXPECT_EQ(parse("(1 + (2 - ; 3;"), 0);
     EXPECT_EQ(events_,
               (Events{"begin after 0 reads", "drop sum 2", "drop sum 1", "skipped", "line 3"}));
+
+    // Action numbers start at 0, for destructors too: a grammar whose only
+    // action is a destructor has it as action 0.
+    int16_t destructors[19];
+    for (int i = 0; i < 19; ++i)
+        destructors[i] = sum_grammar_tables.destructors[i] == 7 ? 0 : -1;
+    yy_.yymdestructor = destructors;
+    events_.clear();
+    EXPECT_EQ(parse("1 + + 2; 5;"), 0);
+    EXPECT_EQ(events_, (Events{"begin after 0 reads", "begin after 3 reads", "skipped", "line 5"}));
 }
 
 TEST_F(Parser, EndOfInputWhileDiscardingEndsTheParse)
@@ -263,13 +315,14 @@ TEST_F(Parser, ActionRequestsErrorRecovery)
     EXPECT_EQ(stream_text(errors_), "");
 
     // Passing over the one state that shifts the error token empties the
-    // stack: the parse ends with 1.
+    // stack: the parse ends with 1. The trace tells the error.
     events_.clear();
     error_pops_ = 1;
     yy_.yymdebug = 1;
     EXPECT_EQ(parse("13; 2;"), 1);
     EXPECT_EQ(events_, (Events{"begin after 0 reads", "line 13", "drop sum 13"}));
     EXPECT_EQ(yy_.yymtop, -1);
+    EXPECT_NE(stream_text(trace_).find(trace_line("syntax error")), std::string::npos);
     EXPECT_TRUE(stream_text(trace_).ends_with(trace_line("abort")));
     yy_.yymdebug = 0;
 
@@ -322,6 +375,7 @@ std::string nested_sum(int levels)
 
 TEST_F(Parser, StacksGrowPastTheirInitialSize)
 {
+    const int64_t blocks = heap_live_blocks();
     // 40 levels put about 120 states on the stack.
     EXPECT_EQ(parse(nested_sum(40)), 0);
     EXPECT_EQ(events_, (Events{"begin after 0 reads", "line 820"}));
@@ -335,10 +389,12 @@ TEST_F(Parser, StacksGrowPastTheirInitialSize)
     EXPECT_EQ(yymsssiz(&yy_, 3), 1);
     EXPECT_EQ(yy_.yymstackptr, yy_.yymsstackptr);
     EXPECT_EQ((std::vector<int16_t>(states_, states_ + 3)), (std::vector<int16_t>{0, 1, 3}));
+    EXPECT_EQ(heap_live_blocks(), blocks) << "the grown stacks are given back";
 }
 
 TEST_F(Parser, StacksThatCannotBeHadLeaveTheOldOnes)
 {
+    const int64_t blocks = heap_live_blocks();
     // The values of a million states at 2 GB each: more than any address
     // space holds, while their states alone would fit.
     yy_.yymattribute_size = INT32_MAX;
@@ -347,6 +403,43 @@ TEST_F(Parser, StacksThatCannotBeHadLeaveTheOldOnes)
     EXPECT_EQ(yy_.yymstackptr, yy_.yymsstackptr);
     EXPECT_EQ(yy_.yymattributestackptr, yy_.yymsattributestackptr);
     yy_.yymattribute_size = sizeof(int32_t);
+    EXPECT_EQ(heap_live_blocks(), blocks);
+
+    // Either stack failing, on the first growth or on a later one, keeps
+    // the stacks the parser had, and takes no block.
+    for (int32_t from : {(int32_t)YYM_STATIC_STACK_SIZE, 2 * (int32_t)YYM_STATIC_STACK_SIZE}) {
+        ASSERT_EQ(yymsssiz(&yy_, from), 1);
+        yy_.yymstackptr[0] = 7;
+        const int16_t* states = yy_.yymstackptr;
+        const void* attributes = yy_.yymattributestackptr;
+        const int64_t held = heap_live_blocks();
+        for (int failing : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "from " << from << ", allocation " << failing);
+            heap_fail_nth_allocation(failing);
+            EXPECT_EQ(yymsssiz(&yy_, 4 * YYM_STATIC_STACK_SIZE), 0);
+            heap_fail_nth_allocation(0);
+            EXPECT_EQ(heap_live_blocks(), held);
+            EXPECT_EQ(yy_.yymstack_size, from);
+            EXPECT_EQ(yy_.yymstackptr, states);
+            EXPECT_EQ(yy_.yymattributestackptr, attributes);
+            EXPECT_EQ(yy_.yymstackptr[0], 7);
+        }
+    }
+    // A stack of one state keeps it through a growth and back.
+    yy_.yymtop = 0;
+    ASSERT_EQ(yymsssiz(&yy_, 4 * YYM_STATIC_STACK_SIZE), 1);
+    EXPECT_EQ(yy_.yymstackptr[0], 7);
+    ASSERT_EQ(yymsssiz(&yy_, YYM_STATIC_STACK_SIZE), 1);
+    EXPECT_EQ(yy_.yymstackptr[0], 7);
+    yy_.yymtop = -1;
+    EXPECT_EQ(heap_live_blocks(), blocks);
+}
+
+TEST_F(Parser, AFreshRecordsFirstPushIsTheBottomOfItsStack)
+{
+    EXPECT_EQ(yympush(&yy_, 5), 1);
+    EXPECT_EQ(yy_.yymtop, 0);
+    EXPECT_EQ(states_[0], 5);
 }
 
 TEST_F(Parser, StackOverflowWhenGrowthIsNotAllowed)
@@ -519,10 +612,84 @@ TEST(ParserDeathTest, BrokenInvariantStopsTheProcess)
         {[&] { yympop(&yy, 1); }, "pop count within the stack"},
         {[&] { yympop(&yy, -1); }, "pop count within the stack"},
         {[&] { yymdepop(&yy, 1); }, "pop count within the stack"},
+        {[] { yymdepop(nullptr, 0); }, "parser record present"},
         {[&] { yymwork(&yy); }, "a state on the stack"},
+        {[&] { yymgtok(&yy); }, "lexer pointer present"},
+        {[] { yymsskip(nullptr, 0); }, "parser record present"},
+        {[] { yymsssiz(nullptr, 0); }, "parser record present"},
+        {[] { yympop(nullptr, 0); }, "parser record present"},
+        {[] { yymwork(nullptr); }, "parser record present"},
+        {[] { yymerror(nullptr, "x"); }, "parser and error text present"},
+        {[&] { yymsskip(&yy, -1); }, "skip count is 0 or more"},
+        {[&] { yymsssiz(&yy, -1); }, "stack size is 0 or more"},
+        {[&] { yym_goto_state(&yy, -1, 0); }, "goto table entry"},
+        {[&] {
+             yy.yymdebug = 1;
+             yym_trace_token(&yy, "get", -1);
+         },
+         "traced token is 0 or more"},
     };
     for (const auto& c : cases)
         EXPECT_DEATH(c.call(), std::string("broken invariant: ") + c.message);
+
+    // Popping nothing is no pop past the bottom, even from an empty stack.
+    yymdepop(&yy, 0);
+    EXPECT_EQ(yy.yymtop, -1);
+
+    // A pop past the bottom is refused before any state's value is dropped.
+    ASSERT_NE(yympush(&yy, 9), 0);  // a state whose value has a destructor
+    yy.yymparseaction = [](yym_parser*, int32_t) {
+        std::fputs("a value dropped\n", stderr);
+        std::abort();
+    };
+    EXPECT_DEATH(yymdepop(&yy, 2), "broken invariant: pop count within the stack");
+}
+
+// Tables whose states take their defaults without a token: state i goes on
+// in state i + 1, and the last one accepts; `loop_to` >= 0 sends the last
+// one back there instead.
+struct ContinueChain {
+    std::vector<yym_state_action> states;
+    yym_goto no_goto = {0, 0};
+    yym_rule no_rule = {0, 0, -1};
+    yym_tables tables = {};
+
+    ContinueChain(int32_t count, int32_t loop_to)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            states.push_back({0, 0, YYM_CONTINUE, (int16_t)(i + 1)});
+        if (loop_to >= 0)
+            states.back().default_target = (int16_t)loop_to;
+        else
+            states.back() = {0, 0, YYM_ACCEPT, 0};
+        tables.state_actions = states.data();
+        tables.gotos = &no_goto;
+        tables.rules = &no_rule;
+    }
+
+    int32_t parse()
+    {
+        int16_t stack[1];
+        int32_t attribute[1], value = 0, lookahead = 0;
+        yym_parser yy = yym_parser_initial(&tables, sum_grammar_action, stack, attribute, 1,
+                                           sizeof(int32_t), &value, &lookahead);
+        return yyparse(&yy);
+    }
+};
+
+// A chain of continue entries through every state a table can have is no
+// loop; one that comes back to a state it passed stops the process rather
+// than spinning.
+TEST(ParserDeathTest, ContinueEntriesEndOrStopTheProcess)
+{
+    // A reduction whose goto yields no state stops the process too.
+    ContinueChain broken(1, -1);
+    broken.states[0] = {0, 0, YYM_REDUCE, 0};
+    broken.no_goto.default_state = -1;
+    EXPECT_DEATH(broken.parse(), "broken invariant: goto lookup yields a state");
+
+    EXPECT_EQ(ContinueChain(INT16_MAX + 1, -1).parse(), 0);
+    EXPECT_DEATH(ContinueChain(3, 1).parse(), "broken invariant: continue entries end");
 }
 
 // Runs a command, true when it succeeds.

@@ -13,7 +13,7 @@ void yymerror(yym_parser* yy, const char* text)
         std::fprintf(yy->yymerr, "%s\n", text);
         return;
     }
-    if (lex_file_name[0])
+    if (*lex_file_name)
         LOG_ERROR("Parse error near %s(%d): %s\n", lex_file_name, (int)lex_line_cnt, text);
     else
         LOG_ERROR("Parse error: %s\n", text);

@@ -4,7 +4,7 @@ void yym_read_lookahead(yym_parser* yy)
 {
     int32_t token = yy->yymgettoken(yy);
     yy->yymchar = token < 0 ? 0 : token;
-    yy->yymlookahead = 1;
+    yy->yymlookahead = true;
     yym_trace_token(yy, "get", yy->yymchar);
 }
 

@@ -1,10 +1,11 @@
-#include <cstdlib>
 #include <cstring>
 
+#include "heap.h"
 #include "yym.h"
 
-// The engine keeps its own heap blocks (plain C heap, no log entries): it
-// writes nothing to the debug log.
+// The grown stacks are blocks of the game's heap, which counts them, so a
+// stack that is never given back shows; the heap writes nothing to the log
+// for them (their sizes are never 0).
 int yymsssiz(yym_parser* yy, int32_t size)
 {
     yym_require(yy != nullptr, "parser record present");
@@ -13,19 +14,18 @@ int yymsssiz(yym_parser* yy, int32_t size)
         return 1;
     if (size <= yy->yymtop)
         return 0;
+    // Both factors are below 2^31, so no size of a stack overflows.
+    static_assert(sizeof(size_t) >= 8);
     size_t attribute_size = (size_t)yy->yymattribute_size;
-    if ((size_t)size > SIZE_MAX / sizeof(int16_t) ||
-        (attribute_size > 0 && (size_t)size > SIZE_MAX / attribute_size))
-        return 0;
 
     int16_t* states = yy->yymsstackptr;
     void* attributes = yy->yymsattributestackptr;
     if (size > yy->yymsstack_size) {
-        states = (int16_t*)std::malloc((size_t)size * sizeof(int16_t));
-        attributes = std::malloc((size_t)size * attribute_size);
-        if (!states || !attributes) {
-            std::free(states);
-            std::free(attributes);
+        states = (int16_t*)MALLOC((size_t)size * sizeof(int16_t));
+        attributes = states ? MALLOC((size_t)size * attribute_size) : nullptr;
+        if (!attributes) {
+            if (states)
+                FREE(states);
             return 0;
         }
     }
@@ -35,8 +35,8 @@ int yymsssiz(yym_parser* yy, int32_t size)
         std::memcpy(attributes, yy->yymattributestackptr, (size_t)kept * attribute_size);
     }
     if (yy->yymstackptr != yy->yymsstackptr) {
-        std::free(yy->yymstackptr);
-        std::free(yy->yymattributestackptr);
+        FREE(yy->yymstackptr);
+        FREE(yy->yymattributestackptr);
     }
     yy->yymstackptr = states;
     yy->yymattributestackptr = attributes;

@@ -34,12 +34,11 @@ yym_step yym_recover(yym_parser* yy, int32_t pending, int32_t* result)
             return yym_abort(yy, result);
         yym_trace_token(yy, "discard", yy->yymchar);
         yy->yymdiscard(yy, yy->yymchar);
-        yy->yymlookahead = 0;
+        yy->yymlookahead = false;
         return YYM_GO_ON;
     }
 
     yymsskip(yy, 0);
-    yy->yympopflg = 0;
     for (;;) {
         int32_t type, target;
         yym_lookup_action(yy, yy->yymstackptr[yy->yymtop], YYM_ERROR_TOKEN, &type, &target);
@@ -52,7 +51,6 @@ yym_step yym_recover(yym_parser* yy, int32_t pending, int32_t* result)
         }
         if (type == YYM_SHIFT)
             --pending;
-        yy->yympopflg = 1;
         yymdepop(yy, 1);
         if (yy->yymtop < 0) {
             yym_trace(yy, "abort\n");
@@ -124,7 +122,7 @@ int32_t yymwork(yym_parser* yy)
             }
             std::memcpy(yym_attribute(yy, yy->yymtop), yy->yymlvalptr,
                         (size_t)yy->yymattribute_size);
-            yy->yymlookahead = 0;
+            yy->yymlookahead = false;
             break;
         case YYM_REDUCE:
             step = yym_reduce(yy, target, &result);

@@ -91,11 +91,12 @@ int32_t lex_token_history(int32_t k)
     return slot < 0 ? slot + LEX_HISTORY_SIZE : slot;
 }
 
-void lex_set_number_tokens(int32_t integer_token, int32_t real_token)
+int lex_set_number_tokens(int32_t integer_token, int32_t real_token)
 {
     lex_integer_token = integer_token;
     lex_real_token = real_token;
     lex_number_token = -1;
+    return 1;
 }
 
 int32_t lex_yymlex_hook(void* lexer)

@@ -103,8 +103,8 @@ int lex_reset(void);
 void lexparse_reset(void);
 // The ring index k places after lex_history_pos (k before it too).
 int32_t lex_token_history(int32_t k);
-// Numbers become `integer_token`, or `real_token` when they hold a ".".
-void lex_set_number_tokens(int32_t integer_token, int32_t real_token);
+// Numbers become `integer_token`, or `real_token` when they hold a "."; 1.
+int lex_set_number_tokens(int32_t integer_token, int32_t real_token);
 
 lex_define* malloc_lex_define(const char* lex_define_name, const char* lex_define_str);
 int lex_define_add(const char* lex_define_name, int32_t negative, const char* lex_define_str);

@@ -80,7 +80,7 @@ TEST_F(Lex, TokenNumbersOfKeywordsClassesAndCharacters)
     EXPECT_EQ(ring(9), "\"any text\"");
     EXPECT_TRUE(log_->errors().empty());
 
-    lex_set_number_tokens(300, 301);
+    EXPECT_EQ(lex_set_number_tokens(300, 301), 1);
     start("12 1.5\n");
     EXPECT_EQ(all_tokens(), (Numbers{300, 301}));
 }

@@ -264,7 +264,6 @@ void close_output(void)
         AIL_waveOutClose(m.sound_digital_driver);
     m.sound_digital_driver = nullptr;
     AIL_shutdown();
-    m.sound_initialized = 0;
 }
 
 // Without an output every play would fail, and every script command that
@@ -340,10 +339,6 @@ int sound_init(void)
     LOG_NOTICE("%s\n", "sound_init called.");
     if (!AIL_startup())
         LOG_WARNING("%s\n", "AIL was already initialized. Redundant initialization call.");
-    std::fill(std::begin(m.sound_2d_sample_table), std::end(m.sound_2d_sample_table), nullptr);
-    std::fill(std::begin(m.sound_3d_sample_table), std::end(m.sound_3d_sample_table), nullptr);
-    std::fill(std::begin(m.sound_2d_channel_owner), std::end(m.sound_2d_channel_owner), nullptr);
-    std::fill(std::begin(m.sound_3d_channel_owner), std::end(m.sound_3d_channel_owner), nullptr);
     if (AIL_waveOutOpen(&m.sound_digital_driver, nullptr, -1, nullptr) != 0) {
         m.sound_digital_driver = nullptr;
         return play_silent("a digital output device");
@@ -359,10 +354,10 @@ int sound_init(void)
             ++count;
         }
         LOG_NOTICE("Number of 3D sound Providers available: %ld.\n", (long)count);
-        m.sound_initialized = 0;
-        for (int32_t i = 0; i < count && !m.sound_initialized; ++i)
-            m.sound_initialized = sound_open_3d_provider(i);
-        return m.sound_initialized ? 1 : play_silent("a 3D sound provider");
+        int opened = 0;
+        for (int32_t i = 0; i < count && !opened; ++i)
+            opened = sound_open_3d_provider(i);
+        return opened ? 1 : play_silent("a 3D sound provider");
     }
     m.sound_2d_channel_count = channels_offered();
     for (int32_t i = 0; i < m.sound_2d_channel_count; ++i) {
@@ -375,7 +370,6 @@ int sound_init(void)
     }
     LOG_NOTICE("Number of regular sound channels available: %ld.\n",
                (long)m.sound_2d_channel_count);
-    m.sound_initialized = 1;
     return 1;
 }
 
@@ -412,16 +406,17 @@ int sound_open_3d_provider(int32_t index)
     return 1;
 }
 
-int sound_release_channels(void)
+void sound_release_channels(void)
 {
     release_table(m.sound_2d_sample_table, m.sound_2d_channel_owner, AIL_release_sample_handle);
+    m.sound_2d_channel_count = 0;
     if (!m.enable_3d)
-        return 1;
+        return;
     release_table(m.sound_3d_sample_table, m.sound_3d_channel_owner, AIL_release_3D_sample_handle);
+    m.sound_3d_channel_count = 0;
     if (m.sound_3d_provider)
         AIL_close_3D_provider(m.sound_3d_provider);
     m.sound_3d_provider = nullptr;
-    return 1;
 }
 
 int sound_term(void)
@@ -625,9 +620,11 @@ int sound_set_sample_values(int32_t channel, const win_vect3* sound_position,
             LOG_ERROR("Cannot sound_set_sample_values with NULL %s.\n", r.name);
             return 0;
         }
-    ail_3d_sample* sample = channel >= 0 && channel < SOUND_MAX_CHANNELS
-                                ? m.sound_3d_sample_table[channel]
-                                : nullptr;
+    if (channel < 0 || channel >= SOUND_MAX_CHANNELS) {
+        LOG_ERROR("Cannot sound_set_sample_values on channel %ld.\n", (long)channel);
+        return 0;
+    }
+    ail_3d_sample* sample = m.sound_3d_sample_table[channel];
     // The listener stays at the origin; the sample sits where the sound is
     // from the listener.
     AIL_set_3D_position(sample, (sound_position->x - listener_position->x) * METRES_PER_UNIT,

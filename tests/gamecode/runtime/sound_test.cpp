@@ -95,6 +95,7 @@ TEST_F(Sound, StartsTwoDAndThreeDOutputsAndEndsThem)
     EXPECT_EQ(sound_term(), 1);
     EXPECT_EQ(sound_get_digital_driver(), nullptr);
     EXPECT_EQ(sound_module.sound_2d_sample_table[0], nullptr);
+    EXPECT_EQ(sound_module.sound_2d_channel_count, 0);
 
     log.clear();
     start(1);
@@ -476,10 +477,78 @@ TEST_F(Sound, ThreeDSoundsAreHeardFromTheCamera)
             0);
         EXPECT_EQ(log.errors(), std::vector<std::string>{c.error});
     }
+    for (int32_t channel : {-1, (int32_t)SOUND_MAX_CHANNELS}) {
+        log.clear();
+        EXPECT_EQ(sound_set_sample_values(channel, &origin, &origin, &origin, &origin), 0);
+        EXPECT_EQ(log.errors(),
+                  std::vector<std::string>{"Cannot sound_set_sample_values on channel " +
+                                           std::to_string(channel) + "."});
+    }
     // A facing without direction looks ahead, without a message.
     log.clear();
     EXPECT_EQ(sound_set_sample_values(0, &origin, &origin, &origin, &origin), 1);
     EXPECT_TRUE(log.errors().empty());
+}
+
+// Provider -1 closes the 3D channels, and a play then finds none; provider
+// 0 opens them again. A provider the table does not hold opens nothing.
+TEST_F(Sound, TheThreeDProviderCanBeClosedAndOpenedAgain)
+{
+    start(1);
+    win_sound_container* sound = load("growl.wav", pcm_wav());
+    EXPECT_EQ(sound_open_3d_provider(-1), 0);
+    EXPECT_EQ(sound_module.sound_3d_provider, nullptr);
+    EXPECT_EQ(sound_module.sound_3d_channel_count, 0);
+    log.clear();
+    EXPECT_EQ(sound_play(sound, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"No 3d sample channels available. "});
+    for (int32_t index : {1, (int32_t)SOUND_MAX_3D_PROVIDERS}) {
+        log.clear();
+        EXPECT_EQ(sound_open_3d_provider(index), 0) << index;
+        EXPECT_EQ(sound_module.sound_3d_channel_count, 0) << index;
+        EXPECT_TRUE(log.contains("Unable to open provider " + std::to_string(index) + "..."));
+    }
+    EXPECT_EQ(sound_open_3d_provider(0), 1);
+    EXPECT_EQ(sound_module.sound_3d_channel_count, 4);
+    ASSERT_EQ(sound_play(sound, nullptr, nullptr, 1), 1);
+    EXPECT_TRUE(playing(sound->win_sound_container_channel));
+    EXPECT_GT(heard().total(), 0.0);
+}
+
+// A wave file whose header reads but whose samples cannot be decoded loads
+// (its type is known) and cannot be played: the play and a volume change
+// fail with a line naming it, and the channel stays free for another sound.
+TEST_F(Sound, ASoundWhoseSamplesCannotBeDecodedFailsToPlayWithALine)
+{
+    for (int32_t enable_3d : {0, 1}) {
+        SCOPED_TRACE(enable_3d);
+        test_reset_state();
+        ail_test_set_output(AIL_TEST_OUTPUT_LOOPBACK);
+        ail_test_set_channel_count(4);
+        sound_set_enabled();
+        start(enable_3d);
+        std::string bytes = pcm_wav();
+        bytes.replace(bytes.find("data"), 4, "junk");
+        win_sound_container* broken = load("broken.wav", bytes);
+        ASSERT_NE(broken, nullptr);
+        const std::string error = enable_3d
+                                      ? "Unable to AIL_set_3D_sample_file for sound broken.wav."
+                                      : "Unable to AIL_set_sample_file for sound broken.wav.";
+        log.clear();
+        EXPECT_EQ(sound_play(broken, nullptr, nullptr, 1), 0);
+        ASSERT_FALSE(log.errors().empty());
+        EXPECT_EQ(log.errors()[0], error);
+        EXPECT_FALSE(playing(0));
+        log.clear();
+        EXPECT_EQ(sound_set_volume(broken, 100, 63), 0);
+        ASSERT_FALSE(log.errors().empty());
+        EXPECT_EQ(log.errors()[0], error);
+
+        win_sound_container* step = load("step.wav", pcm_wav());
+        ASSERT_EQ(sound_play(step, nullptr, nullptr, 1), 1);
+        EXPECT_EQ(step->win_sound_container_channel, 0);
+        EXPECT_GT(heard().total(), 0.0);
+    }
 }
 
 // A 3D sound that comes toward the camera sounds higher than one that

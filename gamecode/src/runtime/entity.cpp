@@ -154,6 +154,18 @@ float centred_draw(float spread)
     return (float)draw_mod(spread) - spread * 0.5f;
 }
 
+// A live light keeps (or takes) its device light slot with its description;
+// a dead one gives its slot back.
+void update_dynamic_light(const win_entity* entity, win_light* light)
+{
+    if (is_live(entity)) {
+        light->light_slot = d3dxframe_set_dynamic_light_color(light->d3d_light, light->light_slot);
+    } else if (light->light_slot >= 0) {
+        d3dxframe_disable_dynamic_light(light->light_slot);
+        light->light_slot = -1;
+    }
+}
+
 void update_light(win_entity* entity, win_light* light, const win_matrix43* parent_matrix,
                   float seconds)
 {
@@ -183,7 +195,7 @@ void update_light(win_entity* entity, win_light* light, const win_matrix43* pare
         set_world(entity, parent_matrix);
         const win_vect3* position = translation(&entity->world_matrix);
         d3d_light.dvPosition = {position->x, position->y, position->z};
-        entity_update_dynamic_light(entity);
+        update_dynamic_light(entity, light);
         break;
     }
     case D3DLIGHT_DIRECTIONAL: {
@@ -192,7 +204,7 @@ void update_light(win_entity* entity, win_light* light, const win_matrix43* pare
         win_vect3 direction = facing(&entity->local_matrix);
         d3d_light.dvDirection = {direction.x, direction.y, direction.z};
         set_world(entity, parent_matrix);
-        entity_update_dynamic_light(entity);
+        update_dynamic_light(entity, light);
         break;
     }
     default:
@@ -650,20 +662,6 @@ int entity_environ_collide_character_entity(win_entity* entity,
         entity->last_win_xform.ty = desired->y - local->y;
     if (entity->velocity.z != 0.0f)
         entity->last_win_xform.tz = desired->z - local->z;
-    return 1;
-}
-
-int entity_update_dynamic_light(win_entity* entity)
-{
-    win_light* light = win_entity_light(entity);
-    if (!light)
-        return 0;
-    if (is_live(entity)) {
-        light->light_slot = d3dxframe_set_dynamic_light_color(light->d3d_light, light->light_slot);
-    } else if (light->light_slot >= 0) {
-        d3dxframe_disable_dynamic_light(light->light_slot);
-        light->light_slot = -1;
-    }
     return 1;
 }
 

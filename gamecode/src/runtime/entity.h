@@ -59,10 +59,6 @@ int entity_environ_collide_character_entity(win_entity* entity,
                                             win_matrix43* desired_spatial_matrix,
                                             win_entity* parent);
 
-// A live light keeps (or takes) its device light slot with its description;
-// a dead one gives its slot back. 1, or 0 for an entity that is no light.
-int entity_update_dynamic_light(win_entity* entity);
-
 // Launches one particle of the ring from `particle_ring_head` from the
 // emitter entity `emitter`, remembered as fired by `owner` when it is a
 // projectile: the first dead particle, else the first younger than the head,

@@ -224,8 +224,7 @@ int transition_vk_tail(int32_t track, mow_track_augment* joint)
     local.rz = (1.0f - w) * local.rz + w * sampled.rz;
     local.attrib |= WIN_ATTRIB_ROTATE_X | WIN_ATTRIB_ROTATE_Y | WIN_ATTRIB_ROTATE_Z;
     win_matrix43 local_matrix;
-    if (!win_math_xform_to_txzy_matrix43(&local, &local_matrix))
-        return 0;
+    win_math_xform_to_txzy_matrix43(&local, &local_matrix);
     return win_math_multiply_matrix43(&joint->mow_augment_matrix, &local_matrix,
                                       &joint->mow_augment_joint_matrix);
 }

@@ -50,7 +50,7 @@ void give_anim_slots(win_entity* entity)
 }
 
 // A character with what the loader gives a loaded one: a shared model, a
-// pose of three joints (joint 1 with a callback), two appendage spheres of
+// pose of three joints (joints 0 and 1 with a callback), two appendage spheres of
 // two segments each and its own AI record with a goal.
 int test_callback(mow_track_augment*, const win_matrix43*)
 {
@@ -70,6 +70,7 @@ struct LoadedCharacter {
         character->mow_model = model;
         character->mow_track_augment_array = malloc_mow_track_augment_array(3);
         character->mow_track_augment_array_size = 3;
+        character->mow_track_augment_array[0].mow_augment_callback = test_callback;
         character->mow_track_augment_array[1].mow_augment_callback = test_callback;
         character->mow_track_augment_array[2].mow_augment_sphere_center = {1.0f, 2.0f, 3.0f};
         character->current_appendage_sphere_keys = malloc_mow_appendage_sphere_key_array(2);
@@ -188,6 +189,7 @@ TEST_F(Duplication, ACharacterSharesItsModelAndOwnsItsPoseKeysAndAi)
 
         ASSERT_EQ(character->mow_track_augment_array_size, 3);
         EXPECT_NE(character->mow_track_augment_array, templ->mow_track_augment_array);
+        EXPECT_EQ(character->mow_track_augment_array[0].mow_augment_callback, test_callback);
         EXPECT_EQ(character->mow_track_augment_array[1].mow_augment_callback, test_callback);
         EXPECT_EQ(character->mow_track_augment_array[2].mow_augment_sphere_center.z, 3.0f);
 

@@ -596,8 +596,13 @@ TEST_F(EntityIo, AFailedAllocationWhileLoadingLeaksNothing)
     log->clear();
     int swept = heap_failure_sweep([&] {
         int32_t errors_before = debug_log.error_count;
-        for (const char* name : {"hero", "courtyard", "lamp", "camera", "sparks"})
-            load_into_ring(name);
+        for (const char* name : {"hero", "courtyard", "lamp", "camera", "sparks"}) {
+            // An entity never counts state values it has no room for.
+            const win_entity* entity = load_into_ring(name);
+            if (entity && !entity->win_state_array) {
+                EXPECT_EQ(entity->win_state_array_size, 0) << name;
+            }
+        }
         entity_unload_all(1);
         return debug_log.error_count - errors_before == clean_errors;
     });

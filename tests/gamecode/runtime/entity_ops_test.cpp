@@ -800,8 +800,11 @@ TEST_F(EntityOps, StateValuesAndPoseCopies)
     EXPECT_EQ(pose[0].mow_augment_sphere_center.x, 0.0f) << "spheres are not copied";
     log.clear();
     EXPECT_EQ(entity_copy_augment_array(c, a), 0);
+    // What is no character has no pose to copy into.
+    EXPECT_EQ(entity_copy_augment_array(lamp, a), 0);
     EXPECT_EQ(log.errors(),
-              std::vector<std::string>{"c and a do not have matching augment array sizes."});
+              (std::vector<std::string>{"c and a do not have matching augment array sizes.",
+                                        "lamp and a do not have matching augment array sizes."}));
     for (win_entity* e : {hero, lamp, a, b, c})
         free_win_entity(e);
 }

@@ -298,6 +298,14 @@ TEST_F(GlScene, TheUpdatedFigureIsDrawnLitAndTextured)
     EXPECT_TRUE(shows(lower, blue, lit));
     EXPECT_TRUE(shows({3.0f, 1.0f, z}, 0, 0.0f)) << "beside the figure";
 
+    // A world transform an earlier drawing left on the device does not move
+    // the figure: the scene starts from the identity.
+    win_matrix44 aside = win_math_identity_matrix44;
+    aside.m[3][0] = 3.0f;
+    ASSERT_EQ(d3dxframe_set_world_transform(&aside), 1);
+    frame(0.0f);
+    EXPECT_TRUE(shows(lower, blue, lit));
+
     // With the lamp gone only the sky lights it.
     lamp->life_span = 0.0f;
     frame(0.0f);

@@ -140,6 +140,10 @@ TEST_F(Update, SubEntitiesFollowTheirParentsFrameOrOneOfItsJoints)
          [](const win_entity* h) -> const win_matrix43* {
              return &h->u.win_character->mow_track_augment_array[1].mow_augment_matrix;
          }},
+        {0,
+         [](const win_entity* h) -> const win_matrix43* {
+             return &h->u.win_character->mow_track_augment_array[0].mow_augment_matrix;
+         }},
         {-1, [](const win_entity* h) { return &h->world_matrix; }},
         {-2, [](const win_entity*) { return &win_math_identity_matrix43; }},
         // A joint the figure does not have: the parent's world matrix.

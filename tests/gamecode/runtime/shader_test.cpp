@@ -337,6 +337,26 @@ TEST_F(Shader, ATableAndSlotsStoredInTheFileGiveWayToTheLoadedOnes)
     free_win_shader_array(shader, 1);  // what the file held is gone (LeakSanitizer)
 }
 
+// A shader without textures still plays its state table (it shows none).
+TEST_F(Shader, AShaderWithoutTexturesStillGetsItsTable)
+{
+    win_shader* bare = demo_shader_make("bare", "Flicker", "glow_a", "glow_b");
+    free_win_filename_ptr_array(bare->win_texture_filename_array,
+                                bare->win_texture_filename_array_size);
+    bare->win_texture_filename_array = nullptr;
+    bare->win_texture_filename_array_size = 0;
+    write_shader(bare);
+    win_shader* shader = load({"bare"});
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->texture_container_ptr_array, nullptr);
+    EXPECT_EQ(shader->current_texture, -1);
+    ASSERT_NE(shader->win_ast, nullptr);
+    EXPECT_STREQ(shader->win_ast->win_ast_name, "Flicker");
+    EXPECT_NE(shader->win_ast->current_mow_anim, nullptr);
+    EXPECT_TRUE(log->errors().empty());
+    free_win_shader_array(shader, 1);
+}
+
 // Script commands reach a character's shaders by slot; anything else, or a
 // slot outside the array, finds none.
 TEST(EntityShader, ASlotOfACharactersShaderArrayOrNone)

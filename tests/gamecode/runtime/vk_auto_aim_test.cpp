@@ -245,6 +245,13 @@ TEST_F(AutoAim, TheAimPointIsTheTargetJointOrAboveThePosition)
     EXPECT_EQ(find_best_target(), 1);
     EXPECT_EQ(vk_auto_aim_state.auto_aim_point.y, 0.0f);
 
+    // Without a player there is no one to aim from.
+    game_globals.player_character = nullptr;
+    vk_auto_aim_reset();
+    EXPECT_EQ(find_best_target(), 0);
+    EXPECT_EQ(vk_auto_aim_state.auto_aim_target, nullptr);
+    game_globals.player_character = player;
+
     win_entity* ring = entity_io_global_win_entity_list;
     entity_io_global_win_entity_list = nullptr;
     EXPECT_EQ(find_best_target(), 0);

@@ -219,6 +219,17 @@ TEST_F(VkTail, AHookBlendsTheJointsTurnTowardTheTailAnimation)
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(world.m[i][k], expected[i][k], 1e-5) << i << "," << k;
     }
+    // A track the tail animation does not have leaves the joint as it was.
+    const int32_t tracks = vk_tail_state.cur_vk_tail_data->anim->mow_track_array_size;
+    const win_xform before = pose[20].mow_augment_xform;
+    for (int32_t track : {-1, tracks}) {
+        EXPECT_EQ(transition_vk_tail(track, &pose[20]), 0) << track;
+        EXPECT_EQ(pose[20].mow_augment_xform.ry, before.ry) << track;
+    }
+    const std::string name = vk_tail_state.cur_vk_tail_data->filename;
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{"Bad tail track = -1 for '" + name + "'",
+                                                      "Bad tail track = " + std::to_string(tracks) +
+                                                          " for '" + name + "'"}));
     free_mow_track_augment_array(pose, 26);
 }
 

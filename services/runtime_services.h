@@ -63,8 +63,8 @@ int32_t ai_find_attack_sector(win_entity* entity, win_entity* target);
 
 // ---- The player-character scene module ----
 
-// Loads the interface textures; returns 1.
-int varnock_one_time_scene_init(void);
+// Loads the interface textures.
+void varnock_one_time_scene_init(void);
 // One 3D frame between begin and end of scene: 0, or E_FAIL when the scene
 // could not begin or end.
 int32_t varnock_render_scene(void);

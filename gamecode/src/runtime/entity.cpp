@@ -116,6 +116,27 @@ bool push_out(win_matrix43* matrix, win_entity* entity)
     return first;
 }
 
+// Pushes `desired` out of the current environment's hulls for a character
+// (not for a sub-entity hanging on its parent, unless it is a weapon). When
+// the first check found a collision, the root motion on each moving axis
+// restarts from where the character was stopped.
+void collide_with_environment(win_entity* entity, win_matrix43* desired_matrix,
+                              const win_entity* parent)
+{
+    if (parent && entity->parent_joint_idx != -2 && !(entity->win_entity_flag & ENTITY_FLAG_WEAPON))
+        return;
+    if (!push_out(desired_matrix, entity))
+        return;
+    const win_vect3* desired = translation(desired_matrix);
+    const win_vect3* local = translation(&entity->local_matrix);
+    if (entity->velocity.x != 0.0f)
+        entity->last_win_xform.tx = desired->x - local->x;
+    if (entity->velocity.y != 0.0f)
+        entity->last_win_xform.ty = desired->y - local->y;
+    if (entity->velocity.z != 0.0f)
+        entity->last_win_xform.tz = desired->z - local->z;
+}
+
 // The local matrix turned by the rotation velocity over `seconds`, its
 // translation turned with it.
 win_matrix43 turned_local(const win_entity* entity, float seconds)
@@ -598,7 +619,7 @@ int entity_update_character_entity(win_entity* entity, float delta_ms,
     win_matrix43* target = (entity->win_entity_flag & melee) && entity->parent_joint_idx >= 0
                                ? &entity->world_matrix
                                : &desired;
-    entity_environ_collide_character_entity(entity, target, parent);
+    collide_with_environment(entity, target, parent);
 
     entity->local_matrix = desired;
     set_world(entity, parent_matrix);
@@ -641,28 +662,6 @@ int32_t entity_accum_rts_delta(win_entity* entity, win_xform* delta_xform, float
     if (!entity->win_ast || !entity->win_ast->current_mow_anim)
         return 0;
     return anim_accum_root_motion(entity->win_ast, anim_time, &entity->last_win_xform, delta_xform);
-}
-
-int entity_environ_collide_character_entity(win_entity* entity,
-                                            win_matrix43* desired_spatial_matrix,
-                                            win_entity* parent)
-{
-    REFUSE_NULL(entity, "entity_environ_collide_character_entity", "entity", 0);
-    REFUSE_NULL(desired_spatial_matrix, "entity_environ_collide_character_entity",
-                "desired_spatial_matrix", 0);
-    if (parent && entity->parent_joint_idx != -2 && !(entity->win_entity_flag & ENTITY_FLAG_WEAPON))
-        return 1;
-    if (!push_out(desired_spatial_matrix, entity))
-        return 1;
-    const win_vect3* desired = translation(desired_spatial_matrix);
-    const win_vect3* local = translation(&entity->local_matrix);
-    if (entity->velocity.x != 0.0f)
-        entity->last_win_xform.tx = desired->x - local->x;
-    if (entity->velocity.y != 0.0f)
-        entity->last_win_xform.ty = desired->y - local->y;
-    if (entity->velocity.z != 0.0f)
-        entity->last_win_xform.tz = desired->z - local->z;
-    return 1;
 }
 
 int entity_emit_particle(win_entity* particle_ring_head, win_entity* emitter, win_entity* owner)

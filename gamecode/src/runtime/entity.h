@@ -50,15 +50,6 @@ int entity_update_character_entity(win_entity* entity, float delta_ms,
 int32_t entity_accum_rts_delta(win_entity* entity, win_xform* delta_xform, float slice_seconds,
                                float anim_time, int32_t apply_physics);
 
-// Pushes `desired_spatial_matrix` out of the current environment's hulls for
-// a character (not for a sub-entity hanging on its parent, unless it is a
-// weapon). When the first check found a collision, the root motion on each
-// moving axis restarts from where the character was stopped. 1, or 0 after
-// an error line.
-int entity_environ_collide_character_entity(win_entity* entity,
-                                            win_matrix43* desired_spatial_matrix,
-                                            win_entity* parent);
-
 // Launches one particle of the ring from `particle_ring_head` from the
 // emitter entity `emitter`, remembered as fired by `owner` when it is a
 // projectile: the first dead particle, else the first younger than the head,

@@ -137,11 +137,10 @@ int start_overlay_fade(int32_t mode, float seconds, int32_t use_color, uint8_t r
 
 }  // namespace
 
-int varnock_one_time_scene_init(void)
+void varnock_one_time_scene_init(void)
 {
     LOG_NOTICE("%s\n", "varnock_one_time_scene_init called.");
     varnock_load_interface_textures();
-    return 1;
 }
 
 void varnock_load_interface_textures(void)

@@ -409,6 +409,34 @@ TEST_F(EntityIo, MissingAndForeignFilesAreRefused)
     log->clear();
     EXPECT_EQ(load("old"), nullptr);
     EXPECT_TRUE(has(log->errors(), "version found 154, expected 155"));
+
+    // A path of 399 characters is looked for; one of 400 is too long.
+    const size_t room = 399 - std::string(game_globals.entity_pathname).size() - 5;
+    const std::string fits(room, 'a'), too_long(room + 1, 'a');
+    log->clear();
+    EXPECT_EQ(load(fits.c_str()), nullptr);
+    EXPECT_TRUE(has(log->errors(), "Could not find '"));
+    log->clear();
+    EXPECT_EQ(load(too_long.c_str()), nullptr);
+    EXPECT_EQ(log->errors(), std::vector<std::string>{"Path of '" + too_long +
+                                                      ".enw' is longer than 399 characters"});
+}
+
+// A state table without states leaves the character in none.
+TEST_F(EntityIo, ATableWithoutStatesLeavesTheCharacterInNone)
+{
+    write_hero();
+    // The hero's table with its list of states emptied and its one state cut.
+    std::string text = read_host_file(dir.file("animtab/hero.ast"));
+    const size_t states = text.find("demo_wave\nend\n");
+    ASSERT_NE(states, std::string::npos);
+    dir.write("animtab/hero.ast", text.substr(0, states) + "demo_wave\nend\nend\n");
+    win_entity* hero = load_into_ring("hero");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->win_ast, nullptr);
+    EXPECT_EQ(hero->win_ast->win_anim_table_base_array_size, 0);
+    EXPECT_EQ(hero->win_ast->current_anim_index, -1);
+    EXPECT_EQ(hero->win_ast->current_mow_anim, nullptr);
 }
 
 // A sub-entity or particle template that is being loaded already would be

@@ -194,6 +194,9 @@ TEST_F(EntityOps, MotionAndLifeSpanSetters)
     EXPECT_EQ(entity_set_mass(hero, 7.0f), 1);
     EXPECT_EQ(hero->u.win_character->mass, 7.0f);
     EXPECT_EQ(entity_set_mass(lamp, 7.0f), 1) << "a light has no mass, and that is fine";
+    // A command the game takes and ignores (the camera's braking distance)
+    // is done at once, so the script goes on.
+    EXPECT_EQ(entity_null_command(hero, 50.0f), 1);
 
     EXPECT_EQ(entity_set_life_span(hero, -999.0f), 1);
     EXPECT_EQ(hero->life_span, -2147483648.0f);
@@ -622,6 +625,28 @@ TEST_F(EntityOps, StatesDrawHolsterFireAndReloadWeapons)
     free_win_entity(hero);
 }
 
+// A state played on an entity without a brain says so in the log, with the
+// animation the table lists at the state's place.
+TEST_F(EntityOps, APlayWithoutABrainNamesTheStateAndItsAnimation)
+{
+    win_entity* hero = make_entity("hero");
+    hero->win_entity_flag &= ~ENTITY_FLAG_BRAIN;
+    hero->win_ast = make_table({{0, 0}, {0, 0}, {0, 0}});
+    win_ast* table = hero->win_ast;
+    table->mow_anim_filename_array = malloc_win_filename_ptr_array(2);
+    table->mow_anim_filename_array_size = 2;
+    table->mow_anim_filename_array[0] = STRDUP("idle");
+    table->mow_anim_filename_array[1] = STRDUP("walk");
+    for (int32_t state : {0, 1, 2})
+        EXPECT_EQ(entity_play_anim(hero, state), 1);
+    EXPECT_EQ(log.notices(),
+              (std::vector<std::string>{
+                  "hero playing animstate 0, win_anim idle, started_new_state = 1.",
+                  "hero playing animstate 1, win_anim walk, started_new_state = 1.",
+                  "hero playing animstate 2, win_anim (null), started_new_state = 1."}));
+    free_win_entity(hero);
+}
+
 TEST_F(EntityOps, AWeaponChosenInPlaceOfTheOneInHandStaysChosenWhileThatIsPutAway)
 {
     // The player chooses the bow (browsing) with the sword in hand: holding
@@ -672,8 +697,10 @@ TEST_F(EntityOps, TurningToFaceWaitsForTheTurnGoal)
     EXPECT_EQ(entity_turn_state, 1);
     LogCapture log;
     EXPECT_EQ(entity_turn_to_face_entity(hero, nullptr), 0);
-    EXPECT_EQ(log.errors(), std::vector<std::string>{
-                                "Cannot entity_turn_to_face_entity of a NULL target_entity."});
+    EXPECT_EQ(entity_turn_to_face_entity(nullptr, goblin), 0);
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "Cannot entity_turn_to_face_entity of a NULL target_entity.",
+                                "Cannot entity_turn_to_face_entity of a NULL entity."}));
     free_win_entity(hero);
     free_win_entity(goblin);
 }

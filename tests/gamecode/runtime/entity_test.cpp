@@ -88,6 +88,18 @@ TEST_F(Update, ACharacterWalksByItsRootMotionAndAStateEndingMidFrameHandsOnTheRe
                 EPS);
 }
 
+// A state without a next state plays again from its start, without a line.
+TEST_F(Update, AStateWithoutANextStatePlaysAgain)
+{
+    win_entity* hero = ring.add(fixture_character("hero", true, true));
+    win_ast* table = hero->win_ast;
+    table->win_anim_table_base_array[DEMO_RELAY_LONG].next_anim_index = -1;
+    run(4, 300.0f);
+    EXPECT_EQ(table->current_anim_index, DEMO_RELAY_LONG);
+    EXPECT_NEAR(table->anim_progress, 200.0f / 1000.0f, EPS);
+    EXPECT_TRUE(log->errors().empty());
+}
+
 TEST_F(Update, ThePlayerWalksUnderItsInputAsTheOthersUnderTheirAi)
 {
     win_entity* player = ring.add(fixture_character("player", true, true));

@@ -310,6 +310,25 @@ TEST_F(ConsoleOnScreen, TheLinesOfAMessageStandAFontHeightApart)
     EXPECT_GE(second.top, first.top + first.height) << "the second line's box overlaps the first's";
 }
 
+// Each line is drawn in the message's colour over a black shadow two units
+// down and right.
+TEST_F(ConsoleOnScreen, TheMessageIsDrawnInItsColourOverABlackShadow)
+{
+    d3dxframe_create_game_font();
+    varnock_display_text(24, 40, 255, 128, 0, 5, "Strike: C");
+    const int before = d3d_record_count();
+    varnock_draw_text();
+    const std::vector<test_text_draw> draws = test_text_draws_since(before);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].colour, 0x000000u);
+    EXPECT_EQ(draws[0].x, 26);
+    EXPECT_EQ(draws[0].y, 42);
+    EXPECT_EQ(draws[1].colour, 0x0080FFu) << "red 255, green 128, blue 0";
+    EXPECT_EQ(draws[1].x, 24);
+    EXPECT_EQ(draws[1].y, 40);
+    EXPECT_EQ(draws[1].text, "Strike: C");
+}
+
 // A message longer than its space goes on in further lines, broken between
 // words, each a line of the font below the last: the space ends before the
 // heads-up display's panel (x 511) while it is shown, else before the
@@ -447,6 +466,42 @@ TEST_F(Hud, TheCloseupCoversTheScreenOnlyWhileShown)
     game_globals.closeup_texture = nullptr;
     game_globals.display_closeup = 0;
     d3dtextr_cleanup();
+}
+
+// The overlay covers the screen at its alpha, black or in the colour its
+// fade was given; at alpha 0 it is not drawn.
+TEST_F(Hud, TheOverlayCoversTheScreenInItsFadeColour)
+{
+    game_globals.hide_gui = 0;
+    varnock_scene.letterbox_on = 1;  // no panel: the overlay is the one quad
+    struct {
+        float alpha;
+        bool coloured;
+        int draws;
+        DWORD diffuse;
+    } cases[] = {
+        {0.5f, true, 1, 0x7F0A141E},
+        {0.5f, false, 1, 0x7F000000},
+        {1.0f, true, 1, 0xFF0A141E},
+        {0.0f, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        if (c.coloured)
+            varnock_overlay_fade_out_color(1.0f, 10, 20, 30);
+        else
+            varnock_overlay_fade_out(1.0f);
+        game_globals.overlay_alpha = c.alpha;
+        const int before = d3d_recorded_draw_count();
+        draw_hud();
+        ASSERT_EQ(d3d_recorded_draw_count() - before, c.draws);
+        if (!c.draws)
+            continue;
+        const d3d_recorded_draw* draw = d3d_recorded_last_draw();
+        EXPECT_EQ(draw->vertices[0].diffuse, c.diffuse);
+        EXPECT_NEAR(last_quad_width(), 639.0f, 1.5f);
+    }
+    game_globals.overlay_alpha = 0.0f;
 }
 
 TEST_F(Hud, TheSceneDrawsTheEntitiesUnderTheHud)

@@ -147,6 +147,13 @@ TEST_F(VkTail, WithNoTailLoadedTheTailStaysOff)
     EXPECT_EQ(pose[21].mow_augment_callback, nullptr);
     EXPECT_EQ(log.errors(),
               std::vector<std::string>{"Cannot vk_tail_set_anim_hook with NULL cur_vk_tail_data."});
+    // Hooks a pose kept from before leave its joints as animated.
+    pose[21].mow_augment_xform.ry = 0.4f;
+    pose[21].mow_augment_matrix.m[3][0] = 7.0f;
+    win_matrix43 parent = {};
+    EXPECT_EQ(vk_tail_1_funct(pose, &parent), 1);
+    EXPECT_EQ(pose[21].mow_augment_xform.ry, 0.4f);
+    EXPECT_EQ(pose[21].mow_augment_matrix.m[3][0], 7.0f);
     free_mow_track_augment_array(pose, 26);
 }
 

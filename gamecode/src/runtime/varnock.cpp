@@ -267,10 +267,10 @@ int varnock_draw_health_counter(int32_t value, float tens_x, float tens_y, float
     return 1;
 }
 
-int varnock_draw_letterbox(void)
+void varnock_draw_letterbox(void)
 {
     if (!scene.letterbox_on && scene.letterbox_height <= 0.0f)
-        return 1;
+        return;
     float step = LETTERBOX_SPEED * frame_delta_time / 1000.0f;
     if (scene.letterbox_on && scene.letterbox_height < LETTERBOX_MAX)
         scene.letterbox_height += step;
@@ -283,7 +283,6 @@ int varnock_draw_letterbox(void)
     quad(nullptr, OPAQUE_BLACK, 0.0f, 0.0f, 639.0f, scene.letterbox_height);
     quad(nullptr, OPAQUE_BLACK, 0.0f, 479.0f - scene.letterbox_height, 639.0f,
          scene.letterbox_height);
-    return 1;
 }
 
 int varnock_render_splash(void)

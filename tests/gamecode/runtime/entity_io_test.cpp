@@ -422,6 +422,32 @@ TEST_F(EntityIo, MissingAndForeignFilesAreRefused)
                                                       ".enw' is longer than 399 characters"});
 }
 
+// A character starts in its table's first state, playing the animation
+// that state names (here the table's second).
+TEST_F(EntityIo, TheCharacterStartsInItsFirstStatesAnimation)
+{
+    write_hero();
+    mow_anim* other = demo_anim_make_wave("other_wave");
+    ASSERT_EQ(demo_anim_write_file(dir.file("anim/other_wave.trw").c_str(), other), 1);
+    free_mow_anim(other);
+    std::string text = read_host_file(dir.file("animtab/hero.ast"));
+    const size_t lists = text.find("demo_wave\nend\n");
+    ASSERT_NE(lists, std::string::npos);
+    dir.write("animtab/hero.ast", text.substr(0, lists) +
+                                      "demo_wave\nother_wave\nend\n"
+                                      "stand\nwave\nend\n"
+                                      "stand\nother_wave\nwave\nend_of_entries\n"
+                                      "wave\ndemo_wave\nstand\nend_of_entries\n");
+    win_entity* hero = load_into_ring("hero");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->win_ast, nullptr);
+    ASSERT_EQ(hero->win_ast->win_anim_table_base_array_size, 2);
+    EXPECT_EQ(hero->win_ast->current_anim_index, 0);
+    ASSERT_NE(hero->win_ast->current_mow_anim, nullptr);
+    EXPECT_STREQ(hero->win_ast->current_mow_anim->mow_anim_name, "other_wave");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
 // A state table without states leaves the character in none.
 TEST_F(EntityIo, ATableWithoutStatesLeavesTheCharacterInNone)
 {

@@ -151,12 +151,21 @@ TEST_F(Render, WireframeAndCollisionSpheres)
     win_entity* hero = figure("hero");
     game_globals.wireframe_mode = 1;
     game_globals.bDisplayCollisionData = 1;
+    ASSERT_EQ(d3dxframe_begin_scene(0), 1);  // so that the device keeps the draws
     EXPECT_EQ(figures_drawn(hero, 0), 1);
+    ASSERT_EQ(d3dxframe_end_scene(), 1);
     const int wire = d3d_record_find("Device.SetRenderState 8 2", 0);
     ASSERT_GE(wire, 0);
     EXPECT_GT(d3d_record_find(MODEL_DRAW, 0), wire);
     EXPECT_EQ(d3d_record_count_of("Device.DrawIndexedPrimitiveStrided 4 0x42"), 1)
         << "the model's bounding sphere";
+    // The sphere stands on the figure's root joint.
+    const d3d_recorded_draw* sphere = d3d_recorded_last_draw();
+    ASSERT_NE(sphere, nullptr);
+    const win_matrix43& root = hero->u.win_character->mow_track_augment_array[0].mow_augment_matrix;
+    for (int row = 0; row < 4; ++row)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(sphere->world.m[row][k], root.m[row][k], 1e-5f) << row << "," << k;
     EXPECT_GT(d3d_record_find("Device.SetRenderState 8 3", 0), d3d_record_find(MODEL_DRAW, 0));
 
     // A figure without a state table shows the sphere of each joint.

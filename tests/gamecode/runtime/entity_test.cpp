@@ -185,6 +185,7 @@ TEST_F(Update, OnlyTheCurrentEnvironmentLeadsItsSubEntities)
 
     run(1, 100.0f);
     EXPECT_EQ(lamp->local_matrix.m[3][0], 0.0f) << "a level not in play stands still";
+    EXPECT_EQ(update_entity(place, &win_math_identity_matrix43, nullptr), 1) << "and that is fine";
     game_globals.current_environment = place;
     run(1, 100.0f);
     EXPECT_NEAR(lamp->local_matrix.m[3][0], 0.1f, EPS);
@@ -308,8 +309,12 @@ TEST_F(Update, AParticleLeavesTheEmitterAtTwiceItsSpeedAndFliesOn)
 {
     win_entity* sparks = ring.add(fixture_emitter("sparks", 2, 10.0f));
     win_math_set_translate_matrix43(&sparks->local_matrix, 1.0f, 2.0f, 3.0f);
+    for (int i = 0; i < 3; ++i)
+        sparks->win_entity_reserved2[i] = 7 + i;
     run(1, 100.0f);
     win_entity* first = fixture_children(sparks)[0];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(first->win_entity_reserved2[i], 7 + i) << "the emitter's own words go along";
     EXPECT_NEAR(first->life_span, 1.0f - 0.1f, EPS) << "launched, then aged with the frame";
     EXPECT_EQ(first->parent_joint_idx, -2);
     expect_near(first->velocity, {0.0f, 0.0f, -100.0f}, "velocity");
@@ -395,6 +400,8 @@ TEST_F(Update, AProjectileRemembersWhoFiredIt)
     win_entity* hero = ring.add(fixture_character("hero", false, false));
     win_entity* gun = fixture_attach(hero, fixture_emitter("gun", 1, 0.0f), -1);
     win_entity* bullet = gun->child_entity_list;
+    ASSERT_EQ(entity_emit_particle(gun->child_entity_list, gun, hero), 1);
+    EXPECT_EQ(bullet->u.win_character->current_weapon, nullptr) << "a spark is no projectile";
     bullet->win_entity_flag |= ENTITY_FLAG_PROJECTILE;
     ASSERT_EQ(entity_emit_particle(gun->child_entity_list, gun, hero), 1);
     EXPECT_EQ(bullet->u.win_character->current_weapon, hero);

@@ -41,6 +41,7 @@ protected:
     {
         sound_module.enable_3d = enable_3d;
         ASSERT_EQ(sound_init(), 1);
+        EXPECT_EQ(log.warnings(), std::vector<std::string>{}) << "a clean start";
     }
     win_sound_container* load(const char* name, const std::string& bytes, int32_t is_3d = 0)
     {
@@ -111,6 +112,19 @@ TEST_F(Sound, StartsTwoDAndThreeDOutputsAndEndsThem)
     EXPECT_EQ(sound_term(), 1);
     EXPECT_EQ(sound_module.sound_3d_provider, nullptr);
     EXPECT_TRUE(log.errors().empty());
+}
+
+// The reset between tests closes the library with the sounds, so that the
+// next start is a clean one.
+TEST_F(Sound, TheResetClosesTheLibrary)
+{
+    start(0);
+    ASSERT_NE(load("step.wav", pcm_wav()), nullptr);
+    sound_reset();
+    EXPECT_EQ(sound_module.sound_container_list, nullptr);
+    sound_set_enabled();
+    log.clear();
+    start(0);
 }
 
 // No output (a machine without a sound device), in 2D and 3D mode: one

@@ -124,12 +124,15 @@ TEST_F(Scene, TheLetterboxGrowsAt200UnitsASecond)
 {
     frame_delta_time = 150.0f;
     varnock_set_letterbox(1);
-    for (int i = 0; i < 3; ++i)
+    for (float height : {30.0f, 60.0f, 90.0f, 90.0f}) {
         varnock_draw_letterbox();
-    EXPECT_FLOAT_EQ(varnock_scene.letterbox_height, 90.0f);
+        EXPECT_FLOAT_EQ(varnock_scene.letterbox_height, height) << "growing";
+    }
     varnock_set_letterbox(0);
-    varnock_draw_letterbox();
-    EXPECT_FLOAT_EQ(varnock_scene.letterbox_height, 60.0f);
+    for (float height : {60.0f, 30.0f, 0.0f, 0.0f}) {
+        varnock_draw_letterbox();
+        EXPECT_FLOAT_EQ(varnock_scene.letterbox_height, height) << "shrinking";
+    }
 }
 
 TEST_F(Scene, HealthCounterDigits)

@@ -353,6 +353,7 @@ TEST_F(AutoAim, SetUpUndoAndClearSwitchJointSevensCallback)
     win_entity* small = make_character("small", {0, 0, 0}, 10.0f, 8);
     EXPECT_EQ(vk_auto_aim_setup(small), 0);
     EXPECT_EQ(vk_auto_aim_undo_setup(small), 0);
+    EXPECT_EQ(vk_auto_aim_clear(small), 0);
     EXPECT_EQ(win_entity_character(small)->mow_track_augment_array[7].mow_augment_callback,
               nullptr);
     EXPECT_EQ(log.warnings(), std::vector<std::string>{

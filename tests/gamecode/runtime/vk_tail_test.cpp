@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,13 @@ protected:
     LogCapture log;
 };
 
+// The files this process holds open.
+long open_files()
+{
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+}
+
 // The player: a character whose state table has a state that asks for the
 // tail (0, the first state counts too) and one without it (1), with a pose
 // of 26 joints.
@@ -72,7 +81,9 @@ TEST_F(VkTail, TheTailAnimationsAreReadAndReleased)
 {
     for (const vk_tail_row& row : vk_tail_data)
         write_tail(row.filename);
+    const long files = open_files();
     EXPECT_EQ(vk_tail_load(), 1);
+    EXPECT_EQ(open_files(), files) << "every file read is closed";
     for (const vk_tail_row& row : vk_tail_data) {
         SCOPED_TRACE(row.filename);
         ASSERT_NE(row.anim, nullptr);

@@ -98,7 +98,8 @@ int vk_tail_free(void);
 
 // ---- Sound ----
 
-int sound_set_enabled(void);
+// Sound on for the next start.
+void sound_set_enabled(void);
 // Opens the output and the channels; disabled: a notice and 1. Without an
 // output (or, in 3D, a provider): an error line and a line on stderr, the
 // module off as if disabled, and 0.

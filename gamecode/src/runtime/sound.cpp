@@ -295,16 +295,14 @@ int refuse_null_or_stale(const win_sound_container* sound, const char* operation
 
 }  // namespace
 
-int sound_set_enabled(void)
+void sound_set_enabled(void)
 {
     m.sound_enabled = 1;
-    return 1;
 }
 
-int sound_set_disabled(void)
+void sound_set_disabled(void)
 {
     m.sound_enabled = 0;
-    return 1;
 }
 
 int sound_is_enabled(void)
@@ -375,7 +373,6 @@ int sound_init(void)
 
 int sound_open_3d_provider(int32_t index)
 {
-    m.sound_3d_provider_index = index;
     sound_release_channels();
     if (index == -1)
         return 0;
@@ -385,7 +382,6 @@ int sound_open_3d_provider(int32_t index)
     if (!provider || AIL_open_3D_provider(provider) != AIL_3D_NO_ERROR) {
         LOG_NOTICE("Unable to open provider %ld...\n", (long)index);
         LOG_NOTICE("AIL_last_error returned: %s.\n", AIL_last_error());
-        m.sound_3d_provider_index = -1;
         sound_release_channels();
         return 0;
     }

@@ -47,8 +47,7 @@ struct sound_module_record {
     int32_t enable_3d;      // 1: 3D mode through a 3D provider; 0: 2D
     ail_driver* sound_digital_driver;
     ail_provider* sound_3d_provider_table[SOUND_MAX_3D_PROVIDERS];
-    int32_t sound_3d_provider_index = -1;  // the provider last asked for; -1 for none
-    ail_provider* sound_3d_provider;       // the open one, NULL for none
+    ail_provider* sound_3d_provider;  // the open one, NULL for none
     ail_listener* sound_3d_listener;
     ail_sample* sound_2d_sample_table[SOUND_MAX_CHANNELS];  // slot i is channel i
     int32_t sound_2d_channel_count;
@@ -68,7 +67,7 @@ extern sound_module_record sound_module;
 // playing sounds and the registration of the holders of sound pointers are
 // in runtime_services.h; finding, unloading, stopping sounds and their
 // volume in script_imports.h.
-int sound_set_disabled(void);
+void sound_set_disabled(void);
 ail_driver* sound_get_digital_driver(void);
 
 // Opens provider `index` of the provider table with its listener and 3D

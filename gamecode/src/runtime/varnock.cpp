@@ -172,8 +172,8 @@ void varnock_load_interface_textures(void)
         if (!*texture.slot)
             LOG_ERROR("%s", texture.error);
     }
-    static const char* const digits[10] = {"zero", "one", "two",   "three", "four",
-                                           "five", "six", "seven", "eight", "nine"};
+    static const char* const digits[] = {"zero", "one", "two",   "three", "four",
+                                         "five", "six", "seven", "eight", "nine"};
     for (int i = 0; i < 10; ++i) {
         give_back(scene.number_textures[i]);
         scene.number_textures[i] = keep_texture(digits[i]);

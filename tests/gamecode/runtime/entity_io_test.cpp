@@ -526,6 +526,18 @@ TEST_F(EntityIo, AnEmitterMakesNoMoreParticlesThanALevelHolds)
             EXPECT_TRUE(log->errors().empty()) << log->errors().front();
         EXPECT_EQ(entity_unload(sparks, 1), 1);
     }
+    // Without a particle template it makes none, and that is no error.
+    win_entity* emitter = malloc_win_entity("sparks");
+    emitter->win_entity_type = WIN_ENTITY_TYPE_EMITTER;
+    emitter->u.win_emitter = malloc_win_emitter();
+    emitter->u.win_emitter->particle_count = 5;
+    write_entity(emitter);
+    log->clear();
+    win_entity* sparks = load("sparks");
+    ASSERT_NE(sparks, nullptr);
+    EXPECT_EQ(sparks->child_entity_list_size, 0);
+    EXPECT_TRUE(log->errors().empty()) << log->errors().front();
+    EXPECT_EQ(entity_unload(sparks, 1), 1);
 }
 
 // A level loads within one frame: a termination request that comes while it

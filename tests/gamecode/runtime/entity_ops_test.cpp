@@ -734,6 +734,11 @@ TEST_F(EntityOps, FacingQueries)
     EXPECT_EQ(position(hero).x, 5.0f);
     EXPECT_EQ(position(hero).y, 2.0f);
     EXPECT_EQ(position(hero).z, 3.0f);
+    EXPECT_EQ(entity_face_entity(nullptr, goblin), 0);
+    EXPECT_EQ(entity_face_entity(hero, nullptr), 0);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{"Cannot entity_face_entity of a NULL entity.",
+                                        "Cannot entity_face_entity of a NULL target_entity."}));
     free_win_entity(hero);
     free_win_entity(goblin);
 }

@@ -149,6 +149,15 @@ TEST_F(Render, EntityFlagsSetLightingFilteringAndDepthWrites)
 TEST_F(Render, WireframeAndCollisionSpheres)
 {
     win_entity* hero = figure("hero");
+    // The figure's one appendage, of one segment.
+    win_character* character = hero->u.win_character;
+    character->current_appendage_sphere_keys = malloc_mow_appendage_sphere_key_array(1);
+    character->current_appendage_sphere_keys_size = 1;
+    mow_appendage_sphere_key& key = character->current_appendage_sphere_keys[0];
+    key.radius = 2.0f;
+    key.mow_segment_key_array = malloc_mow_segment_key_array(1);
+    key.mow_segment_key_array_size = 1;
+    key.mow_segment_key_array[0].segment_radius = 1.0f;
     game_globals.wireframe_mode = 1;
     game_globals.bDisplayCollisionData = 1;
     ASSERT_EQ(d3dxframe_begin_scene(0), 1);  // so that the device keeps the draws
@@ -157,8 +166,8 @@ TEST_F(Render, WireframeAndCollisionSpheres)
     const int wire = d3d_record_find("Device.SetRenderState 8 2", 0);
     ASSERT_GE(wire, 0);
     EXPECT_GT(d3d_record_find(MODEL_DRAW, 0), wire);
-    EXPECT_EQ(d3d_record_count_of("Device.DrawIndexedPrimitiveStrided 4 0x42"), 1)
-        << "the model's bounding sphere";
+    EXPECT_EQ(d3d_record_count_of("Device.DrawIndexedPrimitiveStrided 4 0x42"), 3)
+        << "the two ends of the appendage's segment and the model's bounding sphere";
     // The sphere stands on the figure's root joint.
     const d3d_recorded_draw* sphere = d3d_recorded_last_draw();
     ASSERT_NE(sphere, nullptr);

@@ -457,6 +457,41 @@ TEST_F(Update, ShotsStartedByTheAttackInputCountTowardTheReload)
     game_globals.current_weapon = nullptr;
 }
 
+// Holding the attack charges the weapon in hand by its rate, up to its
+// most.
+TEST_F(Update, HoldingTheAttackChargesTheWeaponInHand)
+{
+    win_entity* hero = ring.add(fixture_character("hero", false, false));
+    win_entity* bow = fixture_attach(hero, fixture_character("bow", false, false), -1);
+    bow->win_entity_flag = ENTITY_FLAG_WEAPON | ENTITY_FLAG_PROJECTILE_1;
+    win_weapon_data& pouch = bow->u.win_character->weapon_data;
+    pouch.charge = 0.0f;
+    pouch.charge_rate = 5.0f;
+    pouch.max_charge = 1.2f;
+    win_ast* table = hero->win_ast = malloc_win_ast("archer");
+    table->win_anim_table_base_array = malloc_win_anim_table_base_array(1);
+    table->win_anim_table_base_array_size = 1;
+    win_anim_table_base& stand = table->win_anim_table_base_array[0];
+    stand.mow_anim_index = -1;
+    stand.next_anim_index = 0;
+    win_anim_table_entry* walk = malloc_win_anim_table_entry();
+    walk->condition_mask = ACTION_UP;
+    add_to_win_anim_table_entry_list(&stand.win_anim_table_entry_list,
+                                     &stand.win_anim_table_entry_list_size, walk);
+    table->current_anim_index = 0;
+    game_globals.player_character = hero;
+    game_globals.attack_enabled = 1;
+    ASSERT_EQ(entity_set_current_weapon(hero, bow), 1);
+    for (float charge : {0.5f, 1.0f, 1.2f}) {
+        table->anim_input_flags = ACTION_C_BUTTON;
+        run(1, 100.0f);
+        EXPECT_NEAR(pouch.charge, charge, EPS);
+    }
+    fixture_release_hud_textures();
+    game_globals.player_character = nullptr;
+    game_globals.current_weapon = nullptr;
+}
+
 TEST_F(Update, NullArgumentsAreRefused)
 {
     EXPECT_EQ(update_entity(nullptr, &win_math_identity_matrix43, nullptr), 0);

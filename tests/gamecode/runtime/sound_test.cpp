@@ -111,6 +111,8 @@ TEST_F(Sound, StartsTwoDAndThreeDOutputsAndEndsThem)
     EXPECT_EQ(notices[5], "Number of 3d channels available: 4.");
     EXPECT_EQ(sound_term(), 1);
     EXPECT_EQ(sound_module.sound_3d_provider, nullptr);
+    EXPECT_EQ(sound_module.sound_3d_sample_table[0], nullptr);
+    EXPECT_EQ(sound_module.sound_3d_channel_count, 0);
     EXPECT_TRUE(log.errors().empty());
 }
 
@@ -227,6 +229,9 @@ TEST_F(Sound, AFileThatCannotBeLoadedLeavesTheListAsItWas)
     start(0);
     ASSERT_NE(load("step.wav", pcm_wav()), nullptr);
     std::string long_name(120, 'x');
+    // The path (directory, "\\" and name) fits in 127 characters, not 128.
+    const size_t room = 127 - dir.path().size() - 1;
+    const std::string fits(room, 'f'), too_long(room + 1, 'f');
     struct {
         const char* what;
         const char* name;
@@ -243,6 +248,10 @@ TEST_F(Sound, AFileThatCannotBeLoadedLeavesTheListAsItWas)
         {"no directory", "step.wav", "", nullptr, "unable to load step.wav."},
         {"path too long", long_name.c_str(), "", dir.path().c_str(),
          "unable to load " + dir.path() + "\\" + long_name + "."},
+        {"the longest path", fits.c_str(), "", dir.path().c_str(),
+         "unable to load " + dir.path() + "\\" + fits + "."},
+        {"a path a character longer", too_long.c_str(), "", dir.path().c_str(),
+         "unable to load " + dir.path() + "\\" + too_long + "."},
         {"no name", nullptr, "", dir.path().c_str(), "unable to load (null)."},
     };
     for (const auto& c : cases) {
@@ -310,6 +319,9 @@ TEST_F(Sound, ABusySoundTakesAnotherChannelAndMusicTakesTheLast)
     EXPECT_EQ(sound_play(step, nullptr, nullptr, 1), 0);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"No regular sample channels available. "});
     EXPECT_EQ(step->win_sound_container_channel, -1);
+    log.clear();
+    EXPECT_EQ(sound_set_volume(step, 100, 63), 0) << "nor a channel to take the volume";
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"No regular sample channels available. "});
 
     // Music takes the last channel even from another sound.
     sound_stop(music);

@@ -306,6 +306,15 @@ TEST_F(VkTail, ARunThroughTailGivesWayToOneDrawnAtRandom)
         EXPECT_EQ(vk_tail_state.tail_anim_time, 250.0f);
     }
 
+    // A tail that has just reached its end shows its last pose; the next
+    // begins after it.
+    const vk_tail_row* playing = vk_tail_state.cur_vk_tail_data;
+    vk_tail_state.tail_anim_time = 700.0f;
+    game_time += 100.0f;
+    EXPECT_EQ(vk_tail_update_transition_state(player.entity), 1);
+    EXPECT_EQ(vk_tail_state.cur_vk_tail_data, playing);
+    EXPECT_EQ(vk_tail_state.tail_anim_time, 800.0f);
+
     // With only the side-to-side tail, every draw picks it.
     free_mow_anim(vk_tail_data[0].anim);
     free_mow_anim(vk_tail_data[2].anim);

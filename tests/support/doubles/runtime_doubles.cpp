@@ -749,10 +749,9 @@ int vk_tail_free(void)
     return 1;
 }
 
-int sound_set_enabled(void)
+void sound_set_enabled(void)
 {
     record("sound_set_enabled");
-    return 1;
 }
 
 int sound_init(void)

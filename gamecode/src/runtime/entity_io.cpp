@@ -609,8 +609,7 @@ bool stop_sounds(win_entity* entity)
         win_sound_container* sound = table->sound_fx_array[i];
         if (!sound)
             continue;
-        ok = sound_stop(sound) && ok;
-        ok = sound_unload(sound) && ok;
+        ok = sound_unload(sound) && ok;  // which stops it first
         table->sound_fx_array[i] = nullptr;
     }
     // The slot block itself goes with the table.

@@ -621,12 +621,11 @@ int sound_set_sample_values(int32_t channel, const win_vect3* sound_position,
         return 0;
     }
     ail_3d_sample* sample = m.sound_3d_sample_table[channel];
-    // The listener stays at the origin; the sample sits where the sound is
-    // from the listener.
+    // The listener stays where it opened, at the origin; the sample sits
+    // where the sound is from the listener.
     AIL_set_3D_position(sample, (sound_position->x - listener_position->x) * METRES_PER_UNIT,
                         (sound_position->y - listener_position->y) * METRES_PER_UNIT,
                         (sound_position->z - listener_position->z) * METRES_PER_UNIT);
-    AIL_set_3D_position(m.sound_3d_listener, 0.0f, 0.0f, 0.0f);
     // A facing too short to have a direction looks ahead.
     win_vect3 face = *facing;
     if (face.x * face.x + face.y * face.y + face.z * face.z < 1e-6f)

@@ -31,16 +31,16 @@ mow_anim* read_tail(const char* path)
     FILE* file = file_open_search_verify_version_bin(path, nullptr, FILE_TYPE_ANIM,
                                                      FILE_VERSION_ANIM, &found);
     if (!file) {
+        // A file that is there failed its header: its type (0 for a header
+        // cut short) or else its version.
         if (!found)
             LOG_ERROR("Could not find '%s'\n", path);
         else if (file_hdr_type_found != FILE_TYPE_ANIM)
             LOG_ERROR("Bad file type %ld, expected %ld for '%s'\n", (long)file_hdr_type_found,
                       (long)FILE_TYPE_ANIM, path);
-        else if (file_hdr_version_found != FILE_VERSION_ANIM)
+        else
             LOG_ERROR("Bad file version %ld, expected %ld for '%s'\n", (long)file_hdr_version_found,
                       (long)FILE_VERSION_ANIM, path);
-        else
-            LOG_ERROR("Could not open '%s'\n", path);
         return nullptr;
     }
     mow_anim* anim = read_mow_anim_bin(file);

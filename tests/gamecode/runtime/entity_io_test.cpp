@@ -448,6 +448,26 @@ TEST_F(EntityIo, TheCharacterStartsInItsFirstStatesAnimation)
     EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
+// A character whose model has no joints gets a pose of one.
+TEST_F(EntityIo, AModelWithoutJointsGivesAPoseOfOne)
+{
+    mow_model* block = malloc_mow_model("block");
+    ASSERT_EQ(demo_model_write_file(dir.file("model/block.mow").c_str(), block), 1);
+    free_mow_model(block);
+    win_entity* statue = malloc_win_entity("statue");
+    statue->win_entity_type = WIN_ENTITY_TYPE_CHARACTER;
+    statue->u.win_character = malloc_win_character();
+    statue->u.win_character->mow_model_filename = STRDUP("block");
+    write_entity(statue);
+    log->clear();
+    win_entity* loaded = load_into_ring("statue");
+    ASSERT_NE(loaded, nullptr);
+    const win_character* character = win_entity_character(loaded);
+    ASSERT_NE(character->mow_model, nullptr);
+    EXPECT_EQ(character->mow_track_augment_array_size, 1);
+    EXPECT_TRUE(log->contains("model has no animation tracks. Defaulting to 1 joint."));
+}
+
 // A state table without states leaves the character in none.
 TEST_F(EntityIo, ATableWithoutStatesLeavesTheCharacterInNone)
 {

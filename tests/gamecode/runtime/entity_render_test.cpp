@@ -10,9 +10,11 @@
 
 #include "d3dtextr_dx7.h"
 #include "d3dxframe.h"
+#include "demo_entity.h"
 #include "demo_model.h"
 #include "entity.h"
 #include "entity_fixture.h"
+#include "entity_ops.h"
 #include "entity_render.h"
 #include "gameglobals.h"
 #include "mow_rend_dx7.h"
@@ -184,6 +186,34 @@ TEST_F(Render, WireframeAndCollisionSpheres)
     EXPECT_EQ(d3d_record_count_of("Device.DrawIndexedPrimitiveStrided 4 0x42"), DEMO_MODEL_JOINTS);
     game_globals.wireframe_mode = 0;
     game_globals.bDisplayCollisionData = 0;
+    free_win_entity(hero);
+}
+
+// The game camera's field of view reaches the device's projection: each
+// camera made the game's draws with its own.
+TEST_F(Render, TheGameCamerasFieldOfViewReachesTheDevice)
+{
+    win_entity* hero = figure("hero");
+    float widths[2] = {};
+    int n = 0;
+    for (float fov : {0.8f, 1.4f}) {
+        win_entity* camera = demo_entity_make_camera();
+        camera->u.win_camera->field_of_view = fov;
+        ASSERT_EQ(entity_set_game_camera(camera), 1);
+        ASSERT_EQ(d3dxframe_begin_scene(0), 1);
+        EXPECT_EQ(figures_drawn(hero, 0), 1);
+        ASSERT_EQ(d3dxframe_end_scene(), 1);
+        const d3d_recorded_draw* draw = d3d_recorded_last_draw();
+        ASSERT_NE(draw, nullptr);
+        for (int row = 0; row < 4; ++row)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(draw->projection.m[row][k], game_globals.projection_matrix.m[row][k])
+                    << fov << ": " << row << "," << k;
+        widths[n++] = draw->projection.m[0][0];
+        game_globals.current_camera = nullptr;
+        free_win_entity(camera);
+    }
+    EXPECT_GT(widths[0], widths[1]) << "the wider view shows more";
     free_win_entity(hero);
 }
 

@@ -100,6 +100,22 @@ TEST_F(Update, AStateWithoutANextStatePlaysAgain)
     EXPECT_TRUE(log->errors().empty());
 }
 
+// An animation without sphere keys leaves the model's bounding sphere as it
+// is, without a line.
+TEST_F(Update, AnAnimationWithoutSphereKeysKeepsTheModelsSphere)
+{
+    win_entity* hero = ring.add(fixture_character("hero", true, true));
+    mow_anim* anim = hero->win_ast->current_mow_anim;
+    free_mow_sphere_key_array(anim->mow_sphere_key_array, anim->mow_sphere_key_array_size);
+    anim->mow_sphere_key_array = nullptr;
+    anim->mow_sphere_key_array_size = 0;
+    const mow_model* model = hero->u.win_character->mow_model;
+    const float radius = model->mow_model_sphere_radius;
+    run(2, 100.0f);
+    EXPECT_EQ(model->mow_model_sphere_radius, radius);
+    EXPECT_TRUE(log->errors().empty()) << log->errors().front();
+}
+
 TEST_F(Update, ThePlayerWalksUnderItsInputAsTheOthersUnderTheirAi)
 {
     win_entity* player = ring.add(fixture_character("player", true, true));

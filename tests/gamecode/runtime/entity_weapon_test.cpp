@@ -199,10 +199,12 @@ TEST_F(Inventory, HitpointsOfCharactersAndAmmunitionOfWeapons)
     lamp->win_entity_type = WIN_ENTITY_TYPE_LIGHT;
     log.clear();
     EXPECT_EQ(entity_add_hitpoints(lamp, 1.0f), 0);
+    EXPECT_EQ(entity_set_hitpoints(lamp, 1.0f), 0);
     EXPECT_EQ(entity_get_hitpoints(lamp), -1.0f);
     EXPECT_EQ(entity_get_hitpoints(nullptr), 0.0f);
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{
+                  "Cannot change hitpoints of entity lamp because entity is not a character.",
                   "Cannot change hitpoints of entity lamp because entity is not a character.",
                   "Cannot get hitpoints of entity lamp because entity is not a character.",
                   "Cannot entity_get_hitpoints of a NULL entity."}));

@@ -296,11 +296,12 @@ TEST_F(Shader, ACopyOfAShaderArraySharesItsTexturesWithOneMoreReferenceEach)
         EXPECT_STREQ(copy[i].win_shader_name, shaders[i].win_shader_name);
         EXPECT_NE(copy[i].win_shader_name, shaders[i].win_shader_name);
         EXPECT_EQ(copy[i].current_texture, shaders[i].current_texture);
-        EXPECT_STREQ(copy[i].win_texture_filename_array[1],
-                     shaders[i].win_texture_filename_array[1]);
-        for (int j = 0; j < 2; ++j)
+        for (int j = 0; j < 2; ++j) {
+            EXPECT_STREQ(copy[i].win_texture_filename_array[j],
+                         shaders[i].win_texture_filename_array[j]);
             EXPECT_EQ(copy[i].texture_container_ptr_array[j],
                       shaders[i].texture_container_ptr_array[j]);
+        }
     }
     ASSERT_NE(copy[0].win_ast, nullptr);
     EXPECT_NE(copy[0].win_ast, shaders[0].win_ast);

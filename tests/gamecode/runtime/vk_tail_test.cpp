@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -115,6 +116,36 @@ TEST_F(VkTail, ATailThatCannotBeReadIsLeftOut)
                                              vk_tail_data[1].filename + ".trw'");
     EXPECT_EQ(errors.back(),
               "Could not find '" + dir.path() + "\\" + vk_tail_data[2].filename + ".trw'");
+}
+
+// A tail file of another type or version, or one too short for its header
+// (of no type), is left out with a line that says which.
+TEST_F(VkTail, ATailOfAnotherKindIsLeftOutWithItsReason)
+{
+    for (const vk_tail_row& row : vk_tail_data)
+        write_tail(row.filename);
+    const std::string d = dir.path() + "\\";
+    auto damage = [&](const vk_tail_row& row, size_t at, char value) {
+        const std::string name = std::string(row.filename) + ".trw";
+        std::string bytes = read_host_file(dir.file(name));
+        if (at < bytes.size())
+            bytes[at] = value;
+        else
+            bytes.resize(10);
+        dir.write(name, bytes);
+    };
+    damage(vk_tail_data[0], 64, 60);   // the type word
+    damage(vk_tail_data[1], 68, 107);  // the version word
+    damage(vk_tail_data[2], std::string::npos, 0);
+    EXPECT_EQ(vk_tail_load(), 0);
+    for (const vk_tail_row& row : vk_tail_data)
+        EXPECT_EQ(row.anim, nullptr) << row.filename;
+    const std::vector<std::string> errors = log.errors();
+    for (const std::string& line :
+         {"Bad file type 60, expected 61 for '" + d + vk_tail_data[0].filename + ".trw'",
+          "Bad file version 107, expected 108 for '" + d + vk_tail_data[1].filename + ".trw'",
+          "Bad file type 0, expected 61 for '" + d + vk_tail_data[2].filename + ".trw'"})
+        EXPECT_NE(std::find(errors.begin(), errors.end(), line), errors.end()) << line;
 }
 
 TEST_F(VkTail, ATailWithoutTheTailTracksOrWithoutLengthIsLeftOut)

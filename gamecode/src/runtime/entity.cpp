@@ -411,6 +411,26 @@ void pose_model(win_character* character, win_ast* table, float anim_time,
             anim->mow_sphere_key_array, anim->mow_sphere_key_array_size, anim_time);
 }
 
+// Adds one time slice of `seconds` to the accumulated motion `delta`: the
+// rotation velocity, with `apply_physics` (or for an entity placed under the
+// identity) the velocity and acceleration, and the root motion of the
+// current animation up to `anim_time`.
+void accumulate_motion(win_entity* entity, win_xform* delta, float seconds, float anim_time,
+                       int32_t apply_physics)
+{
+    delta->rx += seconds * entity->rot_velocity.x;
+    delta->ry += seconds * entity->rot_velocity.y;
+    delta->rz += seconds * entity->rot_velocity.z;
+    if (apply_physics || entity->parent_joint_idx == -2) {
+        add_scaled(&entity->velocity, &entity->acceleration, seconds);
+        delta->tx += seconds * entity->velocity.x;
+        delta->ty += seconds * entity->velocity.y;
+        delta->tz += seconds * entity->velocity.z;
+    }
+    if (entity->win_ast && entity->win_ast->current_mow_anim)
+        anim_accum_root_motion(entity->win_ast, anim_time, &entity->last_win_xform, delta);
+}
+
 // Runs the state table through `delta_ms` in slices, each up to the end of
 // the current state; a state that ends hands the rest of the frame to the
 // next. The motion of every slice is added to `delta`. The animation time
@@ -424,7 +444,7 @@ float run_time_slices(win_entity* entity, float delta_ms, win_entity* parent, wi
     for (int slices = 0; remaining > 0.0f; ++slices) {
         win_ast* table = entity->win_ast;
         if (!table || !table->current_mow_anim) {
-            entity_accum_rts_delta(entity, delta, remaining * 0.001f, 0.0f, apply_physics);
+            accumulate_motion(entity, delta, remaining * 0.001f, 0.0f, apply_physics);
             break;
         }
         if (slices == MAX_TIME_SLICES) {
@@ -436,7 +456,7 @@ float run_time_slices(win_entity* entity, float delta_ms, win_entity* parent, wi
         anim_calc_time_advance(table, remaining, &consumed, &anim_time);
         sliced = true;
         remaining -= consumed;
-        entity_accum_rts_delta(entity, delta, consumed * 0.001f, anim_time, apply_physics);
+        accumulate_motion(entity, delta, consumed * 0.001f, anim_time, apply_physics);
         if (!anim_interpret_input(entity) && (table->anim_input_flags & WIN_AST_END_OF_ANIM)) {
             const win_anim_table_base* state = win_ast_current_state(table);
             // A state without a next state plays again.
@@ -642,26 +662,6 @@ int entity_update_character_entity(win_entity* entity, float delta_ms,
         face_camera(entity);
     pose_model(character, entity->win_ast, anim_time, &entity->world_matrix);
     return 1;
-}
-
-int32_t entity_accum_rts_delta(win_entity* entity, win_xform* delta_xform, float slice_seconds,
-                               float anim_time, int32_t apply_physics)
-{
-    REFUSE_NULL(entity, "entity_accum_rts_delta", "entity", 0);
-    REFUSE_NULL(delta_xform, "entity_accum_rts_delta", "delta_xform", 0);
-    const float s = slice_seconds;
-    delta_xform->rx += s * entity->rot_velocity.x;
-    delta_xform->ry += s * entity->rot_velocity.y;
-    delta_xform->rz += s * entity->rot_velocity.z;
-    if (apply_physics || entity->parent_joint_idx == -2) {
-        add_scaled(&entity->velocity, &entity->acceleration, s);
-        delta_xform->tx += s * entity->velocity.x;
-        delta_xform->ty += s * entity->velocity.y;
-        delta_xform->tz += s * entity->velocity.z;
-    }
-    if (!entity->win_ast || !entity->win_ast->current_mow_anim)
-        return 0;
-    return anim_accum_root_motion(entity->win_ast, anim_time, &entity->last_win_xform, delta_xform);
 }
 
 int entity_emit_particle(win_entity* particle_ring_head, win_entity* emitter, win_entity* owner)

@@ -42,14 +42,6 @@ int update_entity(win_entity* entity, const win_matrix43* parent_matrix, win_ent
 int entity_update_character_entity(win_entity* entity, float delta_ms,
                                    const win_matrix43* parent_matrix, win_entity* parent);
 
-// Adds one time slice of `slice_seconds` to the accumulated motion
-// `delta_xform`: the rotation velocity, with `apply_physics` (or for an
-// entity placed under the identity) the velocity and acceleration, and the
-// root motion of the current animation up to `anim_time`. Returns the
-// table's end-of-animation bit (0 without a playing animation).
-int32_t entity_accum_rts_delta(win_entity* entity, win_xform* delta_xform, float slice_seconds,
-                               float anim_time, int32_t apply_physics);
-
 // Launches one particle of the ring from `particle_ring_head` from the
 // emitter entity `emitter`, remembered as fired by `owner` when it is a
 // projectile: the first dead particle, else the first younger than the head,

@@ -470,6 +470,11 @@ TEST_F(Sound, ThreeDSoundsAreHeardFromTheCamera)
     channel_energy ahead = heard_from(0.0f, 5.0f);
     EXPECT_NEAR(ahead.left, ahead.right, ahead.total() / 20);
     EXPECT_NEAR(heard_from(0.0f, 105.0f).total() / ahead.total(), 0.25, 0.03);
+    // Turned to look along x, the camera has -z to its right.
+    camera_at(origin, {1.0f, 0.0f, 0.0f});
+    channel_energy turned = heard_from(0.0f, -5.0f);
+    EXPECT_GT(turned.right, 3 * turned.left);
+    camera_at(origin, {0.0f, 0.0f, 1.0f});
 
     // The 3D volume stays for the next play.
     EXPECT_EQ(sound_set_volume(sound, 0, 0), 1);

@@ -214,10 +214,12 @@ TEST_F(EntityOps, MotionAndLifeSpanSetters)
     log.clear();
     EXPECT_EQ(entity_set_velocity(nullptr, 0, 0, 0), 0);
     EXPECT_EQ(entity_add_rotation(nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(entity_add_translation(nullptr, 0, 0, 0), 0);
     EXPECT_EQ(entity_set_life_span(nullptr, 0), 0);
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{"Cannot entity_set_velocity with NULL entity.",
                                         "Cannot entity_add_rotation with a NULL entity.",
+                                        "Cannot entity_add_translation with a NULL entity.",
                                         "Cannot entity_set_life_span with NULL entity."}));
     for (win_entity* e : {hero, sparks, lamp})
         free_win_entity(e);
@@ -561,6 +563,12 @@ TEST_F(EntityOps, AttachingChecksTheJointAndKeepsTheTreeATree)
     EXPECT_EQ(log.errors(), std::vector<std::string>{
                                 "Cannot detach sword because it is not a sub-entity of hero."});
     EXPECT_EQ(entity_io_global_win_entity_list_size, 3);
+
+    // The first joint is a joint too.
+    win_math_set_translate_matrix43_inline(&hero->world_matrix, 0.0f, 0.0f, 5.0f);
+    ASSERT_EQ(entity_attach_to_joint(hero, sword, 0, &grip), 1);
+    ASSERT_EQ(entity_detach_from_parent(hero, sword), 1);
+    EXPECT_EQ(sword->local_matrix.m[3][2], 0.0f) << "joint 0's world matrix";
     free_win_entity(lamp);
 }
 

@@ -108,15 +108,19 @@ TEST_F(Render, TheCurrentEnvironmentLeadsItsSubEntities)
 TEST_F(Render, TheSecondPassComesAfterTheFirstAcrossTheRing)
 {
     EXPECT_EQ(entity_render_all(), 0) << "an empty ring";
-    ring.add(figure("late", ENTITY_FLAG_SECOND_PASS));
+    ring.add(figure("late", ENTITY_FLAG_SECOND_PASS | ENTITY_FLAG_NO_ZWRITE));
     ring.add(figure("early", ENTITY_FLAG_NO_LIGHTING));
     d3d_record_start();
     EXPECT_EQ(entity_render_all(), 1);
-    // "early" is the one entity that switches lighting off.
+    // "early" is the one entity that switches lighting off, "late" the one
+    // that switches depth writes off.
     const int early = d3d_record_find("Device.SetRenderState 137 0", 0);
     ASSERT_GE(early, 0);
     EXPECT_EQ(d3d_record_find(MODEL_DRAW, 0), d3d_record_find(MODEL_DRAW, early))
         << "nothing is drawn before it";
+    const int late = d3d_record_find("Device.SetRenderState 14 0", 0);
+    EXPECT_GT(late, d3d_record_find(MODEL_DRAW, early)) << "drawn, after it";
+    EXPECT_GT(d3d_record_find(MODEL_DRAW, late), late);
     EXPECT_EQ(d3d_record_count_of(MODEL_DRAW), 2 * FIGURE_DRAWS);
 }
 

@@ -116,6 +116,19 @@ TEST_F(Update, AnAnimationWithoutSphereKeysKeepsTheModelsSphere)
     EXPECT_TRUE(log->errors().empty()) << log->errors().front();
 }
 
+// A state that plays in next to no time would end thousands of times in a
+// frame: the frame stops after a thousand ends, with a warning.
+TEST_F(Update, AFrameEndsAStateAThousandTimesAtMost)
+{
+    win_entity* hero = ring.add(fixture_character("hero", true, true));
+    win_anim_table_base& state = hero->win_ast->win_anim_table_base_array[DEMO_RELAY_LONG];
+    state.anim_time_multiplier = 1e7f;
+    state.next_anim_index = DEMO_RELAY_LONG;
+    run(1, 100.0f);
+    EXPECT_EQ(log->warnings(), std::vector<std::string>{"hero ran 1000 animation slices in one "
+                                                        "frame; the rest is dropped."});
+}
+
 TEST_F(Update, ThePlayerWalksUnderItsInputAsTheOthersUnderTheirAi)
 {
     win_entity* player = ring.add(fixture_character("player", true, true));

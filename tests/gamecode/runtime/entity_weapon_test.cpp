@@ -360,6 +360,23 @@ TEST_F(Inventory, HolsteringWaitsForTheHolsterStateOfTheWeaponsKind)
     EXPECT_EQ(hero->win_ast->current_anim_index, 2);
 }
 
+// A weapon of no kind is put away by the holster state of no kind, also
+// when that is the table's first state.
+TEST_F(Inventory, AWeaponOfNoKindIsHolsteredByTheHolsterStateOfNone)
+{
+    hero->win_entity_flag &= ~ENTITY_FLAG_BRAIN;
+    hero->win_ast = holster_table(1);
+    win_anim_table_base* states = hero->win_ast->win_anim_table_base_array;
+    states[0].anim_type_flags = ANIM_TYPE_HOLSTERING_1;
+    states[0].reaction_flags = 0;
+    states[1].anim_type_flags = ANIM_TYPE_IDLE_ANIM;
+    states[1].reaction_flags = 0;
+    sword->win_entity_flag = ENTITY_FLAG_WEAPON;
+    entity_set_current_weapon(hero, sword);
+    EXPECT_EQ(entity_holster_current_weapon(hero), 0);
+    EXPECT_EQ(hero->win_ast->current_anim_index, 0);
+}
+
 TEST_F(Inventory, WithoutAStateTableTheWeaponIsPutAwayAtOnce)
 {
     entity_set_current_weapon(hero, sword);

@@ -507,6 +507,36 @@ TEST_F(Hud, TheOverlayCoversTheScreenInItsFadeColour)
     game_globals.overlay_alpha = 0.0f;
 }
 
+// In a cut-scene two black bars cover the top and the bottom of the screen,
+// each as high as the letterbox has grown; once it is gone none is drawn.
+TEST_F(Hud, TheLetterboxBarsCoverTheTopAndTheBottom)
+{
+    frame_delta_time = 450.0f;
+    varnock_set_letterbox(1);
+    ASSERT_EQ(d3dxframe_begin_scene(0), 1);
+    int before = d3d_recorded_draw_count();
+    varnock_draw_letterbox();
+    EXPECT_EQ(d3d_recorded_draw_count() - before, 2);
+    const d3d_recorded_draw* bottom = d3d_recorded_last_draw();
+    ASSERT_NE(bottom, nullptr);
+    const float scale = 480.0f / (float)d3dxframe_get_render_height();
+    float top = 1e9f, low = -1e9f;
+    for (DWORD i = 0; i < bottom->vertex_count && i < D3D_RECORDED_VERTICES; ++i) {
+        top = std::min(top, bottom->vertices[i].y * scale);
+        low = std::max(low, bottom->vertices[i].y * scale);
+        EXPECT_EQ(bottom->vertices[i].diffuse, 0xFF000000u);
+    }
+    EXPECT_NEAR(top, 389.0f, 1.0f);
+    EXPECT_NEAR(low, 479.0f, 1.0f);
+    varnock_set_letterbox(0);
+    frame_delta_time = 1000.0f;
+    varnock_draw_letterbox();
+    before = d3d_recorded_draw_count();
+    varnock_draw_letterbox();
+    EXPECT_EQ(d3d_recorded_draw_count(), before) << "gone";
+    ASSERT_EQ(d3dxframe_end_scene(), 1);
+}
+
 TEST_F(Hud, TheSceneDrawsTheEntitiesUnderTheHud)
 {
     frame_delta_time = 10.0f;

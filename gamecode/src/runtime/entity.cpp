@@ -496,6 +496,98 @@ void update_children(win_entity* entity)
     }
 }
 
+// Each shader of the array that has a state table takes its input
+// transitions and steps its animation.
+void update_shaders(win_shader* shaders, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        win_shader* shader = &shaders[i];
+        if (!shader->win_ast)
+            continue;
+        shader_interpret_input(shader, shader->win_ast);
+        shader_update_anim(shader, shader->win_ast);
+    }
+}
+
+// The player's auto-aim by the current state: aiming, undoing the aim, or
+// none.
+void update_auto_aim(win_entity* entity)
+{
+    const win_anim_table_base* state = win_ast_current_state(entity->win_ast);
+    const int32_t type = state ? state->anim_type_flags : 0;
+    const int32_t reaction = state ? state->reaction_flags : 0;
+    if ((type & 0x200A0) && (reaction & 0x1C0))
+        vk_auto_aim_setup(entity);
+    else if ((type & 0x40000) && (reaction & 0x1C0))
+        vk_auto_aim_undo_setup(entity);
+    else
+        vk_auto_aim_clear(entity);
+}
+
+// The character's control, animation time slices, root motion, collision,
+// matrices and pose for `delta_ms` milliseconds.
+void update_character(win_entity* entity, float delta_ms, const win_matrix43* parent_matrix,
+                      win_entity* parent)
+{
+    win_character* character = win_entity_character(entity);
+    const bool is_player = entity == game_globals.player_character;
+
+    // Control: the player's input, or the AI.
+    if (is_player) {
+        if (entity->win_ast) {
+            anim_interpret_browse_input(entity);
+            update_auto_aim(entity);
+        }
+        // Without an environment there are no triggers to stand in.
+        if (game_globals.current_environment)
+            collide_check_triggers(entity, game_globals.current_environment);
+    } else {
+        ai_update_character(entity, delta_ms);
+    }
+    if (entity->win_ast) {
+        interpret_weapon_input(entity, character);
+        anim_interpret_input(entity);
+    }
+    if (character && character->win_shader_array_size > 0)
+        update_shaders(character->win_shader_array, character->win_shader_array_size);
+
+    win_xform delta = win_xform_record_desc::templ;
+    const float anim_time = run_time_slices(entity, delta_ms, parent, &delta);
+
+    win_matrix43 motion, desired;
+    win_math_set_xform_attrib(&delta);
+    win_math_xform_to_txzy_matrix43(&delta, &motion);
+    win_math_multiply_matrix43(&desired, &motion, &entity->local_matrix);
+
+    // A melee weapon held at a joint is tested where it was drawn.
+    const uint32_t melee = ENTITY_FLAG_MELEE_1 | ENTITY_FLAG_MELEE_2 | ENTITY_FLAG_MELEE_3;
+    win_matrix43* target = (entity->win_entity_flag & melee) && entity->parent_joint_idx >= 0
+                               ? &entity->world_matrix
+                               : &desired;
+    collide_with_environment(entity, target, parent);
+
+    entity->local_matrix = desired;
+    set_world(entity, parent_matrix);
+    mow_model* model = character ? character->mow_model : nullptr;
+    if (character) {
+        const win_vect3* position = translation(&entity->local_matrix);
+        win_vect3 centre = {position->x, position->y + win_character_radius(character),
+                            position->z};
+        win_math_multiply_vect3_by_matrix43(&character->world_sphere_center, &centre,
+                                            parent_matrix);
+    }
+    if (entity->win_ast && !(entity->win_ast->anim_input_flags & INPUT_LATCH))
+        entity->win_ast->anim_input_flags = 0;
+    if (is_player)
+        vk_tail_update_transition_state(entity);
+
+    if (!model)
+        return;
+    if (entity->win_entity_flag & (ENTITY_FLAG_BILLBOARD | ENTITY_FLAG_UPRIGHT_BILLBOARD))
+        face_camera(entity);
+    pose_model(character, entity->win_ast, anim_time, &entity->world_matrix);
+}
+
 }  // namespace
 
 void entity_update_forget(const win_entity* entity)
@@ -561,7 +653,7 @@ int update_entity(win_entity* entity, const win_matrix43* parent_matrix, win_ent
     case WIN_ENTITY_TYPE_CHARACTER:
         if (is_live(entity)) {
             age(entity, seconds);
-            entity_update_character_entity(entity, frame_delta_time, parent_matrix, parent);
+            update_character(entity, frame_delta_time, parent_matrix, parent);
         }
         break;
     case WIN_ENTITY_TYPE_ENVIRONMENT:
@@ -595,72 +687,6 @@ int update_entity(win_entity* entity, const win_matrix43* parent_matrix, win_ent
     if (!is_live(entity) && entity->win_entity_type != WIN_ENTITY_TYPE_EMITTER)
         return 1;
     update_children(entity);
-    return 1;
-}
-
-int entity_update_character_entity(win_entity* entity, float delta_ms,
-                                   const win_matrix43* parent_matrix, win_entity* parent)
-{
-    REFUSE_NULL(entity, "entity_update_character_entity", "entity", 0);
-    REFUSE_NULL(parent_matrix, "entity_update_character_entity", "parent_matrix", 0);
-    win_character* character = win_entity_character(entity);
-    const bool is_player = entity == game_globals.player_character;
-
-    // Control: the player's input, or the AI.
-    if (is_player) {
-        if (entity->win_ast) {
-            anim_interpret_browse_input(entity);
-            entity_vk_auto_aim(entity, delta_ms);
-        }
-        // Without an environment there are no triggers to stand in.
-        if (game_globals.current_environment)
-            collide_check_triggers(entity, game_globals.current_environment);
-    } else {
-        ai_update_character(entity, delta_ms);
-    }
-    if (entity->win_ast) {
-        interpret_weapon_input(entity, character);
-        anim_interpret_input(entity);
-    }
-    if (character && character->win_shader_array_size > 0)
-        entity_update_win_shader_array(character->win_shader_array,
-                                       character->win_shader_array_size);
-
-    win_xform delta = win_xform_record_desc::templ;
-    const float anim_time = run_time_slices(entity, delta_ms, parent, &delta);
-
-    win_matrix43 motion, desired;
-    win_math_set_xform_attrib(&delta);
-    win_math_xform_to_txzy_matrix43(&delta, &motion);
-    win_math_multiply_matrix43(&desired, &motion, &entity->local_matrix);
-
-    // A melee weapon held at a joint is tested where it was drawn.
-    const uint32_t melee = ENTITY_FLAG_MELEE_1 | ENTITY_FLAG_MELEE_2 | ENTITY_FLAG_MELEE_3;
-    win_matrix43* target = (entity->win_entity_flag & melee) && entity->parent_joint_idx >= 0
-                               ? &entity->world_matrix
-                               : &desired;
-    collide_with_environment(entity, target, parent);
-
-    entity->local_matrix = desired;
-    set_world(entity, parent_matrix);
-    mow_model* model = character ? character->mow_model : nullptr;
-    if (character) {
-        const win_vect3* position = translation(&entity->local_matrix);
-        win_vect3 centre = {position->x, position->y + win_character_radius(character),
-                            position->z};
-        win_math_multiply_vect3_by_matrix43(&character->world_sphere_center, &centre,
-                                            parent_matrix);
-    }
-    if (entity->win_ast && !(entity->win_ast->anim_input_flags & INPUT_LATCH))
-        entity->win_ast->anim_input_flags = 0;
-    if (is_player)
-        vk_tail_update_transition_state(entity);
-
-    if (!model)
-        return 1;
-    if (entity->win_entity_flag & (ENTITY_FLAG_BILLBOARD | ENTITY_FLAG_UPRIGHT_BILLBOARD))
-        face_camera(entity);
-    pose_model(character, entity->win_ast, anim_time, &entity->world_matrix);
     return 1;
 }
 
@@ -760,33 +786,6 @@ int entity_emit_particle(win_entity* particle_ring_head, win_entity* emitter, wi
     if (character)
         character->world_sphere_center = *translation(&particle->local_matrix);
     return 1;
-}
-
-int entity_update_win_shader_array(win_shader* win_shader_array, int32_t count)
-{
-    REFUSE_NULL(win_shader_array, "entity_update_win_shader_array", "win_shader_array", 0);
-    for (int32_t i = 0; i < count; ++i) {
-        win_shader* shader = &win_shader_array[i];
-        if (!shader->win_ast)
-            continue;
-        shader_interpret_input(shader, shader->win_ast);
-        shader_update_anim(shader, shader->win_ast);
-    }
-    return 1;
-}
-
-int entity_vk_auto_aim(win_entity* entity, float)
-{
-    REFUSE_NULL(entity, "entity_vk_auto_aim", "entity", 0);
-    REFUSE_NULL(entity->win_ast, "entity_vk_auto_aim", "win_ast", 0);
-    const win_anim_table_base* state = win_ast_current_state(entity->win_ast);
-    const int32_t type = state ? state->anim_type_flags : 0;
-    const int32_t reaction = state ? state->reaction_flags : 0;
-    if ((type & 0x200A0) && (reaction & 0x1C0))
-        return vk_auto_aim_setup(entity);
-    if ((type & 0x40000) && (reaction & 0x1C0))
-        return vk_auto_aim_undo_setup(entity);
-    return vk_auto_aim_clear(entity);
 }
 
 void entity_act_on_new_state(win_entity* entity)

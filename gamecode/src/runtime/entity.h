@@ -37,24 +37,11 @@ enum { ENTITY_TYPE_FOLLOWER = 6 };
 // after an error line for a NULL argument.
 int update_entity(win_entity* entity, const win_matrix43* parent_matrix, win_entity* parent);
 
-// The character's control, animation time slices, root motion, collision,
-// matrices and pose for `delta_ms` milliseconds. 1, or 0 after an error line.
-int entity_update_character_entity(win_entity* entity, float delta_ms,
-                                   const win_matrix43* parent_matrix, win_entity* parent);
-
 // Launches one particle of the ring from `particle_ring_head` from the
 // emitter entity `emitter`, remembered as fired by `owner` when it is a
 // projectile: the first dead particle, else the first younger than the head,
 // else the head. 1 launched, 0 none (no particles, no emitter).
 int entity_emit_particle(win_entity* particle_ring_head, win_entity* emitter, win_entity* owner);
-
-// Each shader of the array that has a state table takes its input
-// transitions and steps its animation. 1, or 0 after an error line.
-int entity_update_win_shader_array(win_shader* win_shader_array, int32_t count);
-
-// The player's auto-aim choice by the current state: aiming, undoing the aim
-// or none. 1, or 0 for an entity without a state table.
-int entity_vk_auto_aim(win_entity* entity, float delta_ms);
 
 // What a character's newly started state does to its weapons: drawing or
 // holstering (the player only), firing and reloading.

@@ -213,10 +213,9 @@ int transition_vk_tail(int32_t track, mow_track_augment* joint)
         return 0;
     }
     win_xform sampled;
-    if (!mow_animate_interpolate_single_mow_track(&sampled, &anim->mow_track_array[track],
-                                                  vk_tail_state.tail_anim_time +
-                                                      anim->mow_anim_begin_time))
-        return 0;
+    mow_animate_interpolate_single_mow_track(&sampled, &anim->mow_track_array[track],
+                                             vk_tail_state.tail_anim_time +
+                                                 anim->mow_anim_begin_time);
     const float w = vk_tail_state.tail_blend_weight;
     win_xform& local = joint->mow_augment_xform;
     local.rx = (1.0f - w) * local.rx + w * sampled.rx;

@@ -117,6 +117,7 @@ TEST_F(Duplication, CopiesTheWholeTreeInOrderWithItsOwnMembers)
     give_anim_slots(child_named(level, "hero"));
     win_collision* wall = level->u.win_environment->win_collision_ptr_array[0];
     int32_t wall_count = wall->win_collision_ref_cnt;
+    level->u.win_environment->win_explore_cam_array[0].win_explore_cam_ref_cnt = 3;
 
     win_entity* copy = entity_duplicate_win_entity(level);
     ASSERT_NE(copy, nullptr);
@@ -146,6 +147,7 @@ TEST_F(Duplication, CopiesTheWholeTreeInOrderWithItsOwnMembers)
     EXPECT_EQ(env->win_trigger_array[0].win_trigger_collision, nullptr);
     EXPECT_EQ(env->win_trigger_array[0].prev_ptr, &env->win_trigger_array[0]);
     EXPECT_STREQ(env->win_explore_cam_array[0].explore_cam_script, "look_at_gate");
+    EXPECT_EQ(env->win_explore_cam_array[0].win_explore_cam_ref_cnt, 0) << "counted by none yet";
     EXPECT_EQ(env->win_map_filename, nullptr);
     EXPECT_EQ(env->win_map, nullptr);
 

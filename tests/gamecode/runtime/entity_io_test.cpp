@@ -136,11 +136,14 @@ protected:
     }
 
     // The courtyard with its hulls (the wall and the zone of its trigger and
-    // explore camera) and its navigation map.
-    void write_courtyard()
+    // explore camera) and its navigation map; `explore` (when given) changes
+    // its explore camera before it is written.
+    void write_courtyard(void (*explore)(win_explore_cam*) = nullptr)
     {
         win_entity* courtyard = demo_entity_make_courtyard();
         ASSERT_NE(courtyard, nullptr);
+        if (explore)
+            explore(&courtyard->u.win_environment->win_explore_cam_array[0]);
         win_collision* hull = courtyard->u.win_environment->win_collision_ptr_array[0];
         for (const char* name : {"courtyard_wall", "gate_zone"}) {
             FREE(hull->win_collision_name);
@@ -372,6 +375,11 @@ TEST_F(EntityIo, EachPayloadIsCompleted)
     EXPECT_EQ(env->win_explore_cam_array[0].explore_cam_zone, zone);  // shared by name
     EXPECT_EQ(zone->win_collision_ref_cnt, 3);  // the list's, trigger's, camera's
     EXPECT_NE(env->win_map, nullptr);
+    // The explore camera's slow distance, which its file leaves out, is 200.
+    const win_explore_cam& explore = env->win_explore_cam_array[0];
+    EXPECT_EQ(explore.explore_cam_acceleration, 250.0f);
+    EXPECT_EQ(explore.explore_cam_slow_distance, 200.0f);
+    EXPECT_EQ(explore.explore_cam_speed, 600.0f);
 
     win_light* lamp = win_entity_light(
         entity_io_find_entity(entity_io_global_win_entity_list, "lamp"));
@@ -394,6 +402,23 @@ TEST_F(EntityIo, EachPayloadIsCompleted)
     EXPECT_EQ(sparks->child_entity_list_size, 12);
     EXPECT_STREQ(sparks->child_entity_list->win_entity_name, "spark");
     EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+// An explore camera that leaves its motion out moves at the defaults:
+// acceleration 1000, slowing from 200 units, speed 1000.
+TEST_F(EntityIo, AnExploreCameraTakesTheDefaultsItLeavesOut)
+{
+    write_courtyard([](win_explore_cam* cam) {
+        cam->explore_cam_acceleration = -1.0f;
+        cam->explore_cam_slow_distance = -1.0f;
+        cam->explore_cam_speed = -1.0f;
+    });
+    win_entity* courtyard = load_into_ring("courtyard");
+    ASSERT_NE(courtyard, nullptr);
+    const win_explore_cam& explore = courtyard->u.win_environment->win_explore_cam_array[0];
+    EXPECT_EQ(explore.explore_cam_acceleration, 1000.0f);
+    EXPECT_EQ(explore.explore_cam_slow_distance, 200.0f);
+    EXPECT_EQ(explore.explore_cam_speed, 1000.0f);
 }
 
 TEST_F(EntityIo, MissingAndForeignFilesAreRefused)
@@ -637,6 +662,34 @@ TEST_F(EntityIo, AppendageKeysAreReadOnlyAsFarAsTheAnimationGoes)
     ASSERT_EQ(character->current_appendage_sphere_keys_size, 1);
     EXPECT_EQ(character->current_appendage_sphere_keys[0].mow_segment_key_array, nullptr);
     EXPECT_EQ(entity_unload(hero, 1), 1);
+}
+
+// An animation that gives more spheres than the model has appendages: the
+// character keeps one sphere key per appendage, and no more is read.
+TEST_F(EntityIo, AppendageKeysAreReadOnlyAsFarAsTheModelGoes)
+{
+    mow_anim* wave = demo_anim_make_wave("demo_wave");
+    ASSERT_NE(wave, nullptr);
+    mow_appendage_key& key = wave->mow_appendage_key_array[1];
+    ASSERT_EQ(key.mow_appendage_sphere_key_array_size, 1);
+    mow_appendage_sphere_key* two = malloc_mow_appendage_sphere_key_array(2);
+    for (int32_t i = 0; i < 2; ++i) {
+        two[i].radius = 1.0f;
+        two[i].mow_segment_key_array = malloc_mow_segment_key_array(1 + i);
+        two[i].mow_segment_key_array_size = 1 + i;
+    }
+    free_mow_appendage_sphere_key_array(key.mow_appendage_sphere_key_array, 1);
+    key.mow_appendage_sphere_key_array = two;
+    key.mow_appendage_sphere_key_array_size = 2;
+    write_hero(wave);
+    log->clear();
+    win_entity* hero = load_into_ring("hero");
+    ASSERT_NE(hero, nullptr);
+    const win_character* character = win_entity_character(hero);
+    ASSERT_EQ(character->current_appendage_sphere_keys_size, 1);
+    EXPECT_EQ(character->current_appendage_sphere_keys[0].mow_segment_key_array_size, 1);
+    EXPECT_TRUE(log->contains("segment_key_array_size for sphere_key_array[0] is 1."));
+    EXPECT_FALSE(log->contains("sphere_key_array[1]"));
 }
 
 // ---- Unloading ----

@@ -132,6 +132,13 @@ TEST_F(EntityOps, PlacingRemovesTheRotationAndOrientingKeepsThePosition)
     EXPECT_EQ(position(hero).x, 1.0f);
     EXPECT_EQ(position(hero).z, 3.0f);
     EXPECT_NE(hero->local_matrix.attrib & WIN_ATTRIB_ROTATE, 0);
+
+    // A whole local matrix is taken as it is.
+    win_matrix43 given = win_math_identity_matrix43;
+    given.m[3][0] = 9.0f;
+    EXPECT_EQ(entity_set_local_xform_matrix(hero, &given), 1);
+    EXPECT_EQ(position(hero).x, 9.0f);
+    EXPECT_EQ(hero->local_matrix.m[0][0], 1.0f);
     free_win_entity(hero);
 }
 
@@ -491,6 +498,10 @@ TEST_F(EntityOps, CameraTargets)
     EXPECT_EQ(game_globals.camera_target_point.y, 10.0f);
     EXPECT_EQ(entity_set_game_camera(lamp), 0);
     EXPECT_EQ(game_globals.current_camera, camera);
+    // A camera without targets looks where it looked.
+    EXPECT_EQ(entity_set_game_camera(bare), 1);
+    EXPECT_EQ(game_globals.current_camera, bare);
+    EXPECT_EQ(game_globals.camera_target_point.y, 10.0f);
     game_globals.current_camera = nullptr;
 
     EXPECT_EQ(entity_set_camera_shake(1.0f, 2.0f, 3.0f, 0.5f), 1);
@@ -703,6 +714,8 @@ TEST_F(EntityOps, TurningToFaceWaitsForTheTurnGoal)
     ai_clear_goals(hero);  // the turn is over
     EXPECT_EQ(entity_turn_to_face_entity(hero, goblin), 1);
     EXPECT_EQ(entity_turn_state, 1);
+    // A character without an AI takes no goal and does not wait.
+    EXPECT_EQ(entity_turn_to_face_entity(goblin, hero), 1);
     LogCapture log;
     EXPECT_EQ(entity_turn_to_face_entity(hero, nullptr), 0);
     EXPECT_EQ(entity_turn_to_face_entity(nullptr, goblin), 0);

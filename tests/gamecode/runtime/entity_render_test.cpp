@@ -183,6 +183,16 @@ TEST_F(Render, WireframeAndCollisionSpheres)
             EXPECT_NEAR(sphere->world.m[row][k], root.m[row][k], 1e-5f) << row << "," << k;
     EXPECT_GT(d3d_record_find("Device.SetRenderState 8 3", 0), d3d_record_find(MODEL_DRAW, 0));
 
+    // A figure of no size has no bounding sphere to show, and nothing to
+    // warn of.
+    const float radius = character->mow_model->mow_model_sphere_radius;
+    character->mow_model->mow_model_sphere_radius = 0.0f;
+    log->clear();
+    figures_drawn(hero, 0);
+    EXPECT_EQ(d3d_record_count_of("Device.DrawIndexedPrimitiveStrided 4 0x42"), 2);
+    EXPECT_TRUE(log->warnings().empty()) << log->warnings().front();
+    character->mow_model->mow_model_sphere_radius = radius;
+
     // A figure without a state table shows the sphere of each joint.
     free_win_ast(hero->win_ast);
     hero->win_ast = nullptr;
@@ -356,6 +366,12 @@ TEST_F(GlScene, TheUpdatedFigureIsDrawnLitAndTextured)
     aside.m[3][0] = 3.0f;
     ASSERT_EQ(d3dxframe_set_world_transform(&aside), 1);
     frame(0.0f);
+    EXPECT_TRUE(shows(lower, blue, lit));
+    // Nor does a view left on the device after the update: the scene is
+    // drawn with the game's view.
+    ASSERT_EQ(entity_update_all(), 1);
+    ASSERT_EQ(d3dxframe_set_view_transform(&aside), 1);
+    ASSERT_EQ(varnock_render_scene(), 0);
     EXPECT_TRUE(shows(lower, blue, lit));
 
     // With the lamp gone only the sky lights it.

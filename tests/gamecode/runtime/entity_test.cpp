@@ -294,6 +294,38 @@ TEST_F(Update, TheCurrentCameraSetsTheView)
     game_globals.current_camera = nullptr;
 }
 
+// A billboard turns its face to the camera's eye; an upright one only
+// about its own up, toward where the camera stands.
+TEST_F(Update, BillboardsTurnTheirFaceToTheCamera)
+{
+    win_entity* camera = ring.add(fixture_camera("camera"));
+    win_math_set_translate_matrix43(&camera->local_matrix, 0.0f, 20.0f, -10.0f);
+    game_globals.current_camera = camera;
+    win_entity* sign = ring.add(fixture_character("sign", true, false, 5.0f, 0.0f, 0.0f));
+    sign->win_entity_flag |= ENTITY_FLAG_BILLBOARD;
+    win_entity* post = ring.add(fixture_character("post", true, false, 5.0f, 0.0f, 0.0f));
+    post->win_entity_flag |= ENTITY_FLAG_UPRIGHT_BILLBOARD;
+    run(1, 10.0f);
+    // Each looks along its z from the camera: the sign from the eye, the
+    // post from the camera's place at its own height.
+    auto row = [](const win_entity* e, int r) {
+        return win_vect3{e->world_matrix.m[r][0], e->world_matrix.m[r][1], e->world_matrix.m[r][2]};
+    };
+    const float sign_length = std::sqrt(5.0f * 5.0f + 20.0f * 20.0f + 10.0f * 10.0f);
+    expect_near(row(sign, 2), {5.0f / sign_length, -20.0f / sign_length, 10.0f / sign_length},
+                "the sign's facing");
+    const float post_length = std::sqrt(5.0f * 5.0f + 10.0f * 10.0f);
+    expect_near(row(post, 2), {5.0f / post_length, 0.0f, 10.0f / post_length}, "the post's facing");
+    expect_near(row(post, 1), {0.0f, 1.0f, 0.0f}, "the post stays upright");
+    for (const win_entity* e : {sign, post})
+        expect_near(row(e, 3), {5.0f, 0.0f, 0.0f}, "where it stands");
+    // Without a camera there is nothing to face: each says so.
+    game_globals.current_camera = nullptr;
+    log->clear();
+    run(1, 10.0f);
+    EXPECT_EQ(log->errors(), std::vector<std::string>(2, "No current_camera entity defined"));
+}
+
 TEST_F(Update, CameraShakeDecaysAndEnds)
 {
     game_globals.current_camera = ring.add(fixture_camera("camera"));
@@ -382,6 +414,8 @@ TEST_F(Update, ParticleSpreadsDrawInTheirOrder)
     emitter->angle_spread = 30.0f;
     emitter->particle_speed_variance = 10;
     emitter->particle_life_span_variance = 0.5f;
+    for (int axis = 0; axis < 3; ++axis)
+        emitter->particle_rot_velocity[axis][0] = 1.0f + (float)axis;  // no spread: no draw
     rand_util_srand(7);
     int draws[5];
     for (int& d : draws)
@@ -401,6 +435,7 @@ TEST_F(Update, ParticleSpreadsDrawInTheirOrder)
     expect_near(particle->velocity, {direction.x * speed, direction.y * speed, direction.z * speed},
                 "velocity");
     EXPECT_NEAR(particle->life_span, 1.0f + (float)(draws[4] % 500) / 1000.0f - 0.25f, 1e-5f);
+    expect_near(particle->rot_velocity, {1.0f, 2.0f, 3.0f}, "turning");
 }
 
 TEST_F(Update, ASpreadBelowOneStillDrawsAndAddsNothing)

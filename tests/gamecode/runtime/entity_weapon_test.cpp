@@ -18,6 +18,7 @@
 #include "platform/win32_test.h"
 #include "test_support.h"
 #include "texture_container.h"
+#include "varnock.h"
 #include "win_entity.h"
 
 namespace {
@@ -460,6 +461,22 @@ TEST_F(HudTextures, EachSlotHoldsOneCountedReference)
     EXPECT_EQ(game_globals.weapon_icon_texture, nullptr);
     EXPECT_EQ(count_of("scroll_icon"), 1);
     EXPECT_EQ(count_of("default_icon"), 1);
+}
+
+// Reloading the interface (after the device came back) keeps the icons of
+// the player's weapon and item in their slots, one reference each.
+TEST_F(HudTextures, TheInterfaceReloadedKeepsThePlayersIcons)
+{
+    ASSERT_EQ(entity_set_current_weapon(hero, sword), 1);
+    ASSERT_EQ(entity_set_current_item(hero, scroll), 1);
+    varnock_load_interface_textures();
+    ASSERT_NE(game_globals.weapon_icon_texture, nullptr);
+    ASSERT_NE(game_globals.item_icon_texture, nullptr);
+    EXPECT_STREQ(game_globals.weapon_icon_texture->texture_container_name, "sword_icon");
+    EXPECT_STREQ(game_globals.item_icon_texture->texture_container_name, "scroll_icon");
+    EXPECT_EQ(count_of("sword_icon"), 2);
+    EXPECT_EQ(count_of("scroll_icon"), 2);
+    varnock_final_cleanup();
 }
 
 TEST_F(HudTextures, TheCloseupBlocksUntilDismissed)

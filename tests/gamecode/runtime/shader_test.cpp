@@ -355,6 +355,33 @@ TEST_F(Shader, AShaderWithoutTexturesStillGetsItsTable)
     EXPECT_STREQ(shader->win_ast->win_ast_name, "Flicker");
     EXPECT_NE(shader->win_ast->current_mow_anim, nullptr);
     EXPECT_TRUE(log->errors().empty());
+    // It copies as well, without slots.
+    win_shader* copy = shader_duplicate_win_shader_array(shader, 1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->texture_container_ptr_array, nullptr);
+    EXPECT_NE(copy->win_ast, nullptr);
+    free_win_shader_array(copy, 1);
+    free_win_shader_array(shader, 1);
+}
+
+// A table of a single state plays it from the load on.
+TEST_F(Shader, ATableOfOneStatePlaysIt)
+{
+    const std::string text = read_host_file(dir.file("flicker.ast"));
+    const size_t states = text.find("flicker\nend\n");
+    ASSERT_NE(states, std::string::npos);
+    dir.write("steady.ast", text.substr(0, states) +
+                                "flicker\nend\nglow\nend\n"
+                                "glow\nflicker\nglow\nbegin_end_time 0 0.3\nend_of_entries\n");
+    write_shader(demo_shader_make("steady", "steady", "glow_a", "glow_b"));
+    win_shader* shader = load({"steady"});
+    ASSERT_NE(shader->win_ast, nullptr);
+    ASSERT_EQ(shader->win_ast->win_anim_table_base_array_size, 1);
+    ASSERT_NE(shader->win_ast->current_mow_anim, nullptr);
+    EXPECT_STREQ(shader->win_ast->current_mow_anim->mow_anim_name, "flicker");
+    step(shader, 150.0f);
+    EXPECT_EQ(shader->current_texture, 1) << "the key of 100 ms on";
+    EXPECT_TRUE(log->errors().empty());
     free_win_shader_array(shader, 1);
 }
 

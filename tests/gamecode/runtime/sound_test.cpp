@@ -5,6 +5,7 @@
 
 #include "demo_sounds.h"
 #include "gameglobals.h"
+#include "heap.h"
 #include "platform/ail.h"
 #include "platform/ail_test.h"
 #include "sound.h"
@@ -258,7 +259,9 @@ TEST_F(Sound, AFileThatCannotBeLoadedLeavesTheListAsItWas)
         log.clear();
         if (!c.bytes.empty())
             dir.write(c.name, c.bytes);
+        const int64_t blocks = heap_live_blocks();
         EXPECT_EQ(sound_load(c.name, 0, c.directory), nullptr) << c.what;
+        EXPECT_EQ(heap_live_blocks(), blocks) << c.what << ": nothing is kept";
         ASSERT_FALSE(log.errors().empty()) << c.what;
         EXPECT_EQ(log.errors()[0], c.error) << c.what;
         EXPECT_EQ(list_names(), std::vector<std::string>{"step.wav"}) << c.what;
@@ -356,6 +359,14 @@ TEST_F(Sound, StoppingOrUnloadingASoundLeavesOtherSoundsOnItsOldChannelAlone)
     EXPECT_EQ(sound_unload(a), 1);
     EXPECT_TRUE(playing(0));
     EXPECT_GT(heard().total(), 0.06);
+    // b's channel is still b's: its volume goes there.
+    log.clear();
+    EXPECT_EQ(sound_set_volume(b, 0, 63), 1);
+    EXPECT_EQ(b->win_sound_container_channel, 0);
+    EXPECT_FALSE(log.contains("Setting sound b.wav to channel"));
+    render_sound(RATE / 10);
+    EXPECT_EQ(heard().total(), 0.0);
+    EXPECT_EQ(sound_set_volume(b, 127, 63), 1);
 
     // A sound on two channels is stopped on both before its data goes.
     ASSERT_EQ(sound_play(b, nullptr, nullptr, 0), 1);
@@ -527,7 +538,9 @@ TEST_F(Sound, TheThreeDProviderCanBeClosedAndOpenedAgain)
 {
     start(1);
     win_sound_container* sound = load("growl.wav", pcm_wav());
+    log.clear();
     EXPECT_EQ(sound_open_3d_provider(-1), 0);
+    EXPECT_FALSE(log.contains("Unable to open provider")) << "none was asked for";
     EXPECT_EQ(sound_module.sound_3d_provider, nullptr);
     EXPECT_EQ(sound_module.sound_3d_channel_count, 0);
     log.clear();

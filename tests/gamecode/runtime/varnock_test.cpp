@@ -91,6 +91,11 @@ TEST_F(Scene, FadesRunOverTheirDuration)
     varnock_update_overlay_fade();
     EXPECT_FLOAT_EQ(game_globals.overlay_alpha, 0.5f);
     EXPECT_EQ(varnock_scene.overlay_fade_use_color, 1);
+    // A coloured overlay fades away as a black one does.
+    varnock_overlay_fade_in_color(1.0f, 10, 20, 30);
+    varnock_update_overlay_fade();
+    EXPECT_FLOAT_EQ(game_globals.overlay_alpha, 0.75f);
+    EXPECT_EQ(varnock_scene.overlay_fade_use_color, 1);
 
     // A duration of 0 reaches its end at the next update.
     varnock_fade_out(0.0f);

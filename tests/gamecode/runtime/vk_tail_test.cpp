@@ -175,6 +175,7 @@ TEST_F(VkTail, ATailWithoutTheTailTracksOrWithoutLengthIsLeftOut)
 
 TEST_F(VkTail, WithNoTailLoadedTheTailStaysOff)
 {
+    EXPECT_EQ(vk_tail_free(), 1) << "nothing to free is no failure";
     EXPECT_EQ(vk_tail_load(), 0);
     EXPECT_EQ(log.errors().size(), 3u);  // one line for each missing file
     log.clear();
@@ -293,11 +294,17 @@ TEST_F(VkTail, TheBlendFadesOutAndInOver250Milliseconds)
         float weight;
     };
     const Frame frames[] = {
-        {0.0f, false, 3, 1.0f},                             // on at start: the fade out begins
-        {100.0f, false, 3, 0.6f}, {100.0f, true, 3, 0.2f},  // a fade runs to its end
-        {100.0f, true, 0, 0.0f},  {20.0f, true, 1, 0.0f},   // off, then the fade in begins
-        {100.0f, false, 1, 0.4f}, {100.0f, false, 1, 0.8f}, {100.0f, false, 2, 1.0f},
-        {10.0f, true, 2, 1.0f},   {10.0f, false, 3, 1.0f},
+        {0.0f, false, 3, 1.0f},  // on at start: the fade out begins
+        {100.0f, false, 3, 0.6f},
+        {100.0f, true, 3, 0.2f},  // a fade runs to its end
+        {100.0f, true, 0, 0.0f},
+        {20.0f, true, 1, 0.0f},  // off, then the fade in begins
+        {100.0f, false, 1, 0.4f},
+        {100.0f, false, 1, 0.8f},
+        {100.0f, false, 2, 1.0f},
+        {10.0f, true, 2, 1.0f},
+        {10.0f, false, 3, 1.0f},
+        {250.0f, false, 0, 0.0f},  // a fade whose time runs out exactly is over
     };
     game_time = 1000.0f;
     vk_tail_state.tail_last_time = game_time;

@@ -834,6 +834,53 @@ TEST_F(Update, AChildWalkEndsWhenEveryUpdateBringsInANewMember)
             free_win_entity(gone);
 }
 
+// At the top a relay that sends itself away and brings in a new one at each
+// update would keep the walk going for ever: it stops after 4 steps for each
+// entity of the ring and 16 more, with a warning.
+struct TopRelay {
+    static TopRelay* active;
+    std::vector<win_entity*> made;
+    win_entity* make()
+    {
+        win_entity* relay = fixture_character("relay", true, false);
+        relay->u.win_character->mow_track_augment_array[0].mow_augment_callback = hook;
+        made.push_back(relay);
+        return relay;
+    }
+    static int hook(mow_track_augment* poses, const win_matrix43*)
+    {
+        TopRelay* r = active;
+        for (win_entity* relay : r->made)
+            if (relay->u.win_character->mow_track_augment_array == poses &&
+                entity_ring_holds(entity_io_global_win_entity_list, relay)) {
+                unlink_as_unloading_does(&entity_io_global_win_entity_list,
+                                         &entity_io_global_win_entity_list_size, relay);
+                add_to_win_entity_list(&entity_io_global_win_entity_list,
+                                       &entity_io_global_win_entity_list_size, r->make());
+                break;
+            }
+        return 1;
+    }
+};
+TopRelay* TopRelay::active = nullptr;
+
+TEST_F(Update, AWalkThatNeverEndsIsStoppedAfterItsBound)
+{
+    ring.add(fixture_character("anchor", false, false));
+    TopRelay relay;
+    TopRelay::active = &relay;
+    ring.add(relay.make());
+    run(1, 100.0f);
+    TopRelay::active = nullptr;
+    // 4 x 2 + 16 steps: the anchor's, and one for each relay but the last.
+    EXPECT_EQ(relay.made.size(), 24u);
+    EXPECT_EQ(log->warnings(),
+              std::vector<std::string>{"entity_update_all stopped: the ring kept changing."});
+    for (win_entity* gone : relay.made)
+        if (!entity_ring_holds(entity_io_global_win_entity_list, gone))
+            free_win_entity(gone);
+}
+
 // An update at the top that attaches the next top-level entity to another:
 // the walk does not follow it into its new parent's ring (where it would go
 // round, updating those children as top-level entities, until its bound).

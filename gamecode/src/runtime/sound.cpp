@@ -364,7 +364,6 @@ int sound_init(void)
             m.sound_2d_channel_count = i;
             break;
         }
-        AIL_init_sample(m.sound_2d_sample_table[i]);
     }
     LOG_NOTICE("Number of regular sound channels available: %ld.\n",
                (long)m.sound_2d_channel_count);

@@ -224,6 +224,12 @@ TEST_F(Shader, OnlyAnExactInputWordTakesATransition)
     EXPECT_EQ(table->current_anim_index, 1);
     EXPECT_EQ(shader_start_next_anim_state(shader, nullptr, 0, 1), 0);
     EXPECT_EQ(shader_interpret_input(shader, nullptr), 0);
+    // A table in no state takes no transition.
+    table->current_anim_index = -1;
+    table->anim_input_flags = 0x40;
+    EXPECT_EQ(shader_interpret_input(shader, table), 0);
+    EXPECT_EQ(table->current_anim_index, -1);
+    table->current_anim_index = 1;
     EXPECT_EQ(log->errors(), (std::vector<std::string>{
                                  "Bad new_anim_index = 2 for 'Flicker'",
                                  "Bad new_anim_index = -1 for 'Flicker'",
@@ -265,6 +271,20 @@ TEST_F(Shader, APlayThatBlocksFinishesOnceWhenItsAnimationHasEnded)
                                  "Cannot shader_play_anim2 with NULL shader.",
                                  "Cannot shader_play_anim2 with NULL shader->win_ast.",
                              }));
+    free_win_shader_array(shader, 1);
+}
+
+// A state that plays no animation leaves the texture as it is.
+TEST_F(Shader, AStateWithoutAnAnimationLeavesTheTexture)
+{
+    win_shader* shader = spark();
+    step(shader, 150.0f);
+    ASSERT_EQ(shader->current_texture, 1);
+    shader->win_ast->current_mow_anim = nullptr;
+    step(shader, 100.0f);
+    EXPECT_EQ(shader->current_texture, 1);
+    EXPECT_FLOAT_EQ(shader->win_ast->anim_progress, 0.5f);
+    EXPECT_TRUE(log->errors().empty());
     free_win_shader_array(shader, 1);
 }
 

@@ -94,7 +94,9 @@ TEST_F(Sound, StartsTwoDAndThreeDOutputsAndEndsThem)
     EXPECT_EQ(sound_module.sound_2d_channel_count, 4);
     EXPECT_NE(sound_get_digital_driver(), nullptr);
     EXPECT_TRUE(log.contains("Number of regular sound channels available: 4."));
+    ASSERT_NE(load("step.wav", pcm_wav()), nullptr);
     EXPECT_EQ(sound_term(), 1);
+    EXPECT_EQ(sound_module.sound_container_list, nullptr) << "the sounds go with the end";
     EXPECT_EQ(sound_get_digital_driver(), nullptr);
     EXPECT_EQ(sound_module.sound_2d_sample_table[0], nullptr);
     EXPECT_EQ(sound_module.sound_2d_channel_count, 0);
@@ -340,6 +342,17 @@ TEST_F(Sound, ABusySoundTakesAnotherChannelAndMusicTakesTheLast)
     EXPECT_EQ(plain->win_sound_container_channel, -1);
 }
 
+// With a single channel the music has it.
+TEST_F(Sound, WithOneChannelTheMusicHasIt)
+{
+    ail_test_set_channel_count(1);
+    start(0);
+    win_sound_container* music = load("level_music.wav", pcm_wav());
+    ASSERT_EQ(sound_play(music, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(music->win_sound_container_channel, 0);
+    EXPECT_TRUE(playing(0));
+}
+
 TEST_F(Sound, StoppingOrUnloadingASoundLeavesOtherSoundsOnItsOldChannelAlone)
 {
     start(0);
@@ -377,12 +390,19 @@ TEST_F(Sound, StoppingOrUnloadingASoundLeavesOtherSoundsOnItsOldChannelAlone)
     EXPECT_EQ(heard().total(), 0.0);
     EXPECT_TRUE(log.errors().empty());
 
+    // Neither channel names it any more.
+    EXPECT_EQ(sound_module.sound_2d_channel_owner[0], nullptr);
+    EXPECT_EQ(sound_module.sound_2d_channel_owner[1], nullptr);
+
     // What is no longer loaded is refused, not followed.
     EXPECT_EQ(sound_play(b, nullptr, nullptr, 1), 0);
     EXPECT_EQ(sound_stop(b), 0);
-    EXPECT_EQ(log.errors(), (std::vector<std::string>{
-                                "Unable to sound_play - sound_container is not a loaded sound.",
-                                "Unable to sound_stop - sound_container is not a loaded sound."}));
+    EXPECT_EQ(sound_unload(b), 0);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{
+                  "Unable to sound_play - sound_container is not a loaded sound.",
+                  "Unable to sound_stop - sound_container is not a loaded sound.",
+                  "Unable to sound_unload - sound_container is not a loaded sound."}));
 }
 
 TEST_F(Sound, TwoDVolumeFadesWithDistance)
@@ -403,6 +423,17 @@ TEST_F(Sound, TwoDVolumeFadesWithDistance)
     channel_energy full = play_at(sound, 0.0f, 10.0f);
     EXPECT_GT(full.total(), 0.06);
     EXPECT_NEAR(full.left, full.right, full.total() / 20);
+    // Beyond 200 metres to the side, silence too (after a loud play).
+    auto play_aside = [&](float dx) {
+        win_vect3 position = {100.0f + dx * UNITS_PER_METRE, 50.0f, -30.0f};
+        EXPECT_EQ(sound_play(sound, &position, nullptr, 1), 1);
+        render_sound(200);
+        channel_energy energy = heard();
+        sound_stop(sound);
+        return energy.total();
+    };
+    EXPECT_EQ(play_aside(-250.0f), 0.0);
+    EXPECT_EQ(play_aside(250.0f), 0.0);
     // At 100 metres volume 66 of 127; from 199 metres on, silence.
     EXPECT_NEAR(play_at(sound, 0.0f, 100.0f).total() / full.total(), (66.0 / 127) * (66.0 / 127),
                 0.01);
@@ -416,6 +447,7 @@ TEST_F(Sound, TwoDVolumeFadesWithDistance)
     // Without a camera a positioned sound plays at the listener too.
     game_globals.current_camera = nullptr;
     EXPECT_NEAR(play_at(sound, 0.0f, 150.0f).total(), full.total(), full.total() / 50);
+    EXPECT_TRUE(log.errors().empty()) << log.errors().front();
 }
 
 // The pan follows the world's x alone, whichever way the camera looks: a
@@ -626,11 +658,14 @@ TEST_F(Sound, StopAllAndUnloadAllSpareTheMusicUnlessAllIsAsked)
     start(0);
     win_sound_container* step = load("step.wav", pcm_wav());
     win_sound_container* music = load("level_music.mp3", pcm_wav());
-    load("door.wav", pcm_wav());
+    win_sound_container* door = load("door.wav", pcm_wav());
     sound_play(step, nullptr, nullptr, 0);
     sound_play(music, nullptr, nullptr, 0);
+    sound_play(door, nullptr, nullptr, 0);
+    ASSERT_EQ(door->win_sound_container_channel, 1);
     EXPECT_EQ(sound_stop_all(0), 1);
     EXPECT_FALSE(playing(0));
+    EXPECT_FALSE(playing(1));
     EXPECT_TRUE(playing(3));
     EXPECT_EQ(sound_unload_all(0), 1);
     EXPECT_EQ(list_names(), std::vector<std::string>{"level_music.mp3"});
@@ -642,6 +677,7 @@ TEST_F(Sound, StopAllAndUnloadAllSpareTheMusicUnlessAllIsAsked)
     EXPECT_EQ(sound_unload_all(1), 1);
     EXPECT_EQ(sound_module.sound_container_list, nullptr);
     EXPECT_EQ(sound_module.sound_container_list_size, 0);
+    EXPECT_EQ(sound_unload_all(1), 1) << "nothing left is no failure";
     EXPECT_TRUE(log.errors().empty());
 }
 

@@ -143,6 +143,8 @@ TEST_F(Scene, TheLetterboxGrowsAt200UnitsASecond)
 TEST_F(Scene, HealthCounterDigits)
 {
     EXPECT_EQ(varnock_draw_health_counter(5, 0, 0, 0, 0), 1);
+    EXPECT_EQ(varnock_draw_health_counter(0, 0, 0, 0, 0), 1) << "an empty pouch shows 00";
+    EXPECT_EQ(varnock_draw_health_counter(99, 0, 0, 0, 0), 1);
     EXPECT_EQ(varnock_draw_health_counter(100, 0, 0, 0, 0), 0);
     EXPECT_EQ(varnock_draw_health_counter(-1, 0, 0, 0, 0), 0);
 }
@@ -235,6 +237,22 @@ TEST_F(Splash, IsOneOpaqueQuadOfTheSplashTextureOverTheScreen)
     EXPECT_NEAR(bottom, 479.0f, 1.5f);
     EXPECT_EQ(game_globals.game_state, GAME_MODE_SPLASH) << "drawing does not change the state";
     EXPECT_TRUE(log.errors().empty());
+}
+
+// The interface loaded again (after the device came back) holds one
+// reference of each picture, not one more each time; a frame whose scene
+// cannot begin draws no splash.
+TEST_F(Splash, ReloadingTheInterfaceKeepsOneReferenceOfEachPicture)
+{
+    varnock_load_interface_textures();
+    varnock_load_interface_textures();
+    ASSERT_NE(varnock_scene.splash_texture, nullptr);
+    EXPECT_EQ(varnock_scene.splash_texture->texture_container_ref_cnt, 2)
+        << "the cache's reference and the scene's";
+    d3d_inject("Device.BeginScene", E_FAIL, 0, 1);
+    const int draws = d3d_recorded_draw_count();
+    EXPECT_EQ(varnock_render_splash(), 0);
+    EXPECT_EQ(d3d_recorded_draw_count(), draws);
 }
 
 // At the program's end every texture the game keeps a reference of is
@@ -512,6 +530,34 @@ TEST_F(Hud, TheOverlayCoversTheScreenInItsFadeColour)
     game_globals.overlay_alpha = 0.0f;
 }
 
+// The lit slot window marks what L and R choose: the weapon's slot (toggle
+// 0) or the item's (toggle 1). Here only the lit window has a picture.
+TEST_F(Hud, TheLitSlotWindowMarksWhatTheButtonsChoose)
+{
+    varnock_scene.weapitem_window_on_texture = test_load_two_tone_texture(dir, "lit", 0xFFFFFFFF,
+                                                                          0xFFFFFFFF);
+    ASSERT_NE(varnock_scene.weapitem_window_on_texture, nullptr);
+    for (int32_t toggle : {0, 1}) {
+        SCOPED_TRACE(toggle);
+        game_globals.weapon_item_toggle = toggle;
+        const int from = d3d_record_count();
+        draw_hud();
+        std::vector<std::string> textures;
+        for (int i = d3d_record_find("Device.SetTexture 0", from); i >= 0;
+             i = d3d_record_find("Device.SetTexture 0", i + 1))
+            textures.push_back(d3d_record_get(i));
+        ASSERT_GE(textures.size(), 3u);
+        // The panel, then the weapon's slot window, then the item's.
+        EXPECT_EQ(textures[1],
+                  toggle == 0 ? "Device.SetTexture 0 texture" : "Device.SetTexture 0 none");
+        EXPECT_EQ(textures[2],
+                  toggle == 1 ? "Device.SetTexture 0 texture" : "Device.SetTexture 0 none");
+    }
+    varnock_scene.weapitem_window_on_texture = nullptr;
+    game_globals.weapon_item_toggle = 0;
+    d3dtextr_cleanup();
+}
+
 // In a cut-scene two black bars cover the top and the bottom of the screen,
 // each as high as the letterbox has grown; once it is gone none is drawn.
 TEST_F(Hud, TheLetterboxBarsCoverTheTopAndTheBottom)
@@ -567,6 +613,8 @@ TEST_F(Hud, FogSetsItsRenderStatesUntilOneFails)
     EXPECT_EQ(value, 0xFF7F00u) << "each channel within its byte";
     d3dxframe_get_render_state(D3DRENDERSTATE_FOGVERTEXMODE, &value);
     EXPECT_EQ(value, (DWORD)D3DFOG_LINEAR);
+    d3dxframe_get_render_state(D3DRENDERSTATE_RANGEFOGENABLE, &value);
+    EXPECT_EQ(value, 1u) << "fog by distance";
     d3dxframe_get_render_state(D3DRENDERSTATE_FOGEND, &value);
     float end;
     std::memcpy(&end, &value, sizeof end);
@@ -580,6 +628,9 @@ TEST_F(Hud, FogSetsItsRenderStatesUntilOneFails)
     d3d_inject("Device.SetRenderState", E_FAIL, 1, 1);
     EXPECT_EQ(varnock_set_fog(1, &colour, 10.0f, 100.0f), 0);
     EXPECT_EQ(log->errors().back(), "Unable to set fog color.");
+    d3d_inject("Device.SetRenderState", E_FAIL, 0, 1);
+    EXPECT_EQ(varnock_set_fog(0, nullptr, 0.0f, 0.0f), 0);
+    EXPECT_EQ(log->errors().back(), "Unable to disable fog.");
 }
 
 }  // namespace

@@ -766,7 +766,7 @@ int entity_unload(win_entity* entity, int32_t unload_all)
                entity->win_entity_name ? entity->win_entity_name : "",
                (long)dlink_count((dlink*)entity_io_global_win_entity_list));
     entity_io_begin_walk();
-    int ok = 1;
+    bool ok = true;
     if (game_globals.player_character == entity)
         ok = park_player(entity, unload_all) && ok;
     entity_io_forget(entity);

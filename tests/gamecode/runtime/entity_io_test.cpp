@@ -473,24 +473,37 @@ TEST_F(EntityIo, TheCharacterStartsInItsFirstStatesAnimation)
     EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
-// A character whose model has no joints gets a pose of one.
+// A character whose model has no joints gets a pose of one; a model of one
+// joint gives a pose of one as well, and the log says which it was.
 TEST_F(EntityIo, AModelWithoutJointsGivesAPoseOfOne)
 {
-    mow_model* block = malloc_mow_model("block");
-    ASSERT_EQ(demo_model_write_file(dir.file("model/block.mow").c_str(), block), 1);
-    free_mow_model(block);
-    win_entity* statue = malloc_win_entity("statue");
-    statue->win_entity_type = WIN_ENTITY_TYPE_CHARACTER;
-    statue->u.win_character = malloc_win_character();
-    statue->u.win_character->mow_model_filename = STRDUP("block");
-    write_entity(statue);
-    log->clear();
-    win_entity* loaded = load_into_ring("statue");
-    ASSERT_NE(loaded, nullptr);
-    const win_character* character = win_entity_character(loaded);
-    ASSERT_NE(character->mow_model, nullptr);
-    EXPECT_EQ(character->mow_track_augment_array_size, 1);
-    EXPECT_TRUE(log->contains("model has no animation tracks. Defaulting to 1 joint."));
+    struct {
+        int32_t joints;
+        const char* notice;
+    } cases[] = {
+        {0, "model has no animation tracks. Defaulting to 1 joint."},
+        {1, "new_entity->u.win_character->mow_model->mow_joint_array_size = 1."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joints);
+        mow_model* block = c.joints ? demo_model_make_chain("block", c.joints)
+                                    : malloc_mow_model("block");
+        ASSERT_EQ(demo_model_write_file(dir.file("model/block.mow").c_str(), block), 1);
+        free_mow_model(block);
+        win_entity* statue = malloc_win_entity("statue");
+        statue->win_entity_type = WIN_ENTITY_TYPE_CHARACTER;
+        statue->u.win_character = malloc_win_character();
+        statue->u.win_character->mow_model_filename = STRDUP("block");
+        write_entity(statue);
+        log->clear();
+        win_entity* loaded = load("statue");
+        ASSERT_NE(loaded, nullptr);
+        const win_character* character = win_entity_character(loaded);
+        ASSERT_NE(character->mow_model, nullptr);
+        EXPECT_EQ(character->mow_track_augment_array_size, 1);
+        EXPECT_TRUE(log->contains(c.notice));
+        EXPECT_EQ(entity_unload(loaded, 1), 1);
+    }
 }
 
 // A state table without states leaves the character in none.

@@ -194,7 +194,15 @@ TEST_F(Update, SubEntitiesFollowTheirParentsFrameOrOneOfItsJoints)
     for (const auto& c : cases)
         children.push_back(
             fixture_attach(hero, fixture_character("held", false, false, 0, 0, 1), c.joint));
+    // An entity that does nothing but follow (type 6, which no file makes).
+    win_entity* follower = malloc_win_entity("follower");
+    follower->win_entity_type = ENTITY_TYPE_FOLLOWER;
+    win_math_set_translate_matrix43(&follower->local_matrix, 0.0f, 0.0f, 1.0f);
+    fixture_attach(hero, follower, -1);
     run(2, 250.0f);
+    win_matrix43 followed;
+    win_math_multiply_matrix43(&followed, &follower->local_matrix, &hero->world_matrix);
+    expect_near(fixture_position(follower->world_matrix), fixture_position(followed), "follower");
     for (size_t i = 0; i < children.size(); ++i) {
         win_matrix43 want;
         win_math_multiply_matrix43(&want, &children[i]->local_matrix, cases[i].frame(hero));
@@ -364,6 +372,44 @@ TEST_F(Update, AnEmitterFiresAtItsRate)
         run(c.frames, c.frame_ms);
         EXPECT_EQ(live_particles(sparks), c.live) << c.frames << " frames of " << c.frame_ms;
     }
+}
+
+// Only a rate variance draws a number for the count; the draws of the
+// particle's spread come first otherwise. With a variance of 4 around a
+// rate of 20, a firing after 100 ms launches trunc((draw mod 4 - 2 + 20) x
+// 0.1) particles.
+TEST_F(Update, AnEmitterDrawsItsCountOnlyWithARateVariance)
+{
+    win_entity* sparks = ring.add(fixture_emitter("sparks", 3, 20.0f));
+    win_emitter* emitter = sparks->u.win_emitter;
+    emitter->emit_rate_variance = 0.0f;
+    emitter->angle_spread = 30.0f;
+    rand_util_srand(11);
+    int draws[3];
+    for (int& d : draws)
+        d = rand_util_rand();
+    rand_util_srand(11);
+    run(1, 100.0f);
+    const float deg = 0.017453292f;
+    win_matrix43 rotation;
+    win_math_set_rot_trans_matrix43(&rotation, (float)(draws[0] % 30 - 15) * deg,
+                                    (float)(draws[1] % 30 - 15) * deg,
+                                    (float)(draws[2] % 30 - 15) * deg, 0.0f, 0.0f, 0.0f);
+    win_norm forward = {0.0f, 0.0f, -1.0f}, direction;
+    win_math_multiply_norm_by_matrix43(&direction, &forward, &rotation);
+    const win_entity* first = sparks->child_entity_list;
+    expect_near(first->velocity, {direction.x * 100.0f, direction.y * 100.0f, direction.z * 100.0f},
+                "the spread's draws");
+
+    emitter->angle_spread = 0.0f;
+    emitter->emit_rate_variance = 4.0f;
+    for (win_entity* p : fixture_children(sparks))
+        p->life_span = 0.0f;
+    rand_util_srand(5);
+    const int draw = rand_util_rand();
+    rand_util_srand(5);
+    run(1, 100.0f);
+    EXPECT_EQ(live_particles(sparks), (int)((float)(draw % 4 - 2 + 20) * 0.1f));
 }
 
 TEST_F(Update, AParticleLeavesTheEmitterAtTwiceItsSpeedAndFliesOn)

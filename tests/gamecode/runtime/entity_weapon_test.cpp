@@ -495,6 +495,8 @@ TEST_F(HudTextures, TheCloseupBlocksUntilDismissed)
     EXPECT_EQ(log.errors().back(), "Unable to find closeup texture for entity key.");
     EXPECT_STREQ(game_globals.closeup_texture->texture_container_name, "default_icon");
     EXPECT_EQ(count_of("scroll_closeup"), 1);
+    EXPECT_EQ(entity_display_closeup(nullptr), 0);
+    EXPECT_EQ(log.errors().back(), "Cannot entity_display_closeup of a NULL entity.");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "anim.h"
+#include "collide_support.h"
 #include "d3dxframe.h"
 #include "demo_anim.h"
 #include "demo_ast.h"
@@ -147,6 +148,26 @@ TEST_F(Update, TheLatchKeepsTheInputWord)
     hero->win_ast->anim_input_flags = WIN_AST_INPUT_HOLD | 0x1;
     run(1, 10.0f);
     EXPECT_EQ(hero->win_ast->anim_input_flags, WIN_AST_INPUT_HOLD | 0x1);
+}
+
+// A character that runs into a wall of the current environment stops in
+// front of it, and its root motion on the moving axis restarts from there.
+TEST_F(Update, ACharacterStopsInFrontOfAWall)
+{
+    win_entity* yard = make_environment("yard", {wall_hull()});
+    game_globals.current_environment = yard;
+    win_entity* runner = make_mover("runner", WIN_ENTITY_TYPE_CHARACTER, {50, 5, 12}, 10.0f);
+    runner->u.win_character->bounce_factor = 0.5f;
+    runner->velocity = {0.0f, 0.0f, -40.0f};
+    runner->last_win_xform.tx = runner->last_win_xform.ty = 7.0f;
+    ASSERT_EQ(update_entity(runner, &win_math_identity_matrix43, nullptr), 1);
+    EXPECT_NEAR(runner->local_matrix.m[3][2], 10.001f, EPS) << "in front of the wall";
+    EXPECT_NEAR(runner->last_win_xform.tz, 10.001f - 12.0f, EPS);
+    EXPECT_EQ(runner->last_win_xform.tx, 7.0f) << "the axes it does not move along keep theirs";
+    EXPECT_EQ(runner->last_win_xform.ty, 7.0f);
+    game_globals.current_environment = nullptr;
+    free_win_entity(runner);
+    free_win_entity(yard);
 }
 
 TEST_F(Update, AnEntityLivesOutItsLastFrameAndItsSubEntitiesStopWithIt)

@@ -381,7 +381,6 @@ int sound_open_3d_provider(int32_t index)
     if (!provider || AIL_open_3D_provider(provider) != AIL_3D_NO_ERROR) {
         LOG_NOTICE("Unable to open provider %ld...\n", (long)index);
         LOG_NOTICE("AIL_last_error returned: %s.\n", AIL_last_error());
-        sound_release_channels();
         return 0;
     }
     LOG_NOTICE("Opened 3d provider %ld.\n", (long)index);
@@ -507,8 +506,7 @@ int sound_unload(win_sound_container* sound)
     if (refuse_null_or_stale(sound, "sound_unload"))
         return 0;
     LOG_NOTICE("Attempting to sound_unload %s.\n", sound->win_sound_container_name);
-    if (!sound_stop(sound))
-        return 0;
+    sound_stop(sound);
     remove_from_win_sound_container_list(&m.sound_container_list, &m.sound_container_list_size,
                                          sound);
     for (sound_forget_funct forget : forget_functs)

@@ -291,9 +291,9 @@ int varnock_render_splash(void)
     // once.
     if (!scene.splash_texture && d3dxframe_is_ready())
         scene.splash_texture = keep_texture("splash_screen");
+    // The picture's corners are given on the screen: no transform applies.
     if (!d3dxframe_begin_scene(0))
         return 0;
-    set_screen_transforms();
     if (scene.splash_texture)
         quad(scene.splash_texture, OPAQUE_WHITE, 0.0f, 0.0f, 639.0f, 479.0f);
     if (!d3dxframe_end_scene()) {

@@ -244,11 +244,9 @@ int vk_tail_update_transition_state(win_entity* entity)
         if (s.tail_anim_time == 0.0f)
             s.tail_anim_time = duration;
         const float r = (float)rand_util_rand() / (float)RAND_UTIL_MAX;
+        // The current row is a loaded one, so the draw always finds a row.
         vk_tail_row* next = row_for_draw(r);
-        if (!next) {
-            LOG_ERROR("%s\n", "Could get the next random tail animation.");
-            return 0;
-        }
+        INVARIANT(next != nullptr);
         s.cur_vk_tail_data = next;
         // Loaded rows last a whole millisecond at least (read_tail refuses
         // shorter ones), so the remainder below divides by 1 or more.

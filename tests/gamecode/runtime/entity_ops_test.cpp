@@ -9,11 +9,14 @@
 #include "ai_io.h"
 #include "anim.h"
 #include "demo_entity.h"
+#include "demo_sounds.h"
 #include "entity_fixture.h"
 #include "entity_io.h"
 #include "entity_weapon.h"
 #include "gameglobals.h"
 #include "heap.h"
+#include "platform/ail.h"
+#include "platform/ail_test.h"
 #include "platform/win32_test.h"
 #include "sound.h"
 #include "test_support.h"
@@ -664,6 +667,36 @@ TEST_F(EntityOps, APlayWithoutABrainNamesTheStateAndItsAnimation)
                   "hero playing animstate 1, win_anim walk, started_new_state = 1.",
                   "hero playing animstate 2, win_anim (null), started_new_state = 1."}));
     free_win_entity(hero);
+}
+
+// A state a script plays starts its sound.
+TEST_F(EntityOps, APlayedStateStartsItsSound)
+{
+    ail_test_set_output(AIL_TEST_OUTPUT_LOOPBACK);
+    ail_test_set_channel_count(4);
+    sound_set_enabled();
+    ASSERT_EQ(sound_init(), 1);
+    TempDir dir;
+    dir.write("bell.wav", sound_wav_pcm(sound_tone(AIL_TEST_LOOPBACK_RATE, 1,
+                                                   AIL_TEST_LOOPBACK_RATE, 441.0, 0.5),
+                                        1, AIL_TEST_LOOPBACK_RATE));
+    win_sound_container* bell = sound_load("bell.wav", 0, dir.path().c_str());
+    ASSERT_NE(bell, nullptr);
+    win_entity* hero = make_entity("hero");
+    hero->win_entity_flag &= ~ENTITY_FLAG_BRAIN;
+    hero->win_ast = make_table({{0, 0}, {0, 0}});
+    hero->win_ast->sound_fx_array = malloc_win_sound_fx_ptr_array(1);
+    hero->win_ast->sound_fx_array_size = 1;
+    hero->win_ast->sound_fx_array[0] = bell;
+    hero->win_ast->win_anim_table_base_array[1].sound_effect = 0;
+    EXPECT_EQ(entity_play_anim(hero, 1), 1);
+    ASSERT_GE(bell->win_sound_container_channel, 0);
+    EXPECT_EQ(
+        AIL_sample_status(sound_module.sound_2d_sample_table[bell->win_sound_container_channel]),
+        (uint32_t)AIL_SAMPLE_PLAYING);
+    hero->win_ast->sound_fx_array[0] = nullptr;
+    free_win_entity(hero);
+    test_reset_state();
 }
 
 TEST_F(EntityOps, AWeaponChosenInPlaceOfTheOneInHandStaysChosenWhileThatIsPutAway)

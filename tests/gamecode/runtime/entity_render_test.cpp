@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "collide_support.h"
 #include "d3dtextr_dx7.h"
 #include "d3dxframe.h"
 #include "demo_entity.h"
@@ -229,6 +230,27 @@ TEST_F(Render, TheGameCamerasFieldOfViewReachesTheDevice)
     }
     EXPECT_GT(widths[0], widths[1]) << "the wider view shows more";
     free_win_entity(hero);
+}
+
+// The current environment shows its hulls while the collision data is
+// shown, and nothing of them otherwise.
+TEST_F(Render, TheEnvironmentsHullsShowOnlyWhenAskedFor)
+{
+    win_entity* yard = make_environment("yard", {wall_hull()});
+    yard->win_entity_flag |= ENTITY_FLAG_VISIBLE;
+    yard->life_span = ETERNAL_LIFE_SPAN;
+    game_globals.current_environment = yard;
+    ASSERT_EQ(d3dxframe_begin_scene(0), 1);
+    int before = d3d_recorded_draw_count();
+    EXPECT_EQ(entity_render_entity(yard, 0), 1);
+    EXPECT_EQ(d3d_recorded_draw_count(), before);
+    game_globals.bDisplayCollisionData = 1;
+    EXPECT_EQ(entity_render_entity(yard, 0), 1);
+    EXPECT_GT(d3d_recorded_draw_count(), before);
+    ASSERT_EQ(d3dxframe_end_scene(), 1);
+    game_globals.bDisplayCollisionData = 0;
+    game_globals.current_environment = nullptr;
+    free_win_entity(yard);
 }
 
 TEST_F(Render, MapNodesShowOnlyWhenAskedFor)

@@ -189,6 +189,7 @@ TEST_F(Update, AnEntityLivesOutItsLastFrameAndItsSubEntitiesStopWithIt)
     EXPECT_EQ(child->world_matrix.m[3][1], -7.0f);
     run(1, 100.0f);
     EXPECT_NEAR(runner->local_matrix.m[3][0], 2.0f, EPS) << "dead from the next frame on";
+    EXPECT_EQ(update_entity(runner, &win_math_identity_matrix43, nullptr), 1) << "and that is fine";
 }
 
 TEST_F(Update, SubEntitiesFollowTheirParentsFrameOrOneOfItsJoints)

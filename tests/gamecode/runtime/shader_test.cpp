@@ -9,6 +9,7 @@
 #include "demo_anim.h"
 #include "demo_ast.h"
 #include "demo_shader.h"
+#include "heap.h"
 #include "runtime_services.h"
 #include "shader.h"
 #include "shader_io.h"
@@ -134,6 +135,31 @@ TEST_F(Shader, LoadingCountsOneTextureReferencePerSlotAndFreeingGivesThemBack)
     EXPECT_EQ(anim->mow_anim_ref_cnt, 1);
 }
 
+// A shader whose texture slots cannot be made is left without its table as
+// well, whichever allocation fails; the load goes on with the others.
+TEST_F(Shader, AShaderWithoutRoomForItsSlotsIsLeftWithoutItsTable)
+{
+    int slots_failed = 0;
+    for (int32_t nth = 1; nth < 200; ++nth) {
+        heap_fail_nth_allocation(nth);
+        win_shader* shaders = load({"spark"});
+        const bool fired = heap_fault_fired();
+        heap_fail_nth_allocation(0);
+        if (!shaders)
+            continue;
+        const win_shader& spark = shaders[0];
+        if (spark.win_texture_filename_array && !spark.texture_container_ptr_array) {
+            ++slots_failed;
+            EXPECT_EQ(spark.win_ast, nullptr) << nth;
+        }
+        free_win_shader_array(shaders, 1);
+        if (!fired)
+            break;
+    }
+    EXPECT_EQ(slots_failed, 1);
+    d3dtextr_cleanup();
+}
+
 TEST_F(Shader, LoadingRefusesMissingArgumentsAndReportsBadFiles)
 {
     win_filename_ptr names[] = {(char*)"spark"};
@@ -236,6 +262,17 @@ TEST_F(Shader, OnlyAnExactInputWordTakesATransition)
                                  "Cannot start_next_anim_state with NULL win_ast.",
                                  "Cannot shader_interpret_input with NULL win_ast.",
                              }));
+    free_win_shader_array(shader, 1);
+}
+
+// Asked to play the state it plays, a shader goes on where it is.
+TEST_F(Shader, PlayingTheStateThatPlaysGoesOn)
+{
+    win_shader* shader = spark();
+    step(shader, 150.0f);
+    EXPECT_EQ(shader_play_anim(shader, 0), 1);
+    EXPECT_EQ(shader->win_ast->current_anim_index, 0);
+    EXPECT_FLOAT_EQ(shader->win_ast->anim_progress, 0.5f);
     free_win_shader_array(shader, 1);
 }
 

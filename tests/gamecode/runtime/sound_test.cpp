@@ -586,9 +586,14 @@ TEST_F(Sound, TheThreeDProviderCanBeClosedAndOpenedAgain)
     }
     EXPECT_EQ(sound_open_3d_provider(0), 1);
     EXPECT_EQ(sound_module.sound_3d_channel_count, 4);
-    ASSERT_EQ(sound_play(sound, nullptr, nullptr, 1), 1);
+    ASSERT_EQ(sound_play(sound, nullptr, nullptr, 0), 1);
     EXPECT_TRUE(playing(sound->win_sound_container_channel));
     EXPECT_GT(heard().total(), 0.0);
+    // Opened again, it starts with fresh channels: what played is over.
+    EXPECT_EQ(sound_open_3d_provider(0), 1);
+    EXPECT_EQ(sound_module.sound_3d_channel_count, 4);
+    render_sound(RATE / 10);
+    EXPECT_EQ(heard().total(), 0.0);
 }
 
 // A wave file whose header reads but whose samples cannot be decoded loads

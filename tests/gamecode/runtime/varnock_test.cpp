@@ -241,10 +241,11 @@ TEST_F(Splash, IsOneOpaqueQuadOfTheSplashTextureOverTheScreen)
 
 // The interface loaded again (after the device came back) holds one
 // reference of each picture, not one more each time; a frame whose scene
-// cannot begin draws no splash.
+// cannot begin draws no splash, and one that cannot end says so.
 TEST_F(Splash, ReloadingTheInterfaceKeepsOneReferenceOfEachPicture)
 {
-    varnock_load_interface_textures();
+    varnock_one_time_scene_init();  // the start loads the interface
+    ASSERT_NE(varnock_scene.splash_texture, nullptr);
     varnock_load_interface_textures();
     ASSERT_NE(varnock_scene.splash_texture, nullptr);
     EXPECT_EQ(varnock_scene.splash_texture->texture_container_ref_cnt, 2)
@@ -253,6 +254,10 @@ TEST_F(Splash, ReloadingTheInterfaceKeepsOneReferenceOfEachPicture)
     const int draws = d3d_recorded_draw_count();
     EXPECT_EQ(varnock_render_splash(), 0);
     EXPECT_EQ(d3d_recorded_draw_count(), draws);
+    log.clear();
+    d3d_inject("Device.EndScene", E_FAIL, 0, 1);
+    EXPECT_EQ(varnock_render_splash(), 0);
+    EXPECT_EQ(log.errors().back(), "Unable to EndScene.");
 }
 
 // At the program's end every texture the game keeps a reference of is
@@ -555,6 +560,48 @@ TEST_F(Hud, TheLitSlotWindowMarksWhatTheButtonsChoose)
     }
     varnock_scene.weapitem_window_on_texture = nullptr;
     game_globals.weapon_item_toggle = 0;
+    d3dtextr_cleanup();
+}
+
+// The panel's pieces are drawn in their order, the later over the earlier:
+// its background, the two slot windows, the health bar's frame, the weapon's
+// icon (crossed out while attacks are off), the item's icon and the bar.
+// Here one piece at a time has a picture.
+TEST_F(Hud, ThePanelsPiecesAreDrawnInTheirOrder)
+{
+    texture_container* picture = test_load_two_tone_texture(dir, "piece", 0xFFFFFFFF, 0xFFFFFFFF);
+    ASSERT_NE(picture, nullptr);
+    const struct {
+        texture_container** slot;
+        int32_t attack_enabled;
+        size_t position;
+    } cases[] = {
+        {&game_globals.interface_background, 1, 0},
+        {&varnock_scene.weapitem_window_on_texture, 1, 1},
+        {&varnock_scene.weapitem_window_off_texture, 1, 2},
+        {&varnock_scene.healthbar_window_texture, 1, 3},
+        {&game_globals.weapon_icon_texture, 1, 4},
+        {&game_globals.item_icon_texture, 1, 5},
+        {&varnock_scene.healthbar_texture, 1, 6},
+        {&varnock_scene.no_attack_texture, 0, 5},
+        {&game_globals.item_icon_texture, 0, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        *c.slot = picture;
+        game_globals.attack_enabled = c.attack_enabled;
+        const int from = d3d_record_count();
+        draw_hud();
+        std::vector<std::string> pieces;
+        for (int i = d3d_record_find("Device.SetTexture 0", from); i >= 0;
+             i = d3d_record_find("Device.SetTexture 0", i + 1))
+            pieces.push_back(d3d_record_get(i));
+        ASSERT_EQ(pieces.size(), c.attack_enabled ? 7u : 8u);
+        for (size_t k = 0; k < pieces.size(); ++k)
+            EXPECT_EQ(pieces[k] == "Device.SetTexture 0 texture", k == c.position) << k;
+        *c.slot = nullptr;
+    }
+    game_globals.attack_enabled = 1;
     d3dtextr_cleanup();
 }
 

@@ -149,15 +149,15 @@ int32_t choose_channel(win_sound_container* sound)
     return channel;
 }
 
-// Where the current camera is; 0 when there is none.
-int camera_position(win_vect3* position)
+// Where the current camera is; false when there is none.
+bool camera_position(win_vect3* position)
 {
     const win_entity* camera = game_globals.current_camera;
     if (!camera)
-        return 0;
+        return false;
     const float* row = camera->local_matrix.m[3];
     *position = {row[0], row[1], row[2]};
-    return 1;
+    return true;
 }
 
 // A 3D-flagged sound with a position sounds from there, heard from the
@@ -454,11 +454,11 @@ win_sound_container* sound_load(const char* name, int32_t is_3d, const char* dir
         free_win_sound_container(sound);
         return nullptr;
     }
+    // The library gives a buffer exactly when the file was read.
     uint8_t* file = (uint8_t*)AIL_file_read(path, AIL_FILE_READ_WITH_SIZE);
-    if (!file || AIL_file_error()) {
+    if (!file) {
         LOG_ERROR("unable to load %s.\n", path);
         log_library_error();
-        AIL_mem_free_lock(file);
         free_win_sound_container(sound);
         return nullptr;
     }
@@ -640,14 +640,10 @@ int sound_stop_all(int32_t all)
 {
     LOG_NOTICE("%s\n", "Stopping all sounds.");
     win_sound_container* sound = m.sound_container_list;
+    // Every channel that plays is one of a listed sound's.
     for (int32_t i = 0; i < m.sound_container_list_size; ++i, sound = sound->next_ptr)
         if (all || !is_music(sound))
             sound_stop(sound);
-    if (all == 1)
-        for (int32_t i = 0; i < SOUND_MAX_CHANNELS; ++i) {
-            AIL_end_sample(m.sound_2d_sample_table[i]);
-            AIL_end_3D_sample(m.sound_3d_sample_table[i]);
-        }
     return 1;
 }
 

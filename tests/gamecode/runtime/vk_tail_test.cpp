@@ -11,6 +11,7 @@
 #include "demo_anim.h"
 #include "gameglobals.h"
 #include "gametime.h"
+#include "heap.h"
 #include "rand_util.h"
 #include "test_support.h"
 #include "vk_tail.h"
@@ -158,10 +159,13 @@ TEST_F(VkTail, ATailWithoutTheTailTracksOrWithoutLengthIsLeftOut)
               1);
     free_mow_anim(still);
     write_tail(vk_tail_data[2].filename);
+    const int64_t blocks = heap_live_blocks();
     EXPECT_EQ(vk_tail_load(), 0);
     EXPECT_EQ(vk_tail_data[0].anim, nullptr);
     EXPECT_EQ(vk_tail_data[1].anim, nullptr);
     EXPECT_NE(vk_tail_data[2].anim, nullptr);
+    EXPECT_EQ(vk_tail_free(), 1);
+    EXPECT_EQ(heap_live_blocks(), blocks) << "what was left out is gone";
     std::string d = dir.path() + "\\";
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{

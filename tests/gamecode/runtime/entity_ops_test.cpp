@@ -612,6 +612,30 @@ TEST_F(EntityOps, PlayingAStateTwiceBlocksUntilItEnds)
     free_win_entity(lamp);
 }
 
+// A script may start a state directly: forced, it starts even the state
+// that plays.
+TEST_F(EntityOps, AStateStartedDirectly)
+{
+    win_entity* hero = make_entity("hero");
+    hero->win_ast = make_table({{0, 0}, {0, 0}});
+    EXPECT_EQ(entity_start_next_anim_state(hero, 1, 1, 1), 1);
+    EXPECT_EQ(hero->win_ast->current_anim_index, 1);
+    hero->win_ast->anim_progress = 0.5f;
+    EXPECT_EQ(entity_start_next_anim_state(hero, 1, 1, 1), 1);
+    EXPECT_EQ(hero->win_ast->anim_progress, 0.0f) << "from its start again";
+    log.clear();
+    EXPECT_EQ(entity_start_next_anim_state(hero, 5, 1, 1), 0);
+    win_entity* lamp = make_entity("lamp", WIN_ENTITY_TYPE_LIGHT);
+    EXPECT_EQ(entity_start_next_anim_state(lamp, 0, 1, 1), 0);
+    EXPECT_EQ(entity_start_next_anim_state(nullptr, 0, 1, 1), 0);
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "Bad new_anim_index = 5 for 'table'",
+                                "Cannot entity_start_next_anim_state with NULL entity->win_ast.",
+                                "Cannot entity_start_next_anim_state with NULL entity."}));
+    free_win_entity(hero);
+    free_win_entity(lamp);
+}
+
 TEST_F(EntityOps, StatesDrawHolsterFireAndReloadWeapons)
 {
     win_entity* hero = make_entity("hero");

@@ -140,6 +140,15 @@ TEST_F(Scene, TheLetterboxGrowsAt200UnitsASecond)
     }
 }
 
+// A script switches the player's attacks off and on.
+TEST_F(Scene, AttacksAreSwitchedOffAndOn)
+{
+    EXPECT_EQ(varnock_set_attack_enabled(0), 1);
+    EXPECT_EQ(game_globals.attack_enabled, 0);
+    EXPECT_EQ(varnock_set_attack_enabled(1), 1);
+    EXPECT_EQ(game_globals.attack_enabled, 1);
+}
+
 TEST_F(Scene, HealthCounterDigits)
 {
     EXPECT_EQ(varnock_draw_health_counter(5, 0, 0, 0, 0), 1);

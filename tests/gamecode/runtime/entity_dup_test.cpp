@@ -202,12 +202,15 @@ TEST_F(Duplication, ACharacterSharesItsModelAndOwnsItsPoseKeysAndAi)
 
         ASSERT_EQ(character->current_appendage_sphere_keys_size, 2);
         EXPECT_NE(character->current_appendage_sphere_keys, templ->current_appendage_sphere_keys);
-        EXPECT_EQ(character->current_appendage_sphere_keys[1].radius, 5.0f);
-        EXPECT_NE(character->current_appendage_sphere_keys[1].mow_segment_key_array,
-                  templ->current_appendage_sphere_keys[1].mow_segment_key_array);
-        EXPECT_EQ(
-            character->current_appendage_sphere_keys[1].mow_segment_key_array[1].segment_length,
-            7.0f);
+        for (int32_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const mow_appendage_sphere_key& key = character->current_appendage_sphere_keys[i];
+            EXPECT_EQ(key.radius, 4.0f + (float)i);
+            ASSERT_EQ(key.mow_segment_key_array_size, 2);
+            EXPECT_NE(key.mow_segment_key_array,
+                      templ->current_appendage_sphere_keys[i].mow_segment_key_array);
+            EXPECT_EQ(key.mow_segment_key_array[1].segment_length, 7.0f);
+        }
         ASSERT_EQ(character->win_shader_array_size, 1);
         EXPECT_STREQ(character->win_shader_array[0].win_shader_name, "skin");
 

@@ -871,6 +871,12 @@ TEST_F(EntityOps, PlayerStepSound)
                                 "Unable to set player step sound because no player character set.",
                                 "Unable to set player step sound because the player character "
                                 "has no sound slot."}));
+    // Without memory for the name the slot stays empty, and the call fails.
+    heap_fail_nth_allocation(1);
+    EXPECT_EQ(entity_set_player_step_sound("steps"), 0);
+    heap_fail_nth_allocation(0);
+    EXPECT_EQ(hero->win_ast->sound_fx_filename_array[0], nullptr);
+    EXPECT_EQ(log.errors().back(), "Could not strdup step sound name steps.");
     // With sound on, a file that does not load says so and fails (the level
     // script's command goes on all the same: the file will not be there next
     // frame either).

@@ -170,6 +170,23 @@ TEST_F(Update, ACharacterStopsInFrontOfAWall)
     free_win_entity(yard);
 }
 
+// A moving light that would pass through a wall stops in front of it.
+TEST_F(Update, ALightStopsInFrontOfAWall)
+{
+    win_entity* yard = make_environment("yard", {wall_hull()});
+    game_globals.current_environment = yard;
+    win_entity* lamp = fixture_light("lamp", D3DLIGHT_POINT);
+    win_math_set_translate_matrix43(&lamp->local_matrix, 50.0f, 5.0f, 5.0f);
+    lamp->win_entity_flag |= ENTITY_FLAG_ENVIRONMENT_COLLISION;
+    lamp->velocity = {0.0f, 0.0f, -100.0f};
+    ASSERT_EQ(update_entity(lamp, &win_math_identity_matrix43, nullptr), 1);
+    EXPECT_GT(lamp->local_matrix.m[3][2], 0.0f) << "in front of the wall";
+    EXPECT_LT(lamp->local_matrix.m[3][2], 5.0f);
+    game_globals.current_environment = nullptr;
+    free_win_entity(lamp);
+    free_win_entity(yard);
+}
+
 TEST_F(Update, AnEntityLivesOutItsLastFrameAndItsSubEntitiesStopWithIt)
 {
     win_entity* runner = ring.add(fixture_character("runner", false, false));
@@ -289,6 +306,11 @@ TEST_F(Update, TheAmbientLightTakesItsColourWithinTheDevicesRange)
     DWORD ambient = 0;
     ASSERT_EQ(d3dxframe_get_render_state(D3DRENDERSTATE_AMBIENT, &ambient), 1);
     EXPECT_EQ(ambient & 0xFFFFFF, 0xFF8000u);
+    // A level just over the range stays within its byte too.
+    sky->u.win_light->d3d_light.dcvDiffuse = {0.0f, 256.0f, 0.0f, 1.0f};
+    run(1, 100.0f);
+    ASSERT_EQ(d3dxframe_get_render_state(D3DRENDERSTATE_AMBIENT, &ambient), 1);
+    EXPECT_EQ(ambient & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST_F(Update, TheCurrentCameraSetsTheView)
@@ -370,6 +392,13 @@ TEST_F(Update, CameraShakeDecaysAndEnds)
         EXPECT_EQ(game_globals.camera_shake_amplitude.y, 0.0f);
     }
     EXPECT_LE(game_globals.camera_shake_time, 0.0f);
+    // A shake whose time runs out to exactly 0 ends as well.
+    game_globals.camera_shake_amplitude = {0.5f, 0.0f, 1.0f};
+    game_globals.camera_shake_time = 0.5f;
+    run(2, 250.0f);
+    EXPECT_EQ(game_globals.camera_shake_time, 0.0f);
+    EXPECT_EQ(game_globals.camera_shake_amplitude.x, 0.0f);
+    EXPECT_EQ(game_globals.camera_shake_amplitude.z, 0.0f);
     game_globals.current_camera = nullptr;
 }
 

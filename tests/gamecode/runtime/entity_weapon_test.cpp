@@ -476,6 +476,12 @@ TEST_F(HudTextures, TheInterfaceReloadedKeepsThePlayersIcons)
     EXPECT_STREQ(game_globals.item_icon_texture->texture_container_name, "scroll_icon");
     EXPECT_EQ(count_of("sword_icon"), 2);
     EXPECT_EQ(count_of("scroll_icon"), 2);
+    // A player whose hands are empty shows the default icon, whatever weapon
+    // the game named last.
+    hero->u.win_character->current_weapon = nullptr;
+    varnock_load_interface_textures();
+    ASSERT_NE(game_globals.weapon_icon_texture, nullptr);
+    EXPECT_STREQ(game_globals.weapon_icon_texture->texture_container_name, "default_icon");
     varnock_final_cleanup();
 }
 

@@ -339,6 +339,36 @@ TEST_F(Shader, AKeyBeyondTheTexturesShowsNothing)
     free_win_shader_array(shader, 1);
 }
 
+// An animation without texture keys shows no texture, and a shader that
+// goes blank that way is no fault to warn of.
+TEST_F(Shader, AnAnimationWithoutTextureKeysShowsNone)
+{
+    win_shader* shader = spark();
+    step(shader, 150.0f);
+    ASSERT_EQ(shader->current_texture, 1);
+    mow_anim* anim = shader->win_ast->current_mow_anim;
+    free_mow_shader_idx_key_array(anim->mow_shader_idx_key_array,
+                                  anim->mow_shader_idx_key_array_size);
+    anim->mow_shader_idx_key_array = nullptr;
+    anim->mow_shader_idx_key_array_size = 0;
+    step(shader, 50.0f);
+    EXPECT_EQ(shader->current_texture, -1);
+    EXPECT_TRUE(log->warnings().empty()) << log->warnings().front();
+    free_win_shader_array(shader, 1);
+}
+
+// A state that plays in next to no time would end millions of times in a
+// frame: the frame stops after 1024 passes, with a warning.
+TEST_F(Shader, AFrameEndsAStateAThousandAndTwentyFourTimesAtMost)
+{
+    win_shader* shader = spark();
+    shader->win_ast->win_anim_table_base_array[0].anim_time_multiplier = 1e7f;
+    step(shader, 100.0f);
+    EXPECT_EQ(log->warnings(), std::vector<std::string>{"Shader spark took 1024 slices in one "
+                                                        "frame; the rest is dropped"});
+    free_win_shader_array(shader, 1);
+}
+
 TEST_F(Shader, ACopyOfAShaderArraySharesItsTexturesWithOneMoreReferenceEach)
 {
     win_shader* shaders = load({"spark", "glow"});

@@ -77,7 +77,8 @@ TEST_F(Scene, ActionButtonScript)
 TEST_F(Scene, FadesRunOverTheirDuration)
 {
     frame_delta_time = 250.0f;
-    varnock_overlay_fade_in(1.0f);  // the overlay goes away
+    // Each start answers 1 to the script that asked for it.
+    EXPECT_EQ(varnock_overlay_fade_in(1.0f), 1);  // the overlay goes away
     varnock_update_overlay_fade();
     EXPECT_FLOAT_EQ(game_globals.overlay_alpha, 0.75f);
     for (int i = 0; i < 3; ++i)
@@ -87,21 +88,21 @@ TEST_F(Scene, FadesRunOverTheirDuration)
     varnock_update_overlay_fade();
     EXPECT_EQ(game_globals.overlay_alpha, 0.0f) << "an idle fade changes nothing";
 
-    varnock_overlay_fade_out_color(0.5f, 10, 20, 30);
+    EXPECT_EQ(varnock_overlay_fade_out_color(0.5f, 10, 20, 30), 1);
     varnock_update_overlay_fade();
     EXPECT_FLOAT_EQ(game_globals.overlay_alpha, 0.5f);
     EXPECT_EQ(varnock_scene.overlay_fade_use_color, 1);
     // A coloured overlay fades away as a black one does.
-    varnock_overlay_fade_in_color(1.0f, 10, 20, 30);
+    EXPECT_EQ(varnock_overlay_fade_in_color(1.0f, 10, 20, 30), 1);
     varnock_update_overlay_fade();
     EXPECT_FLOAT_EQ(game_globals.overlay_alpha, 0.75f);
     EXPECT_EQ(varnock_scene.overlay_fade_use_color, 1);
 
     // A duration of 0 reaches its end at the next update.
-    varnock_fade_out(0.0f);
+    EXPECT_EQ(varnock_fade_out(0.0f), 1);
     varnock_update_screen_fade();
     EXPECT_EQ(varnock_scene.screen_fade_mode, 0);
-    varnock_fade_in(2.0f);
+    EXPECT_EQ(varnock_fade_in(2.0f), 1);
     varnock_update_screen_fade();
     EXPECT_FLOAT_EQ(varnock_scene.screen_fade_elapsed, 0.25f);
 }
@@ -110,6 +111,9 @@ TEST_F(Scene, ConsoleTextLines)
 {
     EXPECT_EQ(varnock_display_text(640, 10, 1, 2, 3, 5, "no"), 0);
     EXPECT_EQ(varnock_display_text(10, 480, 1, 2, 3, 5, "no"), 0);
+    EXPECT_EQ(varnock_display_text(639, 479, 1, 2, 3, 5, "corner"), 1) << "the last column and row";
+    EXPECT_EQ(varnock_scene.text_x, 639);
+    EXPECT_EQ(varnock_scene.text_y, 479);
     EXPECT_EQ(varnock_display_text(10, 20, 255, 0, 0, 5, "one~two~three"), 1);
     EXPECT_EQ(varnock_scene.text_line_count, 3);
     EXPECT_STREQ(varnock_scene.text_lines[2], "three");
@@ -675,6 +679,15 @@ TEST_F(Hud, FogSetsItsRenderStatesUntilOneFails)
     float end;
     std::memcpy(&end, &value, sizeof end);
     EXPECT_EQ(end, 100.0f);
+    d3dxframe_get_render_state(D3DRENDERSTATE_FOGSTART, &value);
+    float start;
+    std::memcpy(&start, &value, sizeof start);
+    EXPECT_EQ(start, 10.0f);
+    // A channel just over 1 stays within its byte too.
+    const win_rgba over = {1.004f, 0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(varnock_set_fog(1, &over, 10.0f, 100.0f), 1);
+    d3dxframe_get_render_state(D3DRENDERSTATE_FOGCOLOR, &value);
+    EXPECT_EQ(value, 0xFF0000u);
 
     ASSERT_EQ(varnock_set_fog(0, nullptr, 0.0f, 0.0f), 1);
     d3dxframe_get_render_state(D3DRENDERSTATE_FOGENABLE, &value);

@@ -301,6 +301,29 @@ TEST_F(EntityIo, TheCharacterGetsItsModelTableAnimationsAndSubEntities)
 // A character's radius scale is its own: the model it shares keeps the
 // radius of its file, so every load of a level gives the same sizes, also
 // while a character of an earlier level holds the model.
+// A character without a model takes its table's animations whatever their
+// track count.
+TEST_F(EntityIo, ACharacterWithoutAModelTakesAnimationsOfAnyTrackCount)
+{
+    write_hero();
+    win_entity* ghost = demo_entity_make_hero();
+    ASSERT_NE(ghost, nullptr);
+    FREE(ghost->win_entity_name);
+    ghost->win_entity_name = STRDUP("ghost");
+    FREE(ghost->u.win_character->mow_model_filename);
+    ghost->u.win_character->mow_model_filename = nullptr;
+    write_entity(ghost);
+    log->clear();
+    ghost = load("ghost");
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(win_entity_character(ghost)->mow_model, nullptr);
+    ASSERT_NE(ghost->win_ast, nullptr);
+    ASSERT_NE(ghost->win_ast->current_mow_anim, nullptr);
+    EXPECT_STREQ(ghost->win_ast->current_mow_anim->mow_anim_name, "demo_wave");
+    EXPECT_EQ(entity_unload(ghost, 1), 1);
+}
+
 TEST_F(EntityIo, ACharactersRadiusScaleIsItsOwn)
 {
     write_hero();
@@ -674,6 +697,28 @@ TEST_F(EntityIo, AppendageKeysAreReadOnlyAsFarAsTheAnimationGoes)
     win_character* character = win_entity_character(hero);
     ASSERT_EQ(character->current_appendage_sphere_keys_size, 1);
     EXPECT_EQ(character->current_appendage_sphere_keys[0].mow_segment_key_array, nullptr);
+    EXPECT_EQ(entity_unload(hero, 1), 1);
+}
+
+// A sphere of no segments is no fault: it loads without any, quietly.
+TEST_F(EntityIo, ASphereKeyOfNoSegmentsLoadsWithoutAny)
+{
+    mow_anim* wave = demo_anim_make_wave("demo_wave");
+    ASSERT_NE(wave, nullptr);
+    mow_appendage_sphere_key& sphere =
+        wave->mow_appendage_key_array[1].mow_appendage_sphere_key_array[0];
+    free_mow_segment_key_array(sphere.mow_segment_key_array, sphere.mow_segment_key_array_size);
+    sphere.mow_segment_key_array = nullptr;
+    sphere.mow_segment_key_array_size = 0;
+    write_hero(wave);
+    log->clear();
+    win_entity* hero = load("hero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    const win_character* character = win_entity_character(hero);
+    ASSERT_EQ(character->current_appendage_sphere_keys_size, 1);
+    EXPECT_EQ(character->current_appendage_sphere_keys[0].mow_segment_key_array, nullptr);
+    EXPECT_EQ(character->current_appendage_sphere_keys[0].mow_segment_key_array_size, 0);
     EXPECT_EQ(entity_unload(hero, 1), 1);
 }
 

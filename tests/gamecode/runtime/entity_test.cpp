@@ -357,6 +357,8 @@ TEST_F(Update, BillboardsTurnTheirFaceToTheCamera)
     sign->win_entity_flag |= ENTITY_FLAG_BILLBOARD;
     win_entity* post = ring.add(fixture_character("post", true, false, 5.0f, 0.0f, 0.0f));
     post->win_entity_flag |= ENTITY_FLAG_UPRIGHT_BILLBOARD;
+    // Turned about its up as it was placed: it still stands upright.
+    win_math_set_rot_trans_matrix43(&post->local_matrix, 0.0f, 0.5f, 0.0f, 5.0f, 0.0f, 0.0f);
     run(1, 10.0f);
     // Each looks along its z from the camera: the sign from the eye, the
     // post from the camera's place at its own height.
@@ -495,6 +497,7 @@ TEST_F(Update, WithEveryParticleAliveTheFirstYoungerThanTheHeadIsReused)
     } cases[] = {{{0.5f, 0.7f, 0.3f}, 2},
                  {{0.5f, 0.5f, 0.6f}, 0},
                  {{0.5f, 0.0f, 0.3f}, 1},
+                 {{0.5f, 0.3f, 0.2f}, 1},   // the first of two younger ones
                  {{0.5f, 0.3f, 0.0f}, 2}};  // a spent particle before a younger one
     for (const auto& c : cases) {
         for (int i = 0; i < 3; ++i)
@@ -533,6 +536,26 @@ TEST_F(Update, ParticleSpreadsDrawInTheirOrder)
                 "velocity");
     EXPECT_NEAR(particle->life_span, 1.0f + (float)(draws[4] % 500) / 1000.0f - 0.25f, 1e-5f);
     expect_near(particle->rot_velocity, {1.0f, 2.0f, 3.0f}, "turning");
+}
+
+// A particle starts at its emitter moved within the position spread across
+// the emitter's x and y, a draw for each.
+TEST_F(Update, AParticleStartsWithinItsEmittersPositionSpread)
+{
+    win_entity* sparks = ring.add(fixture_emitter("sparks", 1, 10.0f));
+    sparks->u.win_emitter->position_spread = 4.0f;
+    win_math_set_translate_matrix43(&sparks->world_matrix, 1.0f, 2.0f, 3.0f);
+    rand_util_srand(11);
+    int draws[2];
+    for (int& d : draws)
+        d = rand_util_rand();
+    rand_util_srand(11);
+    ASSERT_EQ(entity_emit_particle(sparks->child_entity_list, sparks, nullptr), 1);
+    const win_entity* particle = sparks->child_entity_list;
+    expect_near(fixture_position(particle->local_matrix),
+                {1.0f + (float)(draws[0] % 100 - 50) / 50.0f * 4.0f,
+                 2.0f + (float)(draws[1] % 100 - 50) / 50.0f * 4.0f, 3.0f},
+                "where it starts");
 }
 
 TEST_F(Update, ASpreadBelowOneStillDrawsAndAddsNothing)

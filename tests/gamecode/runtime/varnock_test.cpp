@@ -48,6 +48,7 @@ TEST_F(Scene, GameModesByName)
     EXPECT_EQ(game_globals.previous_game_state, GAME_MODE_MENU)
         << "the menu also becomes the previous state";
     EXPECT_EQ(log.notices().back(), "change game mode: GAME_MODE_MENU");
+    EXPECT_EQ(ShowCursor(FALSE), 0) << "the menu showed the cursor once";
 
     EXPECT_EQ(varnock_change_game_mode("Menu"), 0);
     EXPECT_EQ(varnock_change_game_mode(nullptr), 0);

@@ -304,6 +304,9 @@ TEST_F(AutoAim, TheArmBlendsInOverFiveFramesAndOutAgain)
     EXPECT_EQ(vk_auto_aim_state.auto_aim_target, nullptr);
     EXPECT_EQ(vk_auto_aim_state.auto_aim_point.z, 0.0f);
     EXPECT_EQ(pose[VK_AUTO_AIM_ARM_JOINT].mow_augment_matrix.attrib, 0x38);  // as animated
+    frame();
+    EXPECT_EQ(pose[VK_AUTO_AIM_ARM_JOINT].mow_augment_matrix.attrib, 0x38)
+        << "without an aim point the arm stays as animated";
 }
 
 TEST_F(AutoAim, ANewTargetRestartsTheBlendAndTheUndoCallbackTakesTheArmBack)

@@ -85,11 +85,13 @@ varnock_subsystem(frame
     dxcode/src/d3dmath.cpp dxcode/src/d3dtextr_dx7.cpp dxcode/src/d3dutil.cpp
     dxcode/src/d3dxenum.cpp dxcode/src/d3dxframe.cpp dxcode/src/dxinput.cpp
     dxcode/src/texture_container.cpp dxcode/src/txtrload.cpp
-    gamecode/src/frame/config.cpp gamecode/src/frame/config_section.cpp
-    gamecode/src/frame/dialogs.cpp gamecode/src/frame/gameglobals.cpp
+    gamecode/src/frame/command_line.cpp gamecode/src/frame/config.cpp
+    gamecode/src/frame/config_section.cpp gamecode/src/frame/dialogs.cpp
+    gamecode/src/frame/gameglobals.cpp
     gamecode/src/frame/input.cpp gamecode/src/frame/menu.cpp gamecode/src/frame/png_io.cpp
     gamecode/src/frame/winmain2.cpp
   LIBS math PNG::PNG)
+target_compile_definitions(frame PUBLIC VARNOCK_VERSION="${PROJECT_VERSION}")
 
 varnock_subsystem(models
   INCLUDES convert/src/models gamecode/src/models

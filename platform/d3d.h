@@ -99,6 +99,10 @@ struct D3DDEVICEDESC {
     DWORD dwStencilCaps, dwFVFCaps, dwTextureOpCaps;
     WORD wMaxTextureBlendStages, wMaxSimultaneousTextures;
 };
+// The largest texture the device takes, in either dimension: its caps say
+// so (dwMaxTextureWidth, dwMaxTextureHeight), and every image reader refuses
+// a larger picture before it allocates anything for it.
+enum { D3D_MAX_TEXTURE_SIZE = 2048 };
 static_assert(sizeof(D3DVIEWPORT2) == 44 && sizeof(D3DMATERIAL) == 80 && sizeof(D3DLIGHT) == 80 &&
                   sizeof(D3DPRIMCAPS) == 56 && sizeof(D3DDEVICEDESC) == 252,
               "description records keep their sizes");

@@ -148,12 +148,12 @@ bool gl_backend::make_buffers()
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_buffers[0]);
     stream = 0;
     stream_used = 0;
-    gl.BindBuffer(GL_UNIFORM_BUFFER, uniform_buffer);
-    gl.BufferData(GL_UNIFORM_BUFFER, sizeof block, nullptr, GL_STREAM_DRAW);
+    // The device block's buffer stays bound for good, to block 0 and to the
+    // uniform target alike (one call binds both); a draw gives it its
+    // contents.
     gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, uniform_buffer);
-    gl.ActiveTexture(GL_TEXTURE0);
+    // Rows of text coverage are as long as they are wide.
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
 
     // Screen rectangles of one texture: text coverage, and dialog pictures.
     text_program = build_rect_program(d3d_gl_shader::text_fragment, "text");
@@ -169,28 +169,9 @@ bool gl_backend::make_buffers()
     return true;
 }
 
+// The context takes every object made in it along.
 gl_backend::~gl_backend()
 {
-    if (context && make_current()) {
-        if (earlier_frame)
-            gl.DeleteSync(earlier_frame);
-        for (const compiled_program& made : programs)
-            gl.DeleteProgram(made.program);
-        if (text_program)
-            gl.DeleteProgram(text_program);
-        if (image_program)
-            gl.DeleteProgram(image_program);
-        gl.DeleteTextures(1, &text_texture);
-        gl.DeleteTextures(1, &overlay_texture);
-        gl.DeleteSamplers((GLsizei)(sizeof samplers / sizeof samplers[0]), samplers);
-        gl.DeleteBuffers(2, stream_buffers);
-        gl.DeleteBuffers(1, &uniform_buffer);
-        gl.DeleteVertexArrays(1, &vertex_array);
-        gl.DeleteVertexArrays(1, &empty_vertex_array);
-        gl.DeleteRenderbuffers(1, &colour_buffer);
-        gl.DeleteRenderbuffers(1, &depth_buffer);
-        gl.DeleteFramebuffers(1, &framebuffer);
-    }
     if (context)
         SDL_GL_DeleteContext(context);
     SDL_Window* sdl = sdl_window();
@@ -277,7 +258,7 @@ HRESULT gl_backend::read_pixels(DWORD x, DWORD y, DWORD w, DWORD h, DWORD* argb)
     if (!make_current())
         return DDERR_SURFACELOST;
     flush_held();
-    gl.BindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer());
+    // Every call leaves the frame's framebuffer bound.
     gl.ReadPixels((GLint)x, gl_row((GLint)y, (GLint)h), (GLsizei)w, (GLsizei)h, GL_BGRA,
                   GL_UNSIGNED_BYTE, argb);
     if (direct)  // GL gave the bottom row first

@@ -106,7 +106,6 @@ void gl_backend::write_kept_depth()
         gl.PolygonMode(GL_FRONT_AND_BACK, polygon_mode(write.fill_mode));
         if (!block_sent || sent.pixel[3] != write.bias) {
             sent.pixel[3] = write.bias;
-            gl.BindBuffer(GL_UNIFORM_BUFFER, uniform_buffer);
             gl.BufferData(GL_UNIFORM_BUFFER, sizeof sent, &sent, GL_STREAM_DRAW);
         }
         GLenum mode = primitive_mode(write.primitive_type);
@@ -337,7 +336,6 @@ compiled_program* gl_backend::set_up_draw(const d3d_device_state& state, const d
     apply_states(state, pretransformed);
     fill_block(state, key);
     if (!block_sent || memcmp(&block, &sent, sizeof block) != 0) {
-        gl.BindBuffer(GL_UNIFORM_BUFFER, uniform_buffer);
         gl.BufferData(GL_UNIFORM_BUFFER, sizeof block, &block, GL_STREAM_DRAW);
         sent = block;
         block_sent = true;
@@ -475,7 +473,6 @@ HRESULT gl_backend::blend_coverage(d3d_surface*, int x, int y, int w, int h,
     // Text is not in the record: the frame repeats no other.
     flush_held();
     gl_repeat_spoil(&repeat);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer());
     gl.UseProgram(text_program);
     gl.BindVertexArray(empty_vertex_array);
     gl.BindTexture(GL_TEXTURE_2D, text_texture);

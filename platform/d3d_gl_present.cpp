@@ -51,14 +51,14 @@ bool gl_backend::show_again()
     return true;
 }
 
-// The colour of one framebuffer into the other, row for row.
+// The colour of one framebuffer into the other, row for row; the present
+// binds the frame's own again after it.
 void gl_backend::copy_picture(GLuint from, GLuint to)
 {
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     gl.BlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, 0, (GLint)width, (GLint)height,
                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer());
 }
 
 void gl_backend::forget_frames()

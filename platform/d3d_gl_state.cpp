@@ -208,7 +208,7 @@ bool diffuse_is_white(const d3d_draw_call& call)
 uint32_t raw_pixel(const uint8_t* pixel, DWORD bytes)
 {
     uint32_t value = 0;
-    for (DWORD i = 0; i < bytes && i < 4; ++i)
+    for (DWORD i = 0; i < bytes; ++i)
         value |= (uint32_t)pixel[i] << (8 * i);
     return value;
 }
@@ -315,15 +315,8 @@ compiled_program* gl_backend::program_for(const program_key& key)
         PLATFORM_ERROR("GL back-end: a device program did not build: %s", log);
         return nullptr;
     }
-    GLuint block_index = gl.GetUniformBlockIndex(program, "device_block");
-    if (block_index != GL_INVALID_INDEX)
-        gl.UniformBlockBinding(program, block_index, 0);
-    GLint sampler = gl.GetUniformLocation(program, "texture0");
-    if (sampler >= 0) {
-        gl.UseProgram(program);
-        gl.Uniform1i(sampler, 0);
-        cache.valid = false;
-    }
+    // The device block and the sampler keep their first bindings, block
+    // binding 0 and texture unit 0, which are those the back-end uses.
     programs.push_back({packed,
                         program,
                         gl.GetUniformLocation(program, "draw_matrices"),
@@ -425,8 +418,6 @@ void gl_backend::surface_destroyed(d3d_surface* surface)
             flush_held();
         if (gl_depth_uses_texture(depth, texture->name))
             make_depth_current();
-        if (cache.texture == texture->name)
-            cache.valid = false;
         gl.DeleteTextures(1, &texture->name);
     }
     delete texture;
@@ -451,7 +442,6 @@ void gl_backend::fill_block(const d3d_device_state& state, const program_key& ke
     const D3DMATRIX& view = state.transforms[D3DTRANSFORMSTATE_VIEW];
     const D3DMATRIX& projection = state.transforms[D3DTRANSFORMSTATE_PROJECTION];
     gl_device_block& b = block;
-    memset(&b, 0, sizeof b);
     memcpy(b.projection, projection.m, sizeof b.projection);
 
     const D3DVIEWPORT7& viewport = state.viewport;

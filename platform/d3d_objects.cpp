@@ -746,8 +746,7 @@ HRESULT IDirect3DDevice7::LightEnable(DWORD index, BOOL enable)
     d3d_light_slot& slot = device_state(this).lights[index];
     if (!slot.set) {
         // Enabling an index never set gives it the default white directional
-        // light, as the device does.
-        memset(&slot.light, 0, sizeof slot.light);
+        // light, as the device does (the slot is all zero until set).
         slot.light.dltType = D3DLIGHT_DIRECTIONAL;
         slot.light.dcvDiffuse = {1.0f, 1.0f, 1.0f, 0.0f};
         slot.light.dvDirection = {0.0f, 0.0f, 1.0f};
@@ -890,7 +889,7 @@ HRESULT IDirect3DDevice7::GetCaps(D3DDEVICEDESC* hardware_desc, D3DDEVICEDESC* e
     hardware_desc->dwFlags = D3DDD_COLORMODEL;
     hardware_desc->dcmColorModel = 2;  // RGB
     hardware_desc->dlcLightingCaps.dwNumLights = D3D_MAX_LIGHTS;
-    hardware_desc->dwMaxTextureWidth = hardware_desc->dwMaxTextureHeight = 2048;
+    hardware_desc->dwMaxTextureWidth = hardware_desc->dwMaxTextureHeight = D3D_MAX_TEXTURE_SIZE;
     hardware_desc->wMaxTextureBlendStages = hardware_desc->wMaxSimultaneousTextures = 1;
     return result;
 }

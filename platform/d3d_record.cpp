@@ -27,6 +27,9 @@ struct record_state {
     int draw_count = 0;
     int present_count = 0;
     int overlay_count = 0;
+    // The last picture shown over the window.
+    std::vector<DWORD> overlay;
+    int overlay_width = 0, overlay_height = 0;
     d3d_recorded_draw last_draw = {};
 };
 
@@ -54,9 +57,13 @@ struct recording_backend : d3d_backend {
     }
     HRESULT read_pixels(DWORD, DWORD, DWORD, DWORD, DWORD*) override { return E_NOTIMPL; }
     HRESULT overlay_begin() override { return D3D_OK; }
-    HRESULT overlay_show(int, int, const DWORD*) override
+    HRESULT overlay_show(int width, int height, const DWORD* argb) override
     {
-        ++state().overlay_count;
+        record_state& s = state();
+        ++s.overlay_count;
+        s.overlay.assign(argb, argb + (size_t)width * (size_t)height);
+        s.overlay_width = width;
+        s.overlay_height = height;
         return D3D_OK;
     }
     void overlay_end() override {}
@@ -247,6 +254,8 @@ void d3d_record_reset(void)
     s.draw_count = 0;
     s.present_count = 0;
     s.overlay_count = 0;
+    s.overlay.clear();
+    s.overlay_width = s.overlay_height = 0;
     memset(&s.last_draw, 0, sizeof s.last_draw);
 }
 
@@ -268,6 +277,14 @@ int d3d_recorded_present_count(void)
 int d3d_recorded_overlay_count(void)
 {
     return state().overlay_count;
+}
+
+DWORD d3d_recorded_overlay_pixel(int x, int y)
+{
+    const record_state& s = state();
+    if (x < 0 || y < 0 || x >= s.overlay_width || y >= s.overlay_height)
+        return 0;
+    return s.overlay[(size_t)y * (size_t)s.overlay_width + (size_t)x];
 }
 
 HRESULT d3d_read_render_target(IDirect3DDevice7* device, DWORD x, DWORD y, DWORD width,

@@ -74,8 +74,10 @@ int d3d_recorded_draw_count(void);
 const d3d_recorded_draw* d3d_recorded_last_draw(void);
 // Presents since the last reset.
 int d3d_recorded_present_count(void);
-// Pictures of modal dialogs shown over the window since the last reset.
+// Pictures of modal dialogs shown over the window since the last reset, and
+// a pixel of the last one (0 outside it, and before the first).
 int d3d_recorded_overlay_count(void);
+DWORD d3d_recorded_overlay_pixel(int x, int y);
 
 // Copies a rectangle of the device's render target as the back-end drew it,
 // top row first, as 0xAARRGGBB. E_NOTIMPL from the recording back-end;

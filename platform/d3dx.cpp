@@ -537,7 +537,8 @@ HRESULT D3DXCreateTexture(IDirect3DDevice7* device, DWORD* flags, DWORD* width, 
     *texture = nullptr;
     DWORD texture_width = (!width || *width == D3DX_DEFAULT) ? 256 : *width;
     DWORD texture_height = (!height || *height == D3DX_DEFAULT) ? 256 : *height;
-    if (texture_width == 0 || texture_height == 0)
+    if (texture_width == 0 || texture_height == 0 || texture_width > D3D_MAX_TEXTURE_SIZE ||
+        texture_height > D3D_MAX_TEXTURE_SIZE)
         return D3DXERR_INVALIDPARAMETER;
     D3DX_SURFACEFORMAT made_format = (format && d3dx_format_has_alpha(*format)) ? D3DX_SF_A8R8G8B8
                                                                                 : D3DX_SF_X8R8G8B8;

@@ -117,8 +117,10 @@ HRESULT D3DXGetDeviceCaps(DWORD device_index, DDCAPS* hardware_caps, DDCAPS* emu
                           D3DDEVICEDESC* d3d_hardware_caps, D3DDEVICEDESC* d3d_emulation_caps);
 
 // Makes a texture surface on the device. Width and height D3DX_DEFAULT mean
-// 256; the format becomes A8R8G8B8 when the requested one has alpha, else
-// X8R8G8B8, and is written back with the size and a mipmap count of 1.
+// 256; a size larger than the device's largest texture (D3D_MAX_TEXTURE_SIZE)
+// is refused with D3DXERR_INVALIDPARAMETER. The format becomes A8R8G8B8 when
+// the requested one has alpha, else X8R8G8B8, and is written back with the
+// size and a mipmap count of 1.
 HRESULT D3DXCreateTexture(IDirect3DDevice7* device, DWORD* flags, DWORD* width, DWORD* height,
                           D3DX_SURFACEFORMAT* format, void* palette, IDirectDrawSurface7** texture,
                           DWORD* mipmap_count);
@@ -132,7 +134,8 @@ HRESULT D3DXCreateTexture(IDirect3DDevice7* device, DWORD* flags, DWORD* width, 
 // else X8R8G8B8, or the DXT format of a block-compressed file); a mipmap
 // count of 0 or D3DX_DEFAULT makes the file's levels or, for a one-level
 // image, the full chain (one level with D3DX_TEXTURE_NOMIPMAP); every value
-// is written back. On failure *texture is NULL.
+// is written back. A file's picture, or a size asked for, larger than the
+// device's largest texture is refused. On failure *texture is NULL.
 HRESULT D3DXCreateTextureFromFile(IDirect3DDevice7* device, DWORD* flags, DWORD* width,
                                   DWORD* height, D3DX_SURFACEFORMAT* format, void* palette,
                                   IDirectDrawSurface7** texture, DWORD* mipmap_count,

@@ -99,7 +99,7 @@ HRESULT D3DXCreateTextureFromFile(IDirect3DDevice7* device, DWORD* flags, DWORD*
             image.levels[i] = {};
         }
         image.level_count = 1;
-        if (wanted_width > PLATFORM_IMAGE_MAX_SIZE || wanted_height > PLATFORM_IMAGE_MAX_SIZE ||
+        if (wanted_width > D3D_MAX_TEXTURE_SIZE || wanted_height > D3D_MAX_TEXTURE_SIZE ||
             !scale_image(&image, wanted_width, wanted_height, point_filter)) {
             platform_image_free(&image);
             return D3DXERR_INVALIDPARAMETER;
@@ -145,7 +145,6 @@ HRESULT D3DXCreateTextureFromFile(IDirect3DDevice7* device, DWORD* flags, DWORD*
     }
     platform_image_free(&image);
     top->mip_levels = (DWORD)levels;
-    ddraw->backend->surface_changed(top);
 
     d3dx_write_back({flags ? *flags & D3DX_TEXTURE_NOMIPMAP : 0u, wanted_width, wanted_height,
                      reported, (DWORD)levels},

@@ -313,7 +313,6 @@ void scroll_to(dialog_control* control, int item)
         control->top = item;
     if (item >= control->top + rows)
         control->top = item - rows + 1;
-    clamp_top(control);
 }
 
 void open_list(dialog_control* control, bool open)
@@ -516,8 +515,8 @@ void move_focus(dialog_record* dialog, int step)
                                       : ((dialog->focus + step * i) % count + count) % count;
         dialog_control* control = dialog->controls[(size_t)index];
         if (takes_focus(control) && (control->style & WS_TABSTOP)) {
-            if (dialog->focus >= 0)
-                dialog->controls[(size_t)dialog->focus]->dropped = false;
+            // An open list never loses the focus here: Tab in it chooses
+            // and closes it first.
             dialog->focus = index;
             dialog->dirty = true;
             return;

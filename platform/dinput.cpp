@@ -175,7 +175,6 @@ struct di_device final : IDirectInputDevice2 {
     HWND window = nullptr;
     DWORD cooperative_level = DISCL_NONEXCLUSIVE | DISCL_BACKGROUND;
     bool acquired = false;
-    DWORD buffer_size = 0;
     LONG range_min[JOYSTICK_AXES] = {0, 0, 0, 0, 0, 0};
     LONG range_max[JOYSTICK_AXES] = {65535, 65535, 65535, 65535, 65535, 65535};
     DWORD dead_zone[JOYSTICK_AXES] = {};
@@ -324,9 +323,7 @@ void di_device::read_joystick(DIJOYSTATE* joy) const
         axes[i] = scale_axis(i, raw[i]);
 }
 
-struct di_object final : IDirectInput {
-    DWORD version = 0;
-};
+struct di_object final : IDirectInput {};
 
 void describe(DIDEVICEINSTANCE* instance, int kind, int joystick)
 {
@@ -386,9 +383,7 @@ HRESULT DirectInputCreate(HINSTANCE, DWORD version, LPDIRECTINPUT* direct_input,
         s.sdl_joysticks = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!s.test_mode && !s.sdl_joysticks)
         PLATFORM_WARNING("No joysticks: %s", SDL_GetError());
-    di_object* object = new di_object();
-    object->version = version;
-    *direct_input = object;
+    *direct_input = new di_object();
     return g.done(DI_OK);
 }
 
@@ -522,9 +517,10 @@ HRESULT IDirectInputDevice::SetProperty(DIPROPERTY property, const DIPROPHEADER*
     if (property == DIPROP_BUFFERSIZE) {
         if (header->dwSize != sizeof(DIPROPDWORD) || header->dwHow != DIPH_DEVICE || header->dwObj)
             return DIERR_INVALIDPARAM;
+        // Devices are read by their immediate state only: the buffer's size
+        // is taken and has nothing to size.
         if (d->acquired)
             return DIERR_ACQUIRED;
-        d->buffer_size = reinterpret_cast<const DIPROPDWORD*>(header)->dwData;
         return g.done(DI_OK);
     }
     if (property != DIPROP_RANGE && property != DIPROP_DEADZONE)
@@ -702,4 +698,45 @@ void dinput_test_release_all(void)
 int dinput_test_mouse_captured(void)
 {
     return state().mouse_captured ? 1 : 0;
+}
+
+int dinput_test_attach_sdl_joystick(const char* name, int game_controller, int axes, int buttons)
+{
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        return -1;
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = game_controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = (Uint16)(game_controller ? SDL_CONTROLLER_AXIS_MAX : axes);
+    desc.nbuttons = (Uint16)(game_controller ? SDL_CONTROLLER_BUTTON_MAX : buttons);
+    desc.name = name;
+    return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+// The virtual joystick is opened for the change: SDL keeps what was set
+// while it stays attached.
+void dinput_test_set_sdl_axis(int index, int axis, int value)
+{
+    if (SDL_Joystick* joystick = SDL_JoystickOpen(index)) {
+        SDL_JoystickSetVirtualAxis(joystick, axis, (Sint16)value);
+        SDL_JoystickClose(joystick);
+    }
+}
+
+void dinput_test_set_sdl_button(int index, int button, int down)
+{
+    if (SDL_Joystick* joystick = SDL_JoystickOpen(index)) {
+        SDL_JoystickSetVirtualButton(joystick, button, (Uint8)(down ? 1 : 0));
+        SDL_JoystickClose(joystick);
+    }
+}
+
+void dinput_test_detach_sdl_joysticks(void)
+{
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK))
+        return;
+    for (int i = SDL_NumJoysticks() - 1; i >= 0; --i)
+        if (SDL_JoystickIsVirtual(i))
+            SDL_JoystickDetachVirtual(i);
 }

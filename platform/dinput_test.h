@@ -30,3 +30,19 @@ void dinput_test_release_all(void);
 // Whether the exclusive mouse holds the pointer (acquired); in the game this
 // is SDL's relative mouse mode.
 int dinput_test_mouse_captured(void);
+
+// Joysticks of the window system itself, for the devices outside the test
+// mode: SDL's virtual joysticks, which SDL reads as it reads plugged-in
+// ones. A game controller (SDL's standard buttons and axes) or a plain
+// joystick of `axes` axes and `buttons` buttons, offered under `name`.
+// Returns its SDL joystick index, or -1 when SDL cannot make it.
+int dinput_test_attach_sdl_joystick(const char* name, int game_controller, int axes, int buttons);
+// An axis (-32768 .. 32767) or button of the SDL joystick at `index`; a
+// game controller's in SDL's order (axes: left x, left y, right x, right y,
+// left trigger, right trigger; buttons: A, B, X, Y, back, guide, start,
+// left stick, right stick, left shoulder, right shoulder). The devices see
+// it at their next poll.
+void dinput_test_set_sdl_axis(int index, int axis, int value);
+void dinput_test_set_sdl_button(int index, int button, int down);
+// Takes every virtual joystick away again.
+void dinput_test_detach_sdl_joysticks(void);

@@ -118,14 +118,19 @@ enum { LR_LOADFROMFILE = 0x0010, LR_CREATEDIBSECTION = 0x2000 };
 
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
-// 24- or 32-bit BI_RGB bitmaps of at most 16384 x 16384 pixels, zeroed;
-// *bits receives the rows. NULL for anything else. Released with
+// Memory bitmaps are not textures: the program may make one larger than the
+// device's largest texture (the VKB writer takes 4096 a side), up to this.
+enum { GDI_MAX_BITMAP_SIZE = 16384 };
+// 24- or 32-bit BI_RGB bitmaps of at most GDI_MAX_BITMAP_SIZE pixels either
+// way, zeroed; *bits receives the rows. NULL for anything else. Released with
 // DeleteObject.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
 // Fills a BITMAP for a bitmap; returns the bytes written, 0 for anything else.
 int GetObject(HGDIOBJ object, int size, void* buffer);
 // IMAGE_BITMAP with LR_LOADFROMFILE: a BMP file (through the path resolver)
-// as a 32-bit bottom-up bitmap; the program has no bitmap resources, so
+// as a 32-bit bottom-up bitmap, refused as the texture loader refuses it
+// (platform/image_file.h), a picture larger than the device's largest
+// texture among them; the program has no bitmap resources, so
 // without LR_LOADFROMFILE the answer is NULL.
 HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);

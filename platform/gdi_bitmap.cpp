@@ -32,8 +32,8 @@ long find(HGDIOBJ object)
 
 HBITMAP make_bitmap(LONG width, LONG height, WORD bits_per_pixel)
 {
-    if (width <= 0 || height <= 0 || width > PLATFORM_IMAGE_MAX_SIZE ||
-        height > PLATFORM_IMAGE_MAX_SIZE || (bits_per_pixel != 24 && bits_per_pixel != 32))
+    if (width <= 0 || height <= 0 || width > GDI_MAX_BITMAP_SIZE || height > GDI_MAX_BITMAP_SIZE ||
+        (bits_per_pixel != 24 && bits_per_pixel != 32))
         return nullptr;
     LONG stride = (width * bits_per_pixel + 31) / 32 * 4;
     uint8_t* bits = (uint8_t*)calloc((size_t)stride * (size_t)height, 1);

@@ -12,6 +12,7 @@
 #define GL_API_FUNCTIONS(X)                                                              \
     X(PFNGLGETSTRINGPROC, GetString)                                                     \
     X(PFNGLGETINTEGERVPROC, GetIntegerv)                                                 \
+    X(PFNGLGETERRORPROC, GetError)                                                       \
     X(PFNGLENABLEPROC, Enable)                                                           \
     X(PFNGLDISABLEPROC, Disable)                                                         \
     X(PFNGLBLENDFUNCPROC, BlendFunc)                                                     \
@@ -34,7 +35,6 @@
     X(PFNGLGENTEXTURESPROC, GenTextures)                                                 \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                           \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                                 \
-    X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                             \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                   \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                             \
     X(PFNGLGENSAMPLERSPROC, GenSamplers)                                                 \
@@ -74,9 +74,6 @@
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                                   \
     X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                             \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                   \
-    X(PFNGLGETUNIFORMBLOCKINDEXPROC, GetUniformBlockIndex)                               \
-    X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                                 \
-    X(PFNGLUNIFORM1IPROC, Uniform1i)                                                     \
     X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                                   \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                       \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                         \

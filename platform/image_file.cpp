@@ -42,15 +42,29 @@ struct refusal {
     }
 };
 
-bool size_ok(uint32_t width, uint32_t height)
+// A picture's size as the readers take it: a pixel at least each way, and
+// no more than the device's largest texture, which nothing could draw. It is
+// checked before anything is allocated for the pixels, so a file of a few
+// bytes cannot ask for a gigabyte.
+HRESULT check_size(const char* format, int64_t width, int64_t height, refusal* why)
 {
-    return width > 0 && height > 0 && width <= PLATFORM_IMAGE_MAX_SIZE &&
-           height <= PLATFORM_IMAGE_MAX_SIZE;
+    if (width <= 0 || height <= 0)
+        return why->set("a %s of %lld x %lld pixels is not taken", format, (long long)width,
+                        (long long)height);
+    if (width > D3D_MAX_TEXTURE_SIZE || height > D3D_MAX_TEXTURE_SIZE)
+        return why->set("a %s of %lld x %lld pixels is not taken: the device's textures are at "
+                        "most %d x %d",
+                        format, (long long)width, (long long)height, D3D_MAX_TEXTURE_SIZE,
+                        D3D_MAX_TEXTURE_SIZE);
+    return D3D_OK;
 }
 
-// Every decoder writes every pixel of a level it adds.
+// Every decoder writes every pixel of a level it adds, and checked its size
+// (check_size) before.
 bool add_level(platform_image* image, DWORD width, DWORD height)
 {
+    PLATFORM_INVARIANT(width > 0 && height > 0 && width <= D3D_MAX_TEXTURE_SIZE &&
+                       height <= D3D_MAX_TEXTURE_SIZE);
     platform_image_level& level = image->levels[image->level_count];
     level.argb = (DWORD*)malloc((size_t)width * height * sizeof(DWORD));
     if (!level.argb)
@@ -93,56 +107,84 @@ bool tga_colour_bits(uint32_t bits)
     return bits == 15 || bits == 16 || bits == 24 || bits == 32;
 }
 
-HRESULT decode_tga(const bytes_view& file, platform_image* image, refusal* why)
+// What a TGA header says, as the pixels are decoded from it.
+struct tga_header {
+    uint32_t type, width, height, bits, descriptor;
+    uint32_t map_type, map_first, map_length, map_bits;
+    bool rle, grey, true_colour, mapped;
+    size_t map_offset;    // the colour map's first byte
+    size_t pixel_offset;  // the first pixel's (or packet's) byte
+};
+
+// Reads the header and checks it, and the colour map's bytes, against the
+// file.
+HRESULT read_tga_header(const bytes_view& file, tga_header* header, refusal* why)
 {
     if (!file.has(0, 18))
         return why->set("the TGA header is cut short (%zu bytes)", file.size);
-    uint32_t id_length = file.u8(0), map_type = file.u8(1), type = file.u8(2);
-    uint32_t map_first = file.u16(3), map_length = file.u16(5), map_bits = file.u8(7);
-    uint32_t width = file.u16(12), height = file.u16(14), bits = file.u8(16);
-    uint32_t descriptor = file.u8(17), attribute_bits = descriptor & 0x0F;
-    bool rle = type == 9 || type == 10 || type == 11;
-    bool grey_image = type == 3 || type == 11;
-    bool true_colour = type == 2 || type == 10;
-    bool mapped = type == 1 || type == 9;
-    if (!grey_image && !true_colour && !mapped)
-        return why->set("TGA image type %u is not taken (1, 2, 3, 9, 10 and 11 are)", type);
-    if ((grey_image && bits != 8) || (true_colour && !tga_colour_bits(bits)) ||
-        (mapped && bits != 8))
-        return why->set("a TGA of image type %u with %u bits per pixel is not taken", type, bits);
-    if (map_type > 1 || (mapped && map_type != 1))
-        return why->set("TGA colour map type %u with image type %u is not taken", map_type, type);
-    if (mapped && !tga_colour_bits(map_bits))
+    tga_header& h = *header;
+    uint32_t id_length = file.u8(0);
+    h.map_type = file.u8(1), h.type = file.u8(2);
+    h.map_first = file.u16(3), h.map_length = file.u16(5), h.map_bits = file.u8(7);
+    h.width = file.u16(12), h.height = file.u16(14), h.bits = file.u8(16);
+    h.descriptor = file.u8(17);
+    h.rle = h.type == 9 || h.type == 10 || h.type == 11;
+    h.grey = h.type == 3 || h.type == 11;
+    h.true_colour = h.type == 2 || h.type == 10;
+    h.mapped = h.type == 1 || h.type == 9;
+    if (!h.grey && !h.true_colour && !h.mapped)
+        return why->set("TGA image type %u is not taken (1, 2, 3, 9, 10 and 11 are)", h.type);
+    if ((h.grey && h.bits != 8) || (h.true_colour && !tga_colour_bits(h.bits)) ||
+        (h.mapped && h.bits != 8))
+        return why->set("a TGA of image type %u with %u bits per pixel is not taken", h.type,
+                        h.bits);
+    if (h.map_type > 1 || (h.mapped && h.map_type != 1))
+        return why->set("TGA colour map type %u with image type %u is not taken", h.map_type,
+                        h.type);
+    if (h.mapped && !tga_colour_bits(h.map_bits))
         return why->set("a TGA colour map of %u-bit entries is not taken (15, 16, 24 and 32 are)",
-                        map_bits);
-    if (!size_ok(width, height))
-        return why->set("a TGA of %u x %u pixels is not taken", width, height);
-    size_t map_offset = 18 + id_length;
-    size_t map_bytes = map_type ? (size_t)map_length * ((map_bits + 7) / 8) : 0;
-    if (!file.has(map_offset, map_bytes))
+                        h.map_bits);
+    HRESULT size = check_size("TGA", h.width, h.height, why);
+    if (FAILED(size))
+        return size;
+    h.map_offset = 18 + id_length;
+    size_t map_bytes = h.map_type ? (size_t)h.map_length * ((h.map_bits + 7) / 8) : 0;
+    if (!file.has(h.map_offset, map_bytes))
         return why->set("the TGA colour map is cut short");
-    size_t offset = map_offset + map_bytes;
-    // The alpha bits of the descriptor tell whether the top bit of 16-bit
-    // colours, or the fourth byte of 32-bit ones, is alpha.
-    uint32_t colour_bits = mapped ? map_bits : bits;
-    bool alpha = (colour_bits == 32 && attribute_bits > 0) ||
-                 (colour_bits == 16 && attribute_bits == 1);
+    h.pixel_offset = h.map_offset + map_bytes;
+    return D3D_OK;
+}
+
+size_t tga_pixel_bytes(const tga_header& header)
+{
+    return (header.bits + 7) / 8;
+}
+
+// The fewest bytes that can hold the pixels: each pixel stored, or, run-
+// length encoded, a packet of a count and one pixel for every 128 pixels.
+size_t tga_least_pixel_bytes(const tga_header& header)
+{
+    size_t total = (size_t)header.width * header.height;
+    if (header.rle)
+        return (total + 127) / 128 * (1 + tga_pixel_bytes(header));
+    return total * tga_pixel_bytes(header);
+}
+
+// The colours of a TGA's pixels as they are stored: converted from the
+// pixel format, or looked up in the colour map.
+struct tga_colours {
     d3d_pixel_layout layout;
-    d3d_pixel_layout_make(grey_image ? d3d_masks_format(8, 0xFF, 0xFF, 0xFF, 0)
-                                     : tga_format(colour_bits, alpha),
-                          &layout);
+    bool alpha;  // the pixels carry alpha
+    bool mapped;
     // The colours of the map's entries that 8-bit pixel values reach: entry
     // `i` is the colour of pixel value map_first + i.
+    uint32_t map_first, reachable;
     DWORD map_argb[256];
-    uint32_t reachable = 0;
-    if (mapped) {
-        reachable = map_first < 256 ? std::min<uint32_t>(map_length, 256 - map_first) : 0;
-        d3d_pixels_to_argb(layout, file.data + map_offset, map_argb, reachable);
-    }
-    size_t pixel_bytes = (bits + 7) / 8;
+
     // Colours of `count` pixels as stored; false when a pixel value lies
     // outside the colour map.
-    auto convert = [&](const uint8_t* from, DWORD* out, size_t count) {
+    bool convert(const uint8_t* from, DWORD* out, size_t count) const
+    {
         if (!mapped) {
             d3d_pixels_to_argb(layout, from, out, (DWORD)count);
             return true;
@@ -153,20 +195,43 @@ HRESULT decode_tga(const bytes_view& file, platform_image* image, refusal* why)
             out[i] = map_argb[from[i] - map_first];
         }
         return true;
-    };
+    }
+};
 
-    if (!add_level(image, width, height))
-        return D3DXERR_NOMEMORY;
-    platform_image_level& level = image->levels[0];
-    bool top_down = (descriptor & 0x20) != 0, right_to_left = (descriptor & 0x10) != 0;
-    // Pixels come row by row in file order; a run of them may go on into the
-    // next row.
-    size_t total = (size_t)width * height;
-    size_t done = 0;
-    while (done < total) {
-        size_t run = total - done;  // an uncompressed image is one raw run
+void make_tga_colours(const bytes_view& file, const tga_header& h, tga_colours* colours)
+{
+    // The alpha bits of the descriptor tell whether the top bit of 16-bit
+    // colours, or the fourth byte of 32-bit ones, is alpha.
+    uint32_t colour_bits = h.mapped ? h.map_bits : h.bits, attribute_bits = h.descriptor & 0x0F;
+    colours->alpha = (colour_bits == 32 && attribute_bits > 0) ||
+                     (colour_bits == 16 && attribute_bits == 1);
+    d3d_pixel_layout_make(h.grey ? d3d_masks_format(8, 0xFF, 0xFF, 0xFF, 0)
+                                 : tga_format(colour_bits, colours->alpha),
+                          &colours->layout);
+    colours->mapped = h.mapped;
+    colours->map_first = h.map_first;
+    colours->reachable = 0;
+    if (h.mapped) {
+        colours->reachable = h.map_first < 256 ? std::min<uint32_t>(h.map_length, 256 - h.map_first)
+                                               : 0;
+        d3d_pixels_to_argb(colours->layout, file.data + h.map_offset, colours->map_argb,
+                           colours->reachable);
+    }
+}
+
+// Pixels come row by row in file order, the bottom row first unless the
+// descriptor says otherwise; a run of them may go on into the next row. An
+// uncompressed image is one raw run.
+HRESULT decode_tga_pixels(const bytes_view& file, const tga_header& h, const tga_colours& colours,
+                          platform_image_level& level, refusal* why)
+{
+    bool top_down = (h.descriptor & 0x20) != 0;
+    size_t pixel_bytes = tga_pixel_bytes(h), offset = h.pixel_offset;
+    size_t total = (size_t)h.width * h.height;
+    for (size_t done = 0; done < total;) {
+        size_t run = total - done;
         bool repeat = false;
-        if (rle) {
+        if (h.rle) {
             if (!file.has(offset, 1))
                 return why->set("the TGA's run-length packets end before its last pixel");
             uint32_t packet = file.u8(offset++);
@@ -179,25 +244,46 @@ HRESULT decode_tga(const bytes_view& file, platform_image* image, refusal* why)
         if (!file.has(offset, bytes))
             return why->set("the TGA's pixels are cut short");
         DWORD repeated = 0;
-        if (repeat && !convert(file.data + offset, &repeated, 1))
+        if (repeat && !colours.convert(file.data + offset, &repeated, 1))
             return why->set("a TGA pixel value lies outside the colour map");
         for (size_t placed = 0; placed < run;) {
-            size_t x = done % width, y = done / width;
-            size_t count = std::min(run - placed, (size_t)width - x);
-            DWORD* out = pixel_at(level, (DWORD)x, top_down ? (DWORD)y : height - 1 - (DWORD)y);
+            size_t x = done % h.width, y = done / h.width;
+            size_t count = std::min(run - placed, (size_t)h.width - x);
+            DWORD* out = pixel_at(level, (DWORD)x, top_down ? (DWORD)y : h.height - 1 - (DWORD)y);
             if (repeat)
                 std::fill_n(out, count, repeated);
-            else if (!convert(file.data + offset + placed * pixel_bytes, out, count))
+            else if (!colours.convert(file.data + offset + placed * pixel_bytes, out, count))
                 return why->set("a TGA pixel value lies outside the colour map");
             placed += count;
             done += count;
         }
         offset += bytes;
     }
-    if (right_to_left)
-        for (DWORD y = 0; y < height; ++y)
-            std::reverse(pixel_at(level, 0, y), pixel_at(level, 0, y) + width);
-    image->has_alpha = alpha;
+    return D3D_OK;
+}
+
+HRESULT decode_tga(const bytes_view& file, platform_image* image, refusal* why)
+{
+    tga_header header = {};
+    HRESULT result = read_tga_header(file, &header, why);
+    if (FAILED(result))
+        return result;
+    // Pixels the bytes cannot hold are refused before they are allocated.
+    if (!file.has(header.pixel_offset, tga_least_pixel_bytes(header)))
+        return why->set(header.rle ? "the TGA's run-length packets end before its last pixel"
+                                   : "the TGA's pixels are cut short");
+    tga_colours colours;
+    make_tga_colours(file, header, &colours);
+    if (!add_level(image, header.width, header.height))
+        return D3DXERR_NOMEMORY;
+    platform_image_level& level = image->levels[0];
+    result = decode_tga_pixels(file, header, colours, level, why);
+    if (FAILED(result))
+        return result;
+    if (header.descriptor & 0x10)  // right to left
+        for (DWORD y = 0; y < level.height; ++y)
+            std::reverse(pixel_at(level, 0, y), pixel_at(level, 0, y) + level.width);
+    image->has_alpha = colours.alpha;
     return D3D_OK;
 }
 
@@ -231,7 +317,8 @@ struct bmp_palette {
 // row, 1 the bitmap, 2 moves right and up by the next two bytes, more is
 // that many pixels stored as they are, padded to a whole 16-bit word. What
 // the runs skip keeps the colour of index 0, and what lies past a row's end
-// is dropped.
+// is dropped. Since an end or a move of a few bytes covers any number of
+// pixels, the bytes bound nothing: the size the decoder takes does.
 HRESULT decode_bmp_runs(const bytes_view& file, size_t offset, uint32_t bits,
                         const bmp_palette& palette, platform_image_level& level, refusal* why)
 {
@@ -289,109 +376,157 @@ HRESULT decode_bmp_runs(const bytes_view& file, size_t offset, uint32_t bits,
     }
 }
 
-HRESULT decode_bmp(const bytes_view& file, platform_image* image, refusal* why)
+// What a BMP header says: either form of it (the oldest of 12 bytes, or one
+// of 40 bytes and more) and the bit-field masks.
+struct bmp_header {
+    uint32_t bits_offset, header_size, bits, compression, colours_used, planes;
+    int64_t width, height;  // the height made positive
+    bool top_down;
+    size_t palette_entry;  // the bytes of a palette entry
+    DWORD red, green, blue, alpha;
+};
+
+HRESULT read_bmp_header(const bytes_view& file, bmp_header* header, refusal* why)
 {
     if (!file.has(0, 26) || file.data[0] != 'B' || file.data[1] != 'M')
         return why->set("it is no BMP (no \"BM\" and header)");
-    uint32_t bits_offset = file.u32(10), header_size = file.u32(14);
-    int64_t width, height;
-    uint32_t bits, compression = BMP_RGB, colours_used = 0, planes;
-    size_t palette_entry = 4;
-    DWORD red = 0, green = 0, blue = 0, alpha = 0;
-    if (header_size == 12) {
-        width = file.u16(18);
-        height = (int16_t)file.u16(20);
-        planes = file.u16(22);
-        bits = file.u16(24);
-        palette_entry = 3;
-    } else if (header_size >= 40 && file.has(14, header_size)) {
-        width = (int32_t)file.u32(18);
-        height = (int32_t)file.u32(22);
-        planes = file.u16(26);
-        bits = file.u16(28);
-        compression = file.u32(30);
-        colours_used = file.u32(46);
-        if (compression == BMP_BITFIELDS) {  // masks: in the header, or right after it
-            size_t masks = header_size >= 52 ? 54 : 14 + header_size;
+    bmp_header& h = *header;
+    h = {};
+    h.bits_offset = file.u32(10), h.header_size = file.u32(14);
+    h.compression = BMP_RGB;
+    h.palette_entry = 4;
+    if (h.header_size == 12) {
+        h.width = file.u16(18);
+        h.height = (int16_t)file.u16(20);
+        h.planes = file.u16(22);
+        h.bits = file.u16(24);
+        h.palette_entry = 3;
+    } else if (h.header_size >= 40 && file.has(14, h.header_size)) {
+        h.width = (int32_t)file.u32(18);
+        h.height = (int32_t)file.u32(22);
+        h.planes = file.u16(26);
+        h.bits = file.u16(28);
+        h.compression = file.u32(30);
+        h.colours_used = file.u32(46);
+        if (h.compression == BMP_BITFIELDS) {  // masks: in the header, or right after it
+            size_t masks = h.header_size >= 52 ? 54 : 14 + h.header_size;
             if (!file.has(masks, 12))
                 return why->set("the BMP's bit-field masks are cut short");
-            red = file.u32(masks);
-            green = file.u32(masks + 4);
-            blue = file.u32(masks + 8);
-            if (header_size >= 56)
-                alpha = file.u32(66);
+            h.red = file.u32(masks);
+            h.green = file.u32(masks + 4);
+            h.blue = file.u32(masks + 8);
+            if (h.header_size >= 56)
+                h.alpha = file.u32(66);
         }
-    } else if (header_size >= 40) {
-        return why->set("the BMP header of %u bytes is cut short", header_size);
+    } else if (h.header_size >= 40) {
+        return why->set("the BMP header of %u bytes is cut short", h.header_size);
     } else {
         return why->set("a BMP header of %u bytes is not taken (12, or 40 and more, are)",
-                        header_size);
+                        h.header_size);
     }
-    bool top_down = height < 0;
-    if (top_down)
-        height = -height;
-    if (planes != 1)
-        return why->set("a BMP of %u planes is not taken", planes);
-    if (!size_ok((uint32_t)(width < 0 ? 0 : width), (uint32_t)height))
-        return why->set("a BMP of %lld x %lld pixels is not taken", (long long)width,
-                        (long long)height);
-    bool palette = bits == 1 || bits == 4 || bits == 8;
-    bool runs = (compression == BMP_RLE8 && bits == 8) || (compression == BMP_RLE4 && bits == 4);
-    DDPIXELFORMAT format = {};
-    if (palette && (compression == BMP_RGB || runs)) {
-        if (colours_used == 0 || colours_used > (1u << bits))
-            colours_used = 1u << bits;
+    h.top_down = h.height < 0;
+    if (h.top_down)
+        h.height = -h.height;
+    if (h.planes != 1)
+        return why->set("a BMP of %u planes is not taken", h.planes);
+    return check_size("BMP", h.width, h.height, why);
+}
+
+// How a BMP's pixels are stored: palette indices, plain or run-length
+// encoded, or colours of a pixel format.
+struct bmp_layout {
+    bool palette, runs;
+    DDPIXELFORMAT format;  // of colours
+};
+
+// The layout of the header's bits and compression; a palette's colour count
+// becomes the one its indices reach when the header gives none, or more.
+HRESULT read_bmp_layout(bmp_header* header, bmp_layout* layout, refusal* why)
+{
+    bmp_header& h = *header;
+    uint32_t bits = h.bits, compression = h.compression;
+    layout->palette = bits == 1 || bits == 4 || bits == 8;
+    layout->runs = (compression == BMP_RLE8 && bits == 8) || (compression == BMP_RLE4 && bits == 4);
+    layout->format = {};
+    if (layout->palette && (compression == BMP_RGB || layout->runs)) {
+        if (h.colours_used == 0 || h.colours_used > (1u << bits))
+            h.colours_used = 1u << bits;
     } else if (compression == BMP_RGB && (bits == 16 || bits == 24 || bits == 32)) {
-        format = bits == 16 ? d3d_masks_format(16, 0x7C00, 0x03E0, 0x001F, 0)
-                            : d3d_masks_format(bits, 0xFF0000, 0xFF00, 0xFF, 0);
-    } else if (compression == BMP_BITFIELDS && (bits == 16 || bits == 32) && red && green && blue &&
-               masks_contiguous({red, green, blue, alpha})) {
-        format = d3d_masks_format(bits, red, green, blue, alpha);
+        layout->format = bits == 16 ? d3d_masks_format(16, 0x7C00, 0x03E0, 0x001F, 0)
+                                    : d3d_masks_format(bits, 0xFF0000, 0xFF00, 0xFF, 0);
+    } else if (compression == BMP_BITFIELDS && (bits == 16 || bits == 32) && h.red && h.green &&
+               h.blue && masks_contiguous({h.red, h.green, h.blue, h.alpha})) {
+        layout->format = d3d_masks_format(bits, h.red, h.green, h.blue, h.alpha);
     } else if (compression == BMP_BITFIELDS) {
-        return why->set("BMP bit-field masks %08X %08X %08X %08X over %u bits are not taken", red,
-                        green, blue, alpha, bits);
+        return why->set("BMP bit-field masks %08X %08X %08X %08X over %u bits are not taken", h.red,
+                        h.green, h.blue, h.alpha, bits);
     } else {
         static const char* const names[] = {"none", "RLE8", "RLE4", "bit fields", "JPEG", "PNG"};
         return why->set("a BMP of %u bits per pixel with compression %u (%s) is not taken", bits,
                         compression, compression < 6 ? names[compression] : "unknown");
     }
-    if (runs && top_down)
+    if (layout->runs && h.top_down)
         return why->set("a top-down BMP cannot be run-length encoded");
-    size_t palette_offset = 14 + header_size;
-    if (palette && !file.has(palette_offset, colours_used * palette_entry))
-        return why->set("the BMP's palette of %u colours is cut short", colours_used);
-    size_t stride = ((size_t)width * bits + 31) / 32 * 4;
-    if (!runs && !file.has(bits_offset, stride * (size_t)height))
-        return why->set("the BMP's pixels are cut short");
-    if (runs && !file.has(bits_offset, 0))
-        return why->set("the BMP's pixels begin past its end");
+    return D3D_OK;
+}
 
-    if (!add_level(image, (DWORD)width, (DWORD)height))
-        return D3DXERR_NOMEMORY;
-    platform_image_level& level = image->levels[0];
-    bmp_palette colours = {file.data + palette_offset, palette_entry, colours_used};
-    if (runs)
-        return decode_bmp_runs(file, bits_offset, bits, colours, level, why);
-    d3d_pixel_layout layout;
-    if (!palette)
-        d3d_pixel_layout_make(format, &layout);
-    for (DWORD row = 0; row < (DWORD)height; ++row) {
-        const uint8_t* line = file.data + bits_offset + stride * row;
-        DWORD y = top_down ? row : (DWORD)height - 1 - row;
-        if (!palette) {
-            d3d_pixels_to_argb(layout, line, pixel_at(level, 0, y), (DWORD)width);
+size_t bmp_stride(const bmp_header& header)
+{
+    return ((size_t)header.width * header.bits + 31) / 32 * 4;
+}
+
+// Rows as they are stored, each padded to a whole 32-bit word, the bottom
+// row first unless the height is negative.
+HRESULT decode_bmp_rows(const bytes_view& file, const bmp_header& h, const bmp_layout& layout,
+                        const bmp_palette& palette, platform_image_level& level, refusal* why)
+{
+    d3d_pixel_layout pixels;
+    if (!layout.palette)
+        d3d_pixel_layout_make(layout.format, &pixels);
+    for (DWORD row = 0; row < level.height; ++row) {
+        const uint8_t* line = file.data + h.bits_offset + bmp_stride(h) * row;
+        DWORD y = h.top_down ? row : level.height - 1 - row;
+        if (!layout.palette) {
+            d3d_pixels_to_argb(pixels, line, pixel_at(level, 0, y), level.width);
             continue;
         }
-        for (DWORD x = 0; x < (DWORD)width; ++x) {
-            uint32_t index = packed_index(line, x, bits);
-            if (index >= colours_used)
+        for (DWORD x = 0; x < level.width; ++x) {
+            uint32_t index = packed_index(line, x, h.bits);
+            if (index >= palette.count)
                 return why->set("a BMP pixel value %u lies outside its %u colours", index,
-                                colours_used);
-            *pixel_at(level, x, y) = colours.colour(index);
+                                palette.count);
+            *pixel_at(level, x, y) = palette.colour(index);
         }
     }
-    image->has_alpha = alpha != 0;
     return D3D_OK;
+}
+
+HRESULT decode_bmp(const bytes_view& file, platform_image* image, refusal* why)
+{
+    bmp_header header = {};
+    bmp_layout layout = {};
+    HRESULT result = read_bmp_header(file, &header, why);
+    if (SUCCEEDED(result))
+        result = read_bmp_layout(&header, &layout, why);
+    if (FAILED(result))
+        return result;
+    size_t palette_offset = 14 + header.header_size;
+    if (layout.palette && !file.has(palette_offset, header.colours_used * header.palette_entry))
+        return why->set("the BMP's palette of %u colours is cut short", header.colours_used);
+    if (!layout.runs && !file.has(header.bits_offset, bmp_stride(header) * (size_t)header.height))
+        return why->set("the BMP's pixels are cut short");
+    if (layout.runs && !file.has(header.bits_offset, 0))
+        return why->set("the BMP's pixels begin past its end");
+
+    if (!add_level(image, (DWORD)header.width, (DWORD)header.height))
+        return D3DXERR_NOMEMORY;
+    platform_image_level& level = image->levels[0];
+    bmp_palette colours = {file.data + palette_offset, header.palette_entry, header.colours_used};
+    result = layout.runs
+                 ? decode_bmp_runs(file, header.bits_offset, header.bits, colours, level, why)
+                 : decode_bmp_rows(file, header, layout, colours, level, why);
+    image->has_alpha = header.alpha != 0;
+    return result;
 }
 
 // ---- DDS
@@ -488,8 +623,9 @@ HRESULT decode_dds(const bytes_view& file, platform_image* image, refusal* why)
     uint32_t flags = file.u32(8), height = file.u32(12), width = file.u32(16);
     uint32_t mipmaps = file.u32(28), format_flags = file.u32(80), code = file.u32(84);
     uint32_t caps2 = file.u32(112);
-    if (!size_ok(width, height))
-        return why->set("a DDS of %u x %u pixels is not taken", width, height);
+    HRESULT size = check_size("DDS", width, height, why);
+    if (FAILED(size))
+        return size;
     if (caps2 & (DDS_CUBEMAP | DDS_VOLUME))
         return why->set("a DDS %s is not taken", caps2 & DDS_CUBEMAP ? "cube map" : "volume");
     // The stored count is unsigned and may be anything: it is bounded by the

@@ -4,7 +4,9 @@
 // and RLE4, 16, 24 and 32 bits, bit-field masks) and DDS (uncompressed RGB or
 // DXT1, DXT3 and DXT5 blocks, with the mipmap levels the file holds). Every
 // length and offset is checked against the bytes of the file before it is
-// read.
+// read, and a picture larger than the device's largest texture
+// (D3D_MAX_TEXTURE_SIZE either way) is refused before its pixels are
+// allocated.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +14,7 @@
 
 #include "platform/d3dx.h"
 
-enum { PLATFORM_IMAGE_MAX_SIZE = 16384, PLATFORM_IMAGE_MAX_LEVELS = 15 };
+enum { PLATFORM_IMAGE_MAX_LEVELS = 15 };
 
 // One level: width x height pixels as 0xAARRGGBB, the top row first.
 struct platform_image_level {

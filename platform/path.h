@@ -46,9 +46,6 @@ int platform_rename(const char* src_path, const char* dest_path);
 // Writes the stream's buffer and then the file down to the disk; 0 (errno
 // set) when either fails, as on a full disk.
 int platform_sync_file(FILE* file);
-// Writes the directory that holds `path` down to the disk, so that a file
-// renamed into it is there after a crash; 0 (errno set) on failure.
-int platform_sync_directory_of(const char* path);
 // Modification time in seconds since the epoch; returns 0 and sets *ok to 0
 // when the file's status cannot be read.
 long long platform_file_mtime(const char* path, int* ok);

@@ -36,9 +36,9 @@ HRESULT d3dmath_matrix_invert(D3DMATRIX* q, const D3DMATRIX* a)
     r[2][0] = inverse_det * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     r[2][1] = -inverse_det * (m[0][0] * m[2][1] - m[0][1] * m[2][0]);
     r[2][2] = inverse_det * (m[0][0] * m[1][1] - m[0][1] * m[1][0]);
+    r[3][3] = 1.0f;
     for (int j = 0; j < 3; ++j)
         r[3][j] = -(m[3][0] * r[0][j] + m[3][1] * r[1][j] + m[3][2] * r[2][j]);
-    r[3][3] = 1.0f;
     *q = result;
     return S_OK;
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "d3dutil.h"
 #include "d3dxframe.h"
 #include "debug.h"
 #include "file_io.h"
@@ -14,10 +16,10 @@
 #include "text_io.h"
 
 texture_container* d3dtexr_texture_container_list = nullptr;
-int32_t d3dtexr_texture_container_list_size = 0;
+int32_t d3dtexr_texture_container_list_size;
 transparent_texture* d3dtextr_transparent_texture_list = nullptr;
-int32_t d3dtextr_transparent_texture_list_size = 0;
-int32_t d3dtextr_texture_id_counter = 0;
+int32_t d3dtextr_transparent_texture_list_size;
+int32_t d3dtextr_texture_id_counter;
 texture_container* d3dtextr_current_texture = nullptr;
 
 namespace {
@@ -72,23 +74,22 @@ void set_black_colour_key(texture_container* container, bool with_notices)
         LOG_ERROR("%s\n", "Failed to set colorkey.");
 }
 
-// Locks the whole surface, asking again while the device is still drawing.
+// Locks the whole surface, asking again while the device is still drawing;
+// the lock fills in the description.
 HRESULT lock_surface(IDirectDrawSurface7* surface, DDSURFACEDESC2* desc)
 {
     HRESULT result;
     int tries = 0;
-    do {
-        memset(desc, 0, sizeof *desc);
-        desc->dwSize = 124;
-        result = surface->Lock(nullptr, desc, 0, nullptr);
-    } while (result == DDERR_WASSTILLDRAWING && ++tries < 1000);
+    do
+        result = surface->Lock(nullptr, desc, {}, nullptr);
+    while (result == DDERR_WASSTILLDRAWING && ++tries < 1000);
     return result;
 }
 
+// Surfaces have at most 32 bits a pixel.
 DWORD pixel_bytes(const DDSURFACEDESC2& desc)
 {
-    DWORD bytes = desc.ddpfPixelFormat.dwRGBBitCount / 8;
-    return bytes > 4 ? 4 : bytes;
+    return desc.ddpfPixelFormat.dwRGBBitCount / 8;
 }
 
 // Keeps the new texture of a successful load: the container's old surface
@@ -108,11 +109,11 @@ const char* name_of(const texture_container* container)
 // reference goes: the container is released unless a holder still counts it.
 int drop_from_cache(texture_container* container)
 {
-    int ok = remove_from_texture_container_list(&d3dtexr_texture_container_list,
-                                                &d3dtexr_texture_container_list_size, container);
+    remove_from_texture_container_list(&d3dtexr_texture_container_list,
+                                       &d3dtexr_texture_container_list_size, container);
     ++container->texture_container_ref_cnt;  // back for free_texture_container to drop
     release(container->texture_container_surface);
-    return free_texture_container(container) && ok;
+    return free_texture_container(container);
 }
 
 // Names whose load failed and was reported. A frame that asks for a missing
@@ -154,8 +155,8 @@ texture_container* d3dtextr_load_texture(char* texture_name, const char* directo
         return nullptr;
     int32_t errors_before = debug_log.error_count;
     texture_container* container = load_into_cache(texture_name, key, directory, user_value);
-    // Only a failure that was reported is not tried again (none is without
-    // a device, or under the caller's quiet idiom).
+    // Only a failure that was reported is not tried again (none is under the
+    // caller's quiet idiom).
     if (!container && debug_log.error_count > errors_before)
         failing_names.push_back(key);
     return container;
@@ -175,8 +176,7 @@ texture_container* load_into_cache(const char* texture_name, const char* key, co
     }
     if (!d3dtextr_dx7_load_texture_image(texture_name, directory, container)) {
         LOG_ERROR("Failed d3dtextr_load_texture_image for '%s'.\n", texture_name);
-        release(container->texture_container_surface);
-        free_texture_container(container);
+        free_texture_container(container);  // a failed load gave it no surface
         return nullptr;
     }
     container->texture_container_user_value = (intptr_t)user_value;
@@ -221,7 +221,7 @@ int d3dtextr_dx7_load_texture_image(const char* texture_name, const char* direct
     STR_CAT(path, sizeof path, texture_name);
 
     // Shared by every attempt: each may write back into them.
-    DWORD flags = 0, width = D3DX_DEFAULT, height = D3DX_DEFAULT, mipmaps = 0;
+    DWORD mipmaps = 0, flags = 0, width = D3DX_DEFAULT, height = D3DX_DEFAULT;
     D3DX_SURFACEFORMAT format = D3DX_SF_UNKNOWN;
     IDirectDrawSurface7* texture = nullptr;
     IDirect3DDevice7* device = d3dx_globals.device;
@@ -232,8 +232,8 @@ int d3dtextr_dx7_load_texture_image(const char* texture_name, const char* direct
         HRESULT result = D3DXCreateTextureFromFile(device, &flags, &width, &height, &format,
                                                    nullptr, &texture, &mipmaps, path,
                                                    D3DX_FT_POINT);
-        if (FAILED(result) || !texture) {
-            release(texture);
+        // A reader that fails makes no texture.
+        if (FAILED(result)) {
             LOG_ERROR("Failed to D3DXCreateTextureFromFile %s.\n", path);
             return 0;
         }
@@ -253,10 +253,8 @@ int d3dtextr_dx7_load_texture_image(const char* texture_name, const char* direct
                              : D3DXCreateTextureFromFile(device, &flags, &width, &height, &format,
                                                          nullptr, &texture, &mipmaps, file_name,
                                                          D3DX_FT_POINT);
-        if (FAILED(result) || !texture) {
-            release(texture);
+        if (FAILED(result))
             continue;
-        }
         LOG_NOTICE("Loaded Texture %s.\n", file_name);
         if (has_alpha_format(format)) {
             LOG_NOTICE("Texture %s has alpha.\n", file_name);
@@ -277,8 +275,8 @@ int d3dtextr_load_transparent_texture_list(const char* filename)
         return 0;
     }
     LOG_NOTICE("Reading TTW '%s'\n", filename);
-    int16_t line_cnt = 0;
-    int found = 0;
+    int16_t line_cnt;  // both set by the opening
+    int found;
     FILE* file = file_open_search_verify_version_text(
         filename, &line_cnt, nullptr, FILE_TYPE_TRANSTEX, FILE_VERSION_TRANSTEX, &found);
     if (!file) {
@@ -292,7 +290,7 @@ int d3dtextr_load_transparent_texture_list(const char* filename)
     char line[TEXT_LINE_SIZE];
     while (get_text_line(file, &line_cnt, line, sizeof line)) {
         to_lower_case(line);
-        if (strcmp(line, "end_of_entries") == 0) {
+        if (std::string_view(line) == "end_of_entries") {
             complete = 1;
             break;
         }
@@ -420,7 +418,7 @@ DWORD d3dtextr_get_surface_pixel(IDirectDrawSurface7* surface, COLORREF colour)
     }
 
     if (SUCCEEDED(lock_surface(surface, &desc))) {
-        DWORD value = 0;
+        DWORD value = {};
         memcpy(&value, desc.lpSurface, bytes);
         DWORD bits = desc.ddpfPixelFormat.dwRGBBitCount;
         result = bits < 32 ? value & ((1u << bits) - 1u) : value;
@@ -443,15 +441,14 @@ IDirectDrawSurface7* d3dtextr_create_surface_from_memory(int32_t height, int32_t
         return nullptr;
     }
     // DirectDraw keeps the zeroed memory, so releasing the surface frees it.
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = 124;
-    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_OFFSCREENPLAIN;
+    DDSURFACEDESC2 desc;
+    d3dutil_init_surface_desc(&desc,
+                              DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT,
+                              DDSCAPS_SYSTEMMEMORY | DDSCAPS_OFFSCREENPLAIN);
     desc.dwHeight = (DWORD)height;
     desc.dwWidth = (DWORD)width;
     desc.lPitch = width * bytes_per_pixel;
     DDPIXELFORMAT& format = desc.ddpfPixelFormat;
-    format.dwSize = 32;
     format.dwFlags = bytes_per_pixel == 4 ? DDPF_RGB | DDPF_ALPHAPIXELS : (DWORD)DDPF_RGB;
     format.dwRGBBitCount = (DWORD)bytes_per_pixel * 8;
     format.dwRBitMask = 0xFF0000;
@@ -462,7 +459,7 @@ IDirectDrawSurface7* d3dtextr_create_surface_from_memory(int32_t height, int32_t
     HRESULT result = d3dx_globals.ddraw
                          ? d3dx_globals.ddraw->CreateSurface(&desc, &surface, nullptr)
                          : DDERR_NOTINITIALIZED;
-    if (FAILED(result) || !surface) {
+    if (FAILED(result)) {
         LOG_ERROR("%s\n", "Failed to CreateSurface.");
         d3dxframe_display_error(result);
         return nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "d3dmath.h"
 #include "debug.h"
@@ -255,7 +256,7 @@ static_assert(sizeof error_names / sizeof error_names[0] == 223, "one name per k
 
 char unrecognized_text[64];
 
-void set_identity(float m[4][4])
+void set_identity(float (&m)[4][4])
 {
     memset(m, 0, sizeof(float) * 16);
     for (int i = 0; i < 4; ++i)
@@ -279,7 +280,7 @@ IDirectDraw7* own_direct_draw(IDirectDraw7* ddraw)
 const char* d3dutil_get_error_string(HRESULT hresult)
 {
     DWORD code = (DWORD)hresult;
-    size_t low = 0, high = sizeof error_names / sizeof error_names[0];
+    size_t low = 0, high = std::size(error_names);
     while (low < high) {
         size_t middle = (low + high) / 2;
         if (error_names[middle].code < code)
@@ -287,7 +288,7 @@ const char* d3dutil_get_error_string(HRESULT hresult)
         else
             high = middle;
     }
-    if (low < sizeof error_names / sizeof error_names[0] && error_names[low].code == code)
+    if (low < std::size(error_names) && error_names[low].code == code)
         return error_names[low].name;
     snprintf(unrecognized_text, sizeof unrecognized_text, "Unrecognized D3D error code = %x", code);
     return unrecognized_text;
@@ -340,14 +341,16 @@ HRESULT d3dutil_set_view_matrix(D3DMATRIX* out, const D3DVECTOR* from, const D3D
 
     // Up made perpendicular to the view; y and then z stand in when the
     // given up is parallel to it.
-    const D3DVECTOR candidates[3] = {*up, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    const D3DVECTOR candidates[] = {*up, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
     D3DVECTOR true_up = {};
     bool found = false;
-    for (int i = 0; i < 3 && !found; ++i) {
-        float along = d3dutil_vector_dot(&candidates[i], &view);
-        true_up = {candidates[i].x - along * view.x, candidates[i].y - along * view.y,
-                   candidates[i].z - along * view.z};
+    for (const D3DVECTOR& candidate : candidates) {
+        float along = d3dutil_vector_dot(&candidate, &view);
+        true_up = {candidate.x - along * view.x, candidate.y - along * view.y,
+                   candidate.z - along * view.z};
         found = d3dutil_vector_magnitude(&true_up) >= 1e-6f;
+        if (found)
+            break;
     }
     if (!found) {
         LOG_ERROR("%s\n", "Magnitude of vUp vector < 1e-6f.");
@@ -358,7 +361,7 @@ HRESULT d3dutil_set_view_matrix(D3DMATRIX* out, const D3DVECTOR* from, const D3D
     d3dutil_vector_cross(&right, &true_up, &view);
 
     D3DMATRIX look = {};
-    const D3DVECTOR* columns[3] = {&right, &true_up, &view};
+    const D3DVECTOR* columns[] = {&right, &true_up, &view};
     for (int c = 0; c < 3; ++c) {
         look.m[0][c] = columns[c]->x;
         look.m[1][c] = columns[c]->y;
@@ -504,7 +507,7 @@ IDirectDraw7* d3dutil_get_direct_draw_from_device(IDirect3DDevice7* device)
     if (!device)
         return nullptr;
     IDirectDrawSurface7* target = nullptr;
-    if (FAILED(device->GetRenderTarget(&target)) || !target) {
+    if (FAILED(device->GetRenderTarget(&target))) {
         LOG_ERROR("%s\n", "Failed to GetRenderTarget for pd3dDevice.");
         return nullptr;
     }
@@ -522,9 +525,7 @@ DWORD d3dutil_get_device_memory_type(IDirect3DDevice7* device)
         LOG_ERROR("%s\n", "NULL pointer passed into function.");
         return 0;
     }
-    D3DDEVICEDESC hardware, emulation;
-    d3dutil_init_device_desc(&hardware);
-    d3dutil_init_device_desc(&emulation);
+    D3DDEVICEDESC hardware, emulation;  // filled in by the device
     if (FAILED(device->GetCaps(&hardware, &emulation))) {
         LOG_ERROR("%s\n", "Unable to get d3d device caps.");
         return 0;
@@ -543,8 +544,7 @@ DWORD d3dutil_get_display_depth(IDirectDraw7* ddraw)
     IDirectDraw7* own = own_direct_draw(ddraw);
     if (!own)
         return 0;
-    DDSURFACEDESC2 desc;
-    d3dutil_init_surface_desc(&desc, 0, 0);
+    DDSURFACEDESC2 desc;  // filled in by DirectDraw
     DWORD depth = SUCCEEDED(own->GetDisplayMode(&desc)) ? desc.ddpfPixelFormat.dwRGBBitCount : 0;
     own->Release();
     return depth;

@@ -1,5 +1,6 @@
 #include "d3dxenum.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -8,12 +9,12 @@
 #include "heap.h"
 
 d3dxenum_device_entry device_list[D3DXENUM_MAX_DEVICES];
-uint32_t device_list_count = 0;
-D3DX_VIDMODEDESC current_video_mode = {};
-int32_t current_mode_index = 0;
-int32_t selected_device = 0;
-int32_t selected_mode = 0;
-int32_t selected_windowed = 0;
+uint32_t device_list_count;
+D3DX_VIDMODEDESC current_video_mode;
+int32_t current_mode_index;
+int32_t selected_device;
+int32_t selected_mode;
+int32_t selected_windowed;
 
 namespace {
 
@@ -24,10 +25,11 @@ constexpr DWORD DEFAULT_FLAGS = 1;  // D3DX's mode flags for the enumeration
 // The chosen mode, or NULL when no device or mode is chosen.
 const D3DX_VIDMODEDESC* chosen_mode(void)
 {
-    if (selected_device < 0 || (uint32_t)selected_device >= device_list_count)
+    // A negative choice is none: as unsigned it lies past every list.
+    if ((uint32_t)selected_device >= device_list_count)
         return nullptr;
     const d3dxenum_device_entry& entry = device_list[selected_device];
-    if (selected_mode < 0 || (uint32_t)selected_mode >= entry.num_vid_modes)
+    if ((uint32_t)selected_mode >= entry.num_vid_modes)
         return nullptr;
     return &entry.vid_modes[selected_mode];
 }
@@ -52,7 +54,8 @@ bool can_render_windowed(uint32_t device)
     hardware.dwSize = emulation.dwSize = sizeof(DDCAPS);
     if (FAILED(D3DXGetDeviceCaps(device, &hardware, &emulation, nullptr, nullptr)))
         return false;
-    return ((hardware.dwCaps2 | emulation.dwCaps2) & DDCAPS2_CANRENDERWINDOWED) != 0;
+    return ((hardware.dwCaps2 | emulation.dwCaps2) & DDCAPS2_CANRENDERWINDOWED) ==
+           DDCAPS2_CANRENDERWINDOWED;
 }
 
 // Whether an enumerated mode is the one the game is in. In full screen the
@@ -70,9 +73,10 @@ bool is_mode_in_use(const D3DX_VIDMODEDESC& mode)
            mode.bpp == current_video_mode.bpp;
 }
 
+// A parameter that a message does not use is given as {}.
 LRESULT add_item(HWND dialog, int list, const char* text, LPARAM data)
 {
-    LRESULT index = SendDlgItemMessage(dialog, list, CB_ADDSTRING, 0, (LPARAM)text);
+    LRESULT index = SendDlgItemMessage(dialog, list, CB_ADDSTRING, {}, (LPARAM)text);
     SendDlgItemMessage(dialog, list, CB_SETITEMDATA, (WPARAM)index, data);
     return index;
 }
@@ -106,7 +110,7 @@ INT_PTR d3dxenum_user_dlg_select_driver(HWND window, int32_t windowed)
     if (!dialog_template)
         return -1;
     INT_PTR result = DialogBoxIndirectParam(GetModuleHandle(nullptr), dialog_template, window,
-                                            d3dxenum_driver_dlg_proc, 0);
+                                            d3dxenum_driver_dlg_proc, {});
     FREE(dialog_template);
     return result;
 }
@@ -119,7 +123,7 @@ DLGTEMPLATE* d3dxenum_build_driver_select_template(void)
         LOG_ERROR("%s", "Failed to allocate memory for driver select template.\n");
         return nullptr;
     }
-    memset(dialog_template, 0, D3DXENUM_TEMPLATE_SIZE);
+    // Written from the start; the padding that aligns each item is never read.
     DLGTEMPLATE header = {DIALOG_STYLE, 0, 8, 0, 0, 299, 84};
     memcpy(dialog_template, &header, sizeof header);
     WORD* cursor = (WORD*)((uint8_t*)dialog_template + sizeof header);
@@ -171,22 +175,20 @@ int d3dxenum_add_dialog_control(WORD** cursor, DWORD style, short x, short y, sh
 
 int d3dxenum_copy_ansi_to_wide(WORD** cursor, const char* text)
 {
-    int count = MultiByteToWideChar(CP_ACP, 0, text, -1, *cursor, (int)strlen(text) + 1);
+    int length = (int)strlen(text) + 1;  // with the terminator
+    int count = MultiByteToWideChar(CP_ACP, {}, text, length, *cursor, length);
     *cursor += count;
     return count;
 }
 
 int d3dxenum_enum_devices(void)
 {
-    uint32_t count = D3DXGetDeviceCount();
-    if (count == 0) {
-        device_list_count = 0;
+    // Devices past the list's room are not offered.
+    device_list_count = std::min(D3DXGetDeviceCount(), (uint32_t)D3DXENUM_MAX_DEVICES);
+    if (device_list_count == 0) {
         LOG_ERROR("%s", "no devices available.\n");
         return 0;
     }
-    // Devices past the list's room are not offered.
-    device_list_count = count < (uint32_t)D3DXENUM_MAX_DEVICES ? count
-                                                               : (uint32_t)D3DXENUM_MAX_DEVICES;
     for (uint32_t device = 0; device < device_list_count; ++device) {
         D3DXGetDeviceDescription(device, &device_list[device].device_desc);
         d3dxenum_enum_video_modes(device);
@@ -197,7 +199,7 @@ int d3dxenum_enum_devices(void)
 int d3dxenum_enum_video_modes(uint32_t device)
 {
     d3dxenum_device_entry& entry = device_list[device];
-    D3DX_VIDMODEDESC previous = {0, 0, 0, 0};
+    D3DX_VIDMODEDESC previous = {};
     int32_t last = -1;
     DWORD count = D3DXGetMaxNumVideoModes(D3DX_DEFAULT, DEFAULT_FLAGS);
     if (FAILED(D3DXGetCurrentVideoMode(device, &current_video_mode)))
@@ -236,8 +238,8 @@ int d3dxenum_enum_video_modes(uint32_t device)
 int d3dxenum_fill_dialog_lists(HWND dialog)
 {
     CheckDlgButton(dialog, D3DXENUM_ID_WINDOWED, selected_windowed ? BST_CHECKED : BST_UNCHECKED);
-    SendDlgItemMessage(dialog, D3DXENUM_ID_DEVICES, CB_RESETCONTENT, 0, 0);
-    SendDlgItemMessage(dialog, D3DXENUM_ID_MODES, CB_RESETCONTENT, 0, 0);
+    SendDlgItemMessage(dialog, D3DXENUM_ID_DEVICES, CB_RESETCONTENT, {}, {});
+    SendDlgItemMessage(dialog, D3DXENUM_ID_MODES, CB_RESETCONTENT, {}, {});
     d3dxenum_enum_devices();
     for (uint32_t device = 0; device < device_list_count; ++device) {
         if (selected_windowed && !can_render_windowed(device))
@@ -245,9 +247,9 @@ int d3dxenum_fill_dialog_lists(HWND dialog)
         LRESULT index = add_item(dialog, D3DXENUM_ID_DEVICES,
                                  device_list[device].device_desc.driverDesc, (LPARAM)device);
         if ((int32_t)device == selected_device)
-            SendDlgItemMessage(dialog, D3DXENUM_ID_DEVICES, CB_SETCURSEL, (WPARAM)index, 0);
+            SendDlgItemMessage(dialog, D3DXENUM_ID_DEVICES, CB_SETCURSEL, (WPARAM)index, {});
     }
-    if (selected_device >= 0 && (uint32_t)selected_device < device_list_count) {
+    if ((uint32_t)selected_device < device_list_count) {
         d3dxenum_device_entry& entry = device_list[selected_device];
         for (uint32_t mode = 0; mode < entry.num_vid_modes; ++mode) {
             const D3DX_VIDMODEDESC& vid_mode = entry.vid_modes[mode];
@@ -256,7 +258,7 @@ int d3dxenum_fill_dialog_lists(HWND dialog)
             LRESULT index = add_item(dialog, D3DXENUM_ID_MODES, entry.vid_mode_names[mode],
                                      (LPARAM)mode);
             if ((int32_t)mode == selected_mode)
-                SendDlgItemMessage(dialog, D3DXENUM_ID_MODES, CB_SETCURSEL, (WPARAM)index, 0);
+                SendDlgItemMessage(dialog, D3DXENUM_ID_MODES, CB_SETCURSEL, (WPARAM)index, {});
         }
     }
     return 1;
@@ -309,10 +311,10 @@ INT_PTR d3dxenum_driver_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARA
     }
     if (HIWORD(wparam) == CBN_SELCHANGE) {
         HWND list = (HWND)lparam;
-        LRESULT index = SendMessage(list, CB_GETCURSEL, 0, 0);
+        LRESULT index = SendMessage(list, CB_GETCURSEL, {}, {});
         if (index == CB_ERR)
             return TRUE;
-        LRESULT data = SendMessage(list, CB_GETITEMDATA, (WPARAM)index, 0);
+        LRESULT data = SendMessage(list, CB_GETITEMDATA, (WPARAM)index, {});
         if (id == D3DXENUM_ID_DEVICES)
             selected_device = (int32_t)data;
         else if (id == D3DXENUM_ID_MODES)

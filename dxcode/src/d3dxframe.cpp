@@ -26,7 +26,7 @@ d3dxframe_texture_funct restore_textures = nullptr;
 // screen, and the pointer maps through the same rectangle. The windowed
 // size is never taken from the window, so the configuration keeps the mode
 // for the next start.
-int32_t buffer_width = 0, buffer_height = 0;
+int32_t buffer_width, buffer_height;
 
 // The projection last given to the device, set again after every
 // re-creation of the device.
@@ -65,9 +65,9 @@ enum { D3DXFRAME_MIN_WIDTH = 320, D3DXFRAME_MIN_HEIGHT = 200 };
 // size would otherwise leave the game without a window at all.
 enum { D3DXFRAME_MAX_SIZE = 8192 };
 
-bool size_too_large(int32_t width, int32_t height)
+bool too_large(int32_t side)
 {
-    return width > D3DXFRAME_MAX_SIZE || height > D3DXFRAME_MAX_SIZE;
+    return side > D3DXFRAME_MAX_SIZE;
 }
 
 HRESULT create_context(void)
@@ -83,7 +83,7 @@ HRESULT create_context(void)
                   (int)D3DXFRAME_MIN_HEIGHT);
         return D3DXERR_INVALIDPARAMETER;
     }
-    if (size_too_large(wanted_width, wanted_height)) {
+    if (too_large(wanted_width) || too_large(wanted_height)) {
         LOG_ERROR("Buffers of %ld x %ld are too large to make (at most %d x %d).\n",
                   (long)wanted_width, (long)wanted_height, (int)D3DXFRAME_MAX_SIZE,
                   (int)D3DXFRAME_MAX_SIZE);
@@ -107,12 +107,12 @@ HRESULT create_context(void)
 // gives it now.
 RECT window_rect_for_client(LONG left, LONG top, int32_t width, int32_t height)
 {
+    // Without a window both stay empty: no frame.
     RECT outer = {}, client = {};
-    LONG frame_width = 0, frame_height = 0;
-    if (GetWindowRect(d3dx_globals.hwnd, &outer) && GetClientRect(d3dx_globals.hwnd, &client)) {
-        frame_width = (outer.right - outer.left) - (client.right - client.left);
-        frame_height = (outer.bottom - outer.top) - (client.bottom - client.top);
-    }
+    GetWindowRect(d3dx_globals.hwnd, &outer);
+    GetClientRect(d3dx_globals.hwnd, &client);
+    LONG frame_width = (outer.right - outer.left) - (client.right - client.left);
+    LONG frame_height = (outer.bottom - outer.top) - (client.bottom - client.top);
     return {left, top, left + width + frame_width, top + height + frame_height};
 }
 
@@ -159,11 +159,12 @@ void keep_scene_state(void)
 void give_back_scene_state(void)
 {
     d3dx_globals_record& g = d3dx_globals;
-    if (!scene_state.kept || !g.device)
+    // Kept from the old device, given to the new one that replaced it.
+    if (!scene_state.kept)
         return;
     scene_state.kept = false;
     for (DWORD type = 1; type < D3D_RENDER_STATE_COUNT; ++type) {
-        DWORD now = 0;
+        DWORD now;
         D3DRENDERSTATETYPE state = (D3DRENDERSTATETYPE)type;
         if (scene_state.render_state_kept[type] && (FAILED(g.device->GetRenderState(state, &now)) ||
                                                     now != scene_state.render_states[type]))
@@ -228,7 +229,7 @@ int with_font_context(F use)
     if (!d3dx_globals.device || FAILED(d3dx_globals.device->GetRenderTarget(&target)) || !target)
         return 0;
     HDC dc = nullptr;
-    if (FAILED(target->GetDC(&dc)) || !dc) {
+    if (FAILED(target->GetDC(&dc))) {
         target->Release();
         return 0;
     }
@@ -283,8 +284,6 @@ int d3dxframe_set_defaults(void)
     g.d3d = nullptr;
     g.ddraw = nullptr;
     g.context = nullptr;
-    memset(&g.viewport, 0, sizeof g.viewport);
-    memset(g.light_in_use, 0, sizeof g.light_in_use);
     g.light_scale = 1.0f;
     g.gamma = 2.2f;
     g.font_height = 24;  // the font itself stays until it is made again
@@ -297,7 +296,6 @@ int d3dxframe_set_defaults(void)
     g.fullscreen_bitdepth = 16;
     g.windowed_height = 480;
     g.windowed_width = 640;
-    g.bAllocateLights = 0;
     g.bActive = 1;  // windowed, which is never left inactive
     return 1;
 }
@@ -402,9 +400,9 @@ HRESULT d3dxframe_init_render_states(void)
     DWORD filter = g.bBilinearFiltering == 1 ? D3DTFG_LINEAR : D3DTFG_POINT;
     d3dxframe_set_texture_stage_state(0, D3DTSS_MAGFILTER, filter);
     d3dxframe_set_texture_stage_state(0, D3DTSS_MINFILTER, filter);
-    d3dxframe_set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    // Stage 0 keeps a new device's colour operation and first argument: the
+    // texture modulated by the diffuse colour.
     d3dxframe_set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    d3dxframe_set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
 
     memset(&g.material, 0, sizeof g.material);
     g.material.diffuse = g.material.ambient = g.material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -466,7 +464,6 @@ int d3dxframe_deactivate(void)
     if (g.m_bIsFullscreen) {
         if (g.ddraw)
             g.ddraw->FlipToGDISurface();
-        RedrawWindow(g.hwnd, nullptr, nullptr, RDW_FRAME);
     }
     ShowCursor(TRUE);
     return 1;
@@ -537,11 +534,10 @@ int d3dxframe_toggle_fullscreen(void)
         // A window that started full screen has no remembered rectangle yet:
         // it gets the windowed size at its place.
         RECT& rect = g.window_rect;
-        if (rect.right <= rect.left || rect.bottom <= rect.top)
+        if (rect.right <= rect.left)
             rect = window_rect_for_client(rect.left, rect.top, g.windowed_width, g.windowed_height);
         SetWindowPos(g.hwnd, HWND_NOTOPMOST, rect.left, rect.top, rect.right - rect.left,
                      rect.bottom - rect.top, SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOACTIVATE);
-        InvalidateRect(nullptr, nullptr, TRUE);
     }
     if (FAILED(d3dxframe_initialize(g.hwnd))) {
         fail_and_quit("Failed to initialize D3DX.\n");
@@ -569,8 +565,8 @@ void d3dxframe_get_window_size(int32_t* width, int32_t* height)
 {
     d3dx_globals_record& g = d3dx_globals;
     bool fits = !g.m_bIsFullscreen && g.windowed_width >= D3DXFRAME_MIN_WIDTH &&
-                g.windowed_height >= D3DXFRAME_MIN_HEIGHT &&
-                !size_too_large(g.windowed_width, g.windowed_height);
+                g.windowed_height >= D3DXFRAME_MIN_HEIGHT && !too_large(g.windowed_width) &&
+                !too_large(g.windowed_height);
     *width = fits ? g.windowed_width : 640;
     *height = fits ? g.windowed_height : 480;
 }
@@ -587,7 +583,7 @@ int d3dxframe_display_error(HRESULT hresult)
 
 int32_t d3dxframe_get_render_width(void)
 {
-    if (d3dx_globals.bInitialized && buffer_width > 0)
+    if (d3dx_globals.bInitialized)
         return buffer_width;
     if (d3dx_globals.m_bIsFullscreen)
         return d3dx_globals.fullscreen_width;
@@ -599,7 +595,7 @@ int32_t d3dxframe_get_render_width(void)
 
 int32_t d3dxframe_get_render_height(void)
 {
-    if (d3dx_globals.bInitialized && buffer_height > 0)
+    if (d3dx_globals.bInitialized)
         return buffer_height;
     if (d3dx_globals.m_bIsFullscreen)
         return d3dx_globals.fullscreen_height;
@@ -656,7 +652,7 @@ int d3dxframe_draw_text(int32_t x, int32_t y, const char* text, const DWORD* col
     return with_font_context([&](HDC dc) {
         SetTextColor(dc, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
         SetBkMode(dc, TRANSPARENT);
-        ExtTextOut(dc, x, y, 0, nullptr, text, (UINT)strlen(text), nullptr);
+        TextOut(dc, x, y, text, (int)strlen(text));
     });
 }
 
@@ -881,7 +877,7 @@ int d3dxframe_matrix_look_at(win_matrix44* out, const win_vect3* eye, const win_
     d3dutil_vector_normalize(&x);
     D3DVECTOR y;
     d3dutil_vector_cross(&y, &x, &z);
-    const D3DVECTOR* columns[3] = {&x, &y, &z};
+    const D3DVECTOR* columns[] = {&x, &y, &z};
     memset(out, 0, sizeof *out);
     for (int c = 0; c < 3; ++c) {
         out->m[0][c] = columns[c]->x;
@@ -968,8 +964,8 @@ int d3dxframe_draw_screen_quad(texture_container* container, DWORD colour_top_le
     }
     ok &= d3dxframe_draw_primitive(D3DPT_TRIANGLEFAN, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1,
                                    vertices, 4, 0);
-    ok &= d3dxframe_set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, alpha_was ? 1 : 0);
-    ok &= d3dxframe_set_render_state(D3DRENDERSTATE_COLORKEYENABLE, colour_key_was ? 1 : 0);
+    ok &= d3dxframe_set_render_state(D3DRENDERSTATE_ALPHABLENDENABLE, alpha_was);
+    ok &= d3dxframe_set_render_state(D3DRENDERSTATE_COLORKEYENABLE, colour_key_was);
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "dxinput.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "debug.h"
@@ -150,11 +151,11 @@ const dxinput_key* find_code(int32_t code)
 }
 
 // The action of each joystick button 0 .. 9: 8 is start, 9 is toggle.
-const int32_t joystick_button_actions[10] = {
+const int32_t joystick_button_actions[] = {
     ACTION_A_BUTTON, ACTION_B_BUTTON,  ACTION_C_BUTTON,  ACTION_X_BUTTON,     ACTION_Y_BUTTON,
     ACTION_Z_BUTTON, ACTION_L1_BUTTON, ACTION_R1_BUTTON, ACTION_START_BUTTON, ACTION_M_BUTTON};
 // The mouse's buttons 0 .. 2.
-const int32_t mouse_button_actions[3] = {ACTION_A_BUTTON, ACTION_B_BUTTON, ACTION_C_BUTTON};
+const int32_t mouse_button_actions[] = {ACTION_A_BUTTON, ACTION_B_BUTTON, ACTION_C_BUTTON};
 
 bool held(BYTE state)
 {
@@ -169,10 +170,12 @@ int32_t direction_mask(LONG x, LONG y)
            (y > 0 ? ACTION_DOWN : 0);
 }
 
-int32_t button_mask(const BYTE* buttons, const int32_t* actions, int count)
+// The buttons past the actions given are not read.
+template <size_t N>
+int32_t button_mask(const BYTE* buttons, const int32_t (&actions)[N])
 {
     int32_t mask = 0;
-    for (int i = 0; i < count; ++i)
+    for (size_t i = 0; i < N; ++i)
         if (held(buttons[i]))
             mask |= actions[i];
     return mask;
@@ -197,9 +200,10 @@ int32_t read_keyboard(LPDIRECTINPUTDEVICE2 device)
         return 0;
     int32_t& mask = dxinput_globals.keyboard_action_mask;
     for (int i = 0; i < DXINPUT_BINDING_COUNT; ++i) {
-        // Binding i is bit i. An unbound action (-1) is never held.
+        // Binding i is bit i. An action bound to no key of the table (-1 for
+        // a key name that was not known) is never held.
         int32_t code = dxinput_key_bindings[i];
-        if (code >= 0 && code < 256 && held(keys[code]))
+        if (find_code(code) && held(keys[code]))
             mask |= 1 << i;
         else
             mask &= ~(1 << i);
@@ -212,8 +216,7 @@ int32_t read_mouse(LPDIRECTINPUTDEVICE2 device)
     DIMOUSESTATE mouse;
     if (!read_state(device, sizeof mouse, &mouse))
         return 0;
-    return direction_mask(mouse.lX, mouse.lY) |
-           button_mask(mouse.rgbButtons, mouse_button_actions, 3);
+    return direction_mask(mouse.lX, mouse.lY) | button_mask(mouse.rgbButtons, mouse_button_actions);
 }
 
 int32_t read_joystick(LPDIRECTINPUTDEVICE2 device)
@@ -222,8 +225,7 @@ int32_t read_joystick(LPDIRECTINPUTDEVICE2 device)
     DIJOYSTATE joy;
     if (!read_state(device, sizeof joy, &joy))
         return 0;
-    return direction_mask(joy.lX, joy.lY) |
-           button_mask(joy.rgbButtons, joystick_button_actions, 10);
+    return direction_mask(joy.lX, joy.lY) | button_mask(joy.rgbButtons, joystick_button_actions);
 }
 
 // The keyboard and the mouse: make the device, set it up, list it. Every
@@ -356,7 +358,7 @@ const char* dxinput_get_token_string(int32_t code)
 int dxinput_write_config(FILE* session_file)
 {
     REFUSE_NULL(session_file, "dxinput_write_config", "session_file", 0);
-    int ok = fprintf(session_file, "\n//  [dxinput]\n") >= 0;
+    int ok = fputs("\n//  [dxinput]\n", session_file) != EOF;
     for (int i = 0; i < DXINPUT_BINDING_COUNT; ++i) {
         // An unbound action (its key name was not known) keeps its default
         // key in the file, so the file always reads back.
@@ -512,7 +514,6 @@ void dxinput_release_devices(void)
     for (int i = 0; i < g.device_count; ++i) {
         g.device_list[i]->Release();
         g.device_list[i] = nullptr;
-        g.device_type[i] = 0;
     }
     g.device_count = 0;
 }

@@ -38,78 +38,77 @@ int txtrload_ppm_get_char(ppm_source* source)
 }
 
 // The next decimal number, modulo 65536; the character after it is consumed.
-int txtrload_ppm_get_int(ppm_source* source, uint16_t* value)
+// At the end of the source it is 0, and the pixel read that follows fails.
+uint16_t txtrload_ppm_get_int(ppm_source* source)
 {
     int c;
     do
         c = txtrload_ppm_get_char(source);
     while (c != EOF && (c < '0' || c > '9'));
-    if (c == EOF)
-        return 0;
     uint16_t number = 0;
     for (; c >= '0' && c <= '9'; c = txtrload_ppm_get_char(source))
         number = (uint16_t)(number * 10 + (c - '0'));
-    *value = number;
-    return 1;
+    return number;
 }
 
-// "P6", width, height and maximum value; afterwards the source stands at the
-// first pixel byte.
-int txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* height)
+// "P6", width, height and maximum value (not used); afterwards the source
+// stands at the first pixel byte.
+bool txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* height)
 {
-    uint16_t maximum = 0;
-    if (raw_char(source) != 'P' || raw_char(source) != '6' ||
-        !txtrload_ppm_get_int(source, width) || !txtrload_ppm_get_int(source, height) ||
-        !txtrload_ppm_get_int(source, &maximum))
-        return 0;
+    if (raw_char(source) != 'P' || raw_char(source) != '6')
+        return false;
+    *width = txtrload_ppm_get_int(source);
+    *height = txtrload_ppm_get_int(source);
+    txtrload_ppm_get_int(source);
     int c;
     do
         c = raw_char(source);
     while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-    if (c == EOF)
-        return 1;  // no pixels: the pixel read fails
+    // Back to the first pixel byte (at the end there is none, and the pixel
+    // read fails).
+    if (c != EOF) {
+        if (source->file)
+            ungetc(c, source->file);
+        else
+            --source->data;
+    }
+    return true;
+}
+
+// The bytes from the source's position to its end.
+size_t bytes_left(const ppm_source* source)
+{
     if (source->file)
-        ungetc(c, source->file);
-    else
-        --source->data;
-    return 1;
+        return (size_t)file_bytes_left(source->file);
+    return (size_t)(source->end - source->data);
 }
 
 HRESULT load_ppm(ppm_source* source, HBITMAP* bitmap)
 {
-    uint16_t width = 0, height = 0;
+    uint16_t width, height;
     if (!txtrload_ppm_read_header(source, &width, &height))
         return E_FAIL;
+    // Pixels the input cannot hold fail before a bitmap is made for them: a
+    // header of a few bytes may claim 65535 x 65535.
+    if ((size_t)width * height * 3 > bytes_left(source))
+        return E_FAIL;
+    // Bottom-up rows of 32 bits, zeroed when made.
     BITMAPINFO info = {};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;  // bottom-up
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = (DWORD)width * height * 4;
-    info.bmiHeader.biXPelsPerMeter = 4000;
-    info.bmiHeader.biYPelsPerMeter = 4000;
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER),  width, height, 1, 32, BI_RGB,
+                      (DWORD)width * height * 4, 4000,  4000,   0, 0};
     HDC dc = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
-    HBITMAP made = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP made = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, {});
     DeleteDC(dc);
-    if (!made || !bits) {
-        if (made)
-            DeleteObject(made);
+    if (!made)  // a bitmap made has its bits
         return E_FAIL;
-    }
     uint8_t* pixel = (uint8_t*)bits;
+    // The input holds every pixel (above).
     for (size_t i = 0; i < (size_t)width * height; ++i, pixel += 4) {
         int red = raw_char(source), green = raw_char(source), blue = raw_char(source);
-        if (blue == EOF) {
-            DeleteObject(made);
-            return E_FAIL;
-        }
         pixel[0] = (uint8_t)blue;
         pixel[1] = (uint8_t)green;
         pixel[2] = (uint8_t)red;
-        pixel[3] = 0;
     }
     *bitmap = made;
     return 0;
@@ -169,12 +168,9 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
         LOG_ERROR("Could not GetObject for bitmap %s.\n", bitmap_name);
         return 0;
     }
-    // Each file pixel takes the first three bytes of its source pixel.
-    LONG colour_bytes = colour.bmPlanes * colour.bmBitsPixel / 8;
-    if (colour_bytes < 3) {
-        LOG_ERROR("Bad bitmap depth = %ld for '%s'\n", (long)colour.bmBitsPixel, bitmap_name);
-        return 0;
-    }
+    // Each file pixel takes the first three bytes of its source pixel (GDI's
+    // bitmaps have 24 or 32 bits a pixel).
+    LONG colour_bytes = colour.bmBitsPixel / 8;
     if (!power_of_two_size(colour.bmWidth)) {
         LOG_ERROR("Bad bitmap width = %ld (not power of 2) for '%s'\n", (long)colour.bmWidth,
                   bitmap_name);
@@ -185,15 +181,12 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
                   bitmap_name);
         return 0;
     }
-    LONG alpha_bytes = 0;
-    if (alpha_bitmap) {
-        if (!GetObject(*alpha_bitmap, sizeof alpha, &alpha) || alpha.bmWidth != colour.bmWidth ||
-            alpha.bmHeight != colour.bmHeight ||
-            (alpha_bytes = alpha.bmPlanes * alpha.bmBitsPixel / 8) < 1) {
-            LOG_ERROR("Bad alpha bitmap width = %ld for '%s'\n", (long)alpha.bmWidth, bitmap_name);
-            return 0;
-        }
+    if (alpha_bitmap && (!GetObject(*alpha_bitmap, sizeof alpha, &alpha) ||
+                         alpha.bmWidth != colour.bmWidth || alpha.bmHeight != colour.bmHeight)) {
+        LOG_ERROR("Bad alpha bitmap width = %ld for '%s'\n", (long)alpha.bmWidth, bitmap_name);
+        return 0;
     }
+    LONG alpha_bytes = alpha.bmBitsPixel / 8;  // 0 without an alpha bitmap
     int32_t width = colour.bmWidth, height = colour.bmHeight;
     int32_t pitch = (alpha_bitmap ? 4 : 3) * width;
     uint8_t* pixels = (uint8_t*)MALLOC((size_t)height * (size_t)pitch);
@@ -209,8 +202,10 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
                                                      (size_t)r * alpha.bmWidthBytes
                                                : nullptr;
         for (int32_t c = 0; c < width; ++c) {
-            memcpy(out, in + (size_t)c * colour_bytes, 3);
-            out += 3;
+            const uint8_t* pixel = in + (size_t)c * colour_bytes;
+            *out++ = pixel[0];
+            *out++ = pixel[1];
+            *out++ = pixel[2];
             if (in_alpha)
                 *out++ = in_alpha[(size_t)c * alpha_bytes];
         }
@@ -232,7 +227,7 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
         return 0;
     }
     char name[VKB_NAME_SIZE] = {};  // zero-padded, so files are reproducible
-    memcpy(name, base, strnlen(base, sizeof name - 1));
+    snprintf(name, sizeof name, "%s", base);
     int32_t has_alpha = alpha_bitmap ? 1 : 0;
     ok = file_write(file, name, sizeof name) && file_write(file, &width, 4) &&
          file_write(file, &height, 4) && file_write(file, &pitch, 4) &&

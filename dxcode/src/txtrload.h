@@ -26,8 +26,8 @@
 enum { VKB_NAME_SIZE = 256, VKB_HEADER_SIZE = 272, VKB_MAX_SIZE = 4096 };
 
 // 0 and the bitmap; E_INVALIDARG for a NULL argument; DDERR_NOTFOUND when
-// the file does not open; E_FAIL for a bad header, missing pixels or a
-// bitmap that cannot be made.
+// the file does not open; E_FAIL for a bad header, missing pixels (found
+// before the bitmap is made) or a bitmap that cannot be made.
 HRESULT txtrload_load_ppm_file(const char* file_name, HBITMAP* bitmap);
 // The same over `size` bytes of a PPM image in memory.
 HRESULT txtrload_load_ppm_from_memory(const uint8_t* data, size_t size, HBITMAP* bitmap);

@@ -6,40 +6,67 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string_view>
 
 #include "platform/path.h"
 #include "platform/report.h"
 #include "str_util.h"
 
-debug_log_record debug_log = {nullptr, -1, 0, 0, 0, 0, 0};
+debug_log_record debug_log = {nullptr, -1, 0, 0, 0, 0, 0, 0, 0};
 
 namespace {
 
-void write_entry(const char* tag, const char* source_path, long line, const char* format,
-                 va_list args)
+// The held log's text (open_memstream) and the name of the log's file, for
+// the line that says it could not be written.
+char* held_text = nullptr;
+size_t held_size = 0;
+char log_name[256] = "";
+
+// 1 when the entry reached the file.
+bool write_entry(FILE* file, const char* tag, const char* source_path, long line,
+                 const char* format, va_list args)
 {
-    FILE* file = debug_log.debug_file;
     std::fprintf(file, "%s%18s(%4ld): ", tag, debug_base_filename(source_path), line);
     std::vfprintf(file, format, args);
-    std::fflush(file);
+    return std::fflush(file) == 0 && !std::ferror(file);
+}
+
+// A file that takes no more entries (a full disk) is said once, where the
+// player sees it, as an error of its own; errors and warnings follow it
+// there.
+void writing_failed(void)
+{
+    if (debug_log.errors_to_stderr || debug_log.held)
+        return;
+    int error = errno;
+    debug_log.errors_to_stderr = 1;
+    LOG_ERROR("Could not write debugging file '%s': %s\n", log_name, std::strerror(error));
+}
+
+bool writing(void)
+{
+    return debug_log.debug_master_level >= 0 && debug_log.debug_file;
 }
 
 // Errors and warnings: counted whenever their own level allows, written
-// only while a log is open.
+// while a log is open, and to standard error too while the log cannot take
+// them.
 void counted_entry(int32_t level, int32_t* count, const char* tag, const char* source_path,
                    long line, const char* format, va_list args)
 {
     if (level < 0)
         return;
     *count += 1;
-    if (debug_log.debug_master_level < 0 || !debug_log.debug_file)
-        return;
-    write_entry(tag, source_path, line, format, args);
+    if (writing()) {
+        va_list copy;
+        va_copy(copy, args);
+        if (!write_entry(debug_log.debug_file, tag, source_path, line, format, copy))
+            writing_failed();
+        va_end(copy);
+    }
+    if (debug_log.errors_to_stderr)
+        write_entry(stderr, tag, source_path, line, format, args);
 }
-
-}  // namespace
-
-namespace {
 
 // The platform's reports, written as the log's own entries.
 void platform_report_to_log(platform_report_kind kind, const char* source_path, long line,
@@ -53,44 +80,149 @@ void platform_report_to_log(platform_report_kind kind, const char* source_path, 
         debug_notice(source_path, line, "%s\n", text);
 }
 
-}  // namespace
-
-int debug_open(const char* filename, int append_flag)
+void reset_levels(void)
 {
-    platform_set_report_sink(nullptr);
-    if (debug_log.debug_file) {
-        std::fclose(debug_log.debug_file);
-        debug_log.debug_file = nullptr;
-    }
     debug_log.debug_master_level = 0;
     debug_log.error_count = 0;
     debug_log.warning_count = 0;
     debug_log.error_level = 0;
     debug_log.warning_level = 0;
     debug_log.notice_level = 0;
+    debug_log.errors_to_stderr = 0;
+}
 
+void close_file(void)
+{
+    if (debug_log.debug_file)
+        std::fclose(debug_log.debug_file);
+    debug_log.debug_file = nullptr;
+    debug_log.held = 0;
+}
+
+// Takes the held text from the log (the caller frees it); empty when none
+// was held.
+std::string_view take_held(char** text)
+{
+    *text = nullptr;
+    if (!debug_log.held)
+        return {};
+    close_file();
+    *text = held_text;
+    std::string_view taken(held_text ? held_text : "", held_text ? held_size : 0);
+    held_text = nullptr;
+    held_size = 0;
+    return taken;
+}
+
+// The held errors and warnings, which reached no file.
+void print_held_errors(std::string_view text)
+{
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end == text.npos ? text.size() : end + 1);
+        if (line.starts_with("ERROR   ") || line.starts_with("WARNING "))
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        text.remove_prefix(line.size());
+    }
+}
+
+// Nothing will be written where a user looks for it, so the reason, and
+// every error and warning from then on, go where a user starting the
+// program sees them.
+void file_not_opened(const char* filename, int error)
+{
+    debug_log.debug_file = nullptr;
+    debug_log.debug_master_level = -1;
+    debug_log.errors_to_stderr = 1;
+    LOG_ERROR("Could not open debugging file '%s': %s\n", filename, std::strerror(error));
+}
+
+// Starts writing the log into `file`, keeping the counts and levels.
+void file_opened(FILE* file)
+{
+    debug_log.debug_file = file;
+    debug_log.debug_master_level = 0;
+    LOG_NOTICE("%s opened at %s\n", log_name, debug_time_str());
+    LOG_NOTICE("\n");
+}
+
+FILE* open_file(const char* filename, int append_flag)
+{
+    std::snprintf(log_name, sizeof log_name, "%s", filename);
+    platform_set_report_sink(platform_report_to_log);
+    return platform_fopen(filename, append_flag ? "at+" : "wt");
+}
+
+}  // namespace
+
+int debug_open(const char* filename, int append_flag)
+{
+    platform_set_report_sink(nullptr);
+    char* held = nullptr;
+    take_held(&held);
+    std::free(held);
+    close_file();
+    reset_levels();
     if (!filename) {
         debug_log.debug_master_level = -1;
         return 1;
     }
-    debug_log.debug_file = platform_fopen(filename, append_flag ? "at+" : "wt");
-    if (!debug_log.debug_file) {
-        // Nothing will be written where a user looks for it, so the reason
-        // goes where a user starting the program sees it.
-        std::fprintf(stderr, "Could not open debugging file '%s': %s\n", filename,
-                     std::strerror(errno));
-        debug_log.debug_master_level = -1;
-        LOG_ERROR("Could not open debugging file '%s'\n", filename);
+    FILE* file = open_file(filename, append_flag);
+    if (!file) {
+        file_not_opened(filename, errno);
         return 0;
     }
-    platform_set_report_sink(platform_report_to_log);
-    LOG_NOTICE("%s opened at %s\n", filename, debug_time_str());
-    LOG_NOTICE("\n");
+    file_opened(file);
     return 1;
+}
+
+int debug_open_held(void)
+{
+    debug_open(nullptr, 0);
+    debug_log.debug_file = open_memstream(&held_text, &held_size);
+    if (!debug_log.debug_file)
+        return 1;  // no memory: counted, as with a log turned off
+    debug_log.held = 1;
+    debug_log.debug_master_level = 0;
+    platform_set_report_sink(platform_report_to_log);
+    return 1;
+}
+
+int debug_write_held(const char* filename, int append_flag)
+{
+    if (!debug_log.held)
+        return debug_open(filename, append_flag);
+    char* held = nullptr;
+    std::string_view text = take_held(&held);
+    FILE* file = open_file(filename, append_flag);
+    if (!file) {
+        int error = errno;
+        print_held_errors(text);
+        file_not_opened(filename, error);
+    } else {
+        file_opened(file);
+        if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
+            writing_failed();
+    }
+    std::free(held);
+    return file ? 1 : 0;
+}
+
+void debug_drop_held(void)
+{
+    char* held = nullptr;
+    std::string_view text = take_held(&held);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+    std::free(held);
+    debug_log.debug_master_level = -1;
+    debug_log.errors_to_stderr = 1;
 }
 
 int debug_close(void)
 {
+    if (debug_log.held)
+        debug_drop_held();
     if (debug_log.warning_count + debug_log.error_count > 0)
         LOG_NOTICE("\n");
     if (debug_log.warning_count > 0)
@@ -99,9 +231,7 @@ int debug_close(void)
         LOG_NOTICE("Error(s): %ld\n", (long)debug_log.error_count);
     LOG_NOTICE("\n");
     LOG_NOTICE("Terminating at %s\n", debug_time_str());
-    if (debug_log.debug_file)
-        std::fclose(debug_log.debug_file);
-    debug_log.debug_file = nullptr;
+    close_file();
     debug_log.debug_master_level = -1;
     platform_set_report_sink(nullptr);
     return 1;
@@ -109,7 +239,10 @@ int debug_close(void)
 
 int debug_log_written(void)
 {
-    return debug_log.debug_file && !std::ferror(debug_log.debug_file) ? 1 : 0;
+    return debug_log.debug_file && !debug_log.held && !debug_log.errors_to_stderr &&
+                   !std::ferror(debug_log.debug_file)
+               ? 1
+               : 0;
 }
 
 const char* debug_time_str(void)
@@ -149,11 +282,12 @@ void debug_warning(const char* source_path, long line, const char* format, ...)
 
 void debug_notice(const char* source_path, long line, const char* format, ...)
 {
-    if (debug_log.notice_level < 0 || debug_log.debug_master_level < 0 || !debug_log.debug_file)
+    if (debug_log.notice_level < 0 || !writing())
         return;
     va_list args;
     va_start(args, format);
-    write_entry("NOTICE  ", source_path, line, format, args);
+    if (!write_entry(debug_log.debug_file, "NOTICE  ", source_path, line, format, args))
+        writing_failed();
     va_end(args);
 }
 

@@ -8,6 +8,10 @@
 //     "ERROR   %18s(%4ld): " message
 // A message ends with its own "\n"; one that does not leaves the next entry on
 // the same line.
+//
+// A log that cannot be written (its file could not be made, or a write
+// failed: a full disk) keeps nobody's errors from the player: from then on
+// errors and warnings go to standard error too, in the same form.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,10 @@ struct debug_log_record {
     int32_t error_level;    // errors are counted and written only while >= 0
     int32_t warning_level;  // likewise warnings
     int32_t notice_level;   // notices are written only while >= 0
+    int32_t held;           // 1 while the entries wait in memory (debug_open_held)
+    // 1 while errors and warnings go to standard error too: the file could
+    // not be opened or written, or none is made (debug_drop_held).
+    int32_t errors_to_stderr;
 };
 
 extern debug_log_record debug_log;
@@ -30,12 +38,30 @@ extern debug_log_record debug_log;
 // and keeps counting; returns 1. A failed open returns 0 and counts one error.
 int debug_open(const char* filename, int append_flag);
 
-// Writes the closing block (counts, "Terminating at ...") and closes the file.
-// The counts keep their values. Returns 1.
+// A log whose file is not made yet: as debug_open, but the entries wait in
+// memory until debug_write_held names their file, or debug_drop_held shows
+// them on standard error. A program that may find it is in the wrong folder
+// holds its log until it knows the folder is its own. Returns 1.
+int debug_open_held(void);
+// Opens `filename` as debug_open does, keeping the counts; its opening
+// notices come first, then the held entries, and the log goes on in the file.
+// When the file cannot be opened, the held errors and warnings go to
+// standard error. Returns what debug_open returns (a log not held is opened
+// anew).
+int debug_write_held(const char* filename, int append_flag);
+// Writes nothing anywhere the program runs: the held entries go to standard
+// error, and from then on errors and warnings do, counted, and notices go
+// nowhere.
+void debug_drop_held(void);
+
+// Writes the closing block (counts, "Terminating at ...") and closes the file;
+// a log still held goes to standard error (debug_drop_held). The counts keep
+// their values. Returns 1.
 int debug_close(void);
 
 // 1 while a log file is open and every entry so far reached it; 0 when none
-// could be opened (its reason went to stderr) or a write failed.
+// could be opened or a write failed (its reason went to stderr), and while
+// the log is held.
 int debug_log_written(void);
 
 // The current local time, 24 characters, in a static buffer.

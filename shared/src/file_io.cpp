@@ -1,10 +1,13 @@
 #include "file_io.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "debug.h"
 #include "heap.h"
@@ -74,9 +77,129 @@ int replace_step(const char* step)
     return 1;
 }
 
-int replacement_name(const char* filename, char* temp, size_t size)
+// A replacement between its open and its close: the host names of the file
+// it replaces and of the temporary file beside it, fixed at the open, and the
+// mode the new file takes.
+struct replacement {
+    FILE* file;  // NULL while the slot is free
+    char target[PATH_MAX];
+    char temp[PATH_MAX];
+    int keeps_mode;  // 0 for a new file, which takes the default mode
+    mode_t mode;
+};
+// A few replacements may be open at once; the game has one at a time.
+replacement replacements[4];
+
+replacement* replacement_of(const FILE* file)
 {
-    return STR_CPY(temp, size, filename) && STR_CAT(temp, size, ".tmp");
+    for (replacement& r : replacements)
+        if (r.file == file)
+            return &r;
+    return nullptr;
+}
+
+// The open C library follows a chain of symbolic links to this depth at most.
+constexpr int max_link_depth = 40;
+
+// The name at the end of the chain of symbolic links that `name` starts: the
+// file itself, which need not exist yet (a link naming a file still to be
+// made). 0, errno set, when the chain is too long or a link cannot be read.
+int link_chain_end(const char* name, char* end, size_t size)
+{
+    if (std::strlen(name) + 1 > size)
+        return errno = ENAMETOOLONG, 0;
+    std::strcpy(end, name);
+    for (int depth = 0;; ++depth) {
+        struct stat st;
+        if (lstat(end, &st) != 0 || !S_ISLNK(st.st_mode))
+            return 1;
+        if (depth == max_link_depth)
+            return errno = ELOOP, 0;
+        char link[PATH_MAX];
+        ssize_t n = readlink(end, link, sizeof link);
+        if (n < 0)
+            return 0;
+        if ((size_t)n >= sizeof link)
+            return errno = ENAMETOOLONG, 0;
+        link[n] = '\0';
+        // A relative link is read from the folder that holds it.
+        const char* slash = std::strrchr(end, '/');
+        size_t folder = link[0] == '/' || !slash ? 0 : (size_t)(slash + 1 - end);
+        if (folder + (size_t)n + 1 > size)
+            return errno = ENAMETOOLONG, 0;
+        std::memcpy(end + folder, link, (size_t)n + 1);
+    }
+}
+
+// The host names of a replacement of `filename`: the end of its link chain
+// and the temporary file beside it. 0, or the errno of a name that cannot be
+// followed.
+int replacement_names(const char* filename, replacement* r)
+{
+    char host[PATH_MAX];
+    if (!platform_resolve_path(filename, host, sizeof host))
+        return ENAMETOOLONG;
+    if (!link_chain_end(host, r->target, sizeof r->target))
+        return errno;
+    if (std::snprintf(r->temp, sizeof r->temp, "%s.tmp", r->target) >= (int)sizeof r->temp)
+        return ENAMETOOLONG;
+    return 0;
+}
+
+// Fixes where a replacement of `filename` writes and the mode the new file
+// keeps. A symbolic link stays: its target gets the new text, from a
+// temporary file beside the target. 0 after the error line when the file is
+// not to be replaced.
+int plan_replacement(const char* filename, replacement* r)
+{
+    if (int error = replacement_names(filename, r)) {
+        LOG_ERROR("Could not write '%s': its name cannot be followed (%s); the previous file is "
+                  "kept.\n",
+                  filename, std::strerror(error));
+        return 0;
+    }
+    struct stat st;
+    r->keeps_mode = stat(r->target, &st) == 0;
+    r->mode = r->keeps_mode ? st.st_mode & 07777 : 0;
+    if (r->keeps_mode && !S_ISREG(st.st_mode)) {
+        LOG_ERROR("Could not write '%s': '%s' is not a regular file; it is left as it is.\n",
+                  filename, r->target);
+        return 0;
+    }
+    // A file the player made read-only stays as it is. No write bit for
+    // anyone says so to root too, whom access() lets write anything.
+    int no_write_bit = (r->mode & 0222) == 0;
+    if (r->keeps_mode && (no_write_bit || access(r->target, W_OK) != 0)) {
+        LOG_ERROR("Could not write '%s': it is read-only (%s); the previous file is kept.\n",
+                  filename, std::strerror(no_write_bit ? EACCES : errno));
+        return 0;
+    }
+    return 1;
+}
+
+// The temporary file, made anew, never an existing file nor what a link in
+// its place names. A name an earlier run left (killed before its rename) is
+// removed, the name itself and not what it names, and made once more.
+FILE* open_temporary(const replacement* r)
+{
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    const mode_t create_mode = r->keeps_mode ? r->mode & 0777 : 0666;
+    int descriptor = open(r->temp, flags, create_mode);
+    if (descriptor < 0 && errno == EEXIST && unlink(r->temp) == 0)
+        descriptor = open(r->temp, flags, create_mode);
+    if (descriptor < 0)
+        return nullptr;
+    // The mask of the process narrowed the mode the file was made with.
+    FILE* file = nullptr;
+    if (!r->keeps_mode || fchmod(descriptor, r->mode) == 0)
+        file = fdopen(descriptor, "w");
+    if (!file) {
+        int error = errno;
+        close(descriptor);
+        unlink(r->temp);
+        errno = error;
+    }
+    return file;
 }
 
 // Gives up a replacement: the temporary file goes, the old file stays.
@@ -84,10 +207,27 @@ int abandon_replace(FILE* file, const char* temp, const char* filename, const ch
 {
     if (file)
         std::fclose(file);
-    platform_remove(temp);
+    unlink(temp);
     LOG_ERROR("Could not write '%s': %s failed (%s); the previous file is kept.\n", filename, step,
               std::strerror(error));
     return 0;
+}
+
+// Writes the folder that holds `host` down to the disk, so that a file
+// renamed into it is there after a crash; a failure there loses nothing.
+void sync_folder_of(const char* host)
+{
+    char folder[PATH_MAX] = ".";
+    if (const char* slash = std::strrchr(host, '/')) {
+        size_t n = slash == host ? 1 : (size_t)(slash - host);
+        std::memcpy(folder, host, n);
+        folder[n] = '\0';
+    }
+    int descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        close(descriptor);
+    }
 }
 
 int write_text_header(FILE* file, const char* filename, int32_t file_type, int32_t file_version)
@@ -386,51 +526,60 @@ FILE* file_open_write_version_text(const char* filename, int32_t file_type, int3
 FILE* file_open_replace_version_text(const char* filename, int32_t file_type, int32_t file_version)
 {
     REFUSE_NULL(filename, "file_open_replace_version_text", "filename", nullptr);
-    char temp[name_buffer_size];
-    if (!replacement_name(filename, temp, sizeof temp)) {
-        LOG_ERROR("Could not write '%s': the name is too long; the previous file is kept.\n",
+    replacement* r = replacement_of(nullptr);
+    if (!r) {
+        LOG_ERROR("Could not write '%s': too many files are being replaced; the previous file is "
+                  "kept.\n",
                   filename);
         return nullptr;
     }
-    FILE* file = replace_step("open") ? platform_fopen(temp, "w") : nullptr;
+    if (!plan_replacement(filename, r))
+        return nullptr;
+    FILE* file = replace_step("open") ? open_temporary(r) : nullptr;
     if (!file) {
         int error = errno;
         LOG_ERROR("Could not write '%s': opening '%s' failed (%s); the previous file is kept.\n",
-                  filename, temp, std::strerror(error));
+                  filename, r->temp, std::strerror(error));
         return nullptr;
     }
     // The header names the file it belongs to, not the temporary one.
     if (!write_text_header(file, filename, file_type, file_version)) {
-        abandon_replace(file, temp, filename, "writing", errno);
+        abandon_replace(file, r->temp, filename, "writing", errno);
         return nullptr;
     }
+    r->file = file;
     return file;
 }
 
 int file_close_replace(FILE* file, const char* filename, int written)
 {
     REFUSE_NULL(file, "file_close_replace", "file", 0);
-    char temp[name_buffer_size];
-    if (!filename || !replacement_name(filename, temp, sizeof temp)) {
+    replacement* slot = replacement_of(file);
+    if (!slot) {
         std::fclose(file);
-        LOG_ERROR("%s\n", "Cannot file_close_replace without the name it was opened with.");
+        LOG_ERROR("%s\n", "Cannot file_close_replace a file file_open_replace_version_text did "
+                          "not open.");
         return 0;
     }
+    const replacement r = *slot;
+    slot->file = nullptr;
+    if (!filename)
+        filename = r.target;
     // errno is what the stream's last failed write left, when one failed; a
     // caller's failure (`written` 0) with no stream error left none, so EIO.
     if (!written || std::ferror(file) || !replace_step("write") || std::fflush(file) != 0) {
         int error = (!written && !std::ferror(file)) ? EIO : errno;
-        return abandon_replace(file, temp, filename, "writing", error);
+        return abandon_replace(file, r.temp, filename, "writing", error);
     }
     if (!replace_step("sync") || !platform_sync_file(file))
-        return abandon_replace(file, temp, filename, "writing to the disk", errno);
+        return abandon_replace(file, r.temp, filename, "writing to the disk", errno);
     if (std::fclose(file) != 0)
-        return abandon_replace(nullptr, temp, filename, "closing", errno);
-    if (!replace_step("rename") || platform_rename(temp, filename) != 0)
-        return abandon_replace(nullptr, temp, filename, "renaming the new file over it", errno);
+        return abandon_replace(nullptr, r.temp, filename, "closing", errno);
+    if (!replace_step("rename") || std::rename(r.temp, r.target) != 0)
+        return abandon_replace(nullptr, r.temp, filename, "renaming the new file over it", errno);
     // The new file is whole already; the rename itself survives a crash once
-    // the directory is on the disk too, and a failure there loses nothing.
-    platform_sync_directory_of(filename);
+    // the folder is on the disk too.
+    sync_folder_of(r.target);
     replace_step("renamed");
     return 1;
 }
@@ -1030,4 +1179,6 @@ void file_io_reset(void)
     file_hdr_type_found = 0;
     file_hdr_version_found = 0;
     replace_hook = nullptr;
+    for (replacement& r : replacements)
+        r.file = nullptr;
 }

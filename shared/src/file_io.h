@@ -57,7 +57,8 @@ enum {
 // caller's own message after a refused file.
 extern int32_t file_hdr_type_found;
 extern int32_t file_hdr_version_found;
-// The found values back to 0 and no replace hook; for tests.
+// The found values back to 0, no replace hook and no replacement open; for
+// tests.
 void file_io_reset(void);
 
 // Stream access. Each returns 1 / a stream on success, 0 / NULL on failure
@@ -99,10 +100,17 @@ FILE* file_open_search_verify_version_text(const char* filename, int16_t* line_c
 // only once everything was written. A kill or a full disk meanwhile leaves
 // the old file as it was; a failure removes the temporary file and says in
 // one error line that the previous file is kept.
+// A symbolic link stays and its target (at the end of the link chain, made
+// when missing) is the file replaced, from a temporary file beside it. The
+// new file keeps the old one's mode. A file without any write bit, or that
+// the process may not write, is refused and left as it is, as is anything
+// but a regular file. The temporary file is always made anew: a name left
+// in its place (a link, a file of a killed run) is removed, never followed.
 // Opens the temporary file and writes the text header; NULL after the line.
 FILE* file_open_replace_version_text(const char* filename, int32_t file_type, int32_t file_version);
-// Ends what file_open_replace_version_text began: with `written` 0 (the
-// caller's writes failed) the old file is kept. 1 when the file was replaced.
+// Ends what file_open_replace_version_text began (`filename` as given to it,
+// for the error lines): with `written` 0 (the caller's writes failed) the old
+// file is kept. 1 when the file was replaced.
 int file_close_replace(FILE* file, const char* filename, int written);
 // For tests: called before each step of a replacement ("open", "write",
 // "sync", "rename") and after the last ("renamed"); an answer of 0 fails

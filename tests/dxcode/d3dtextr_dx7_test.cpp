@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "d3dtextr_dx7.h"
 #include "d3dxframe.h"
 #include "debug.h"
+#include "heap.h"
 #include "platform/d3d_record.h"
+#include "platform/win32_test.h"
 #include "test_support.h"
 #include "texture_support.h"
 
@@ -89,6 +93,30 @@ TEST_F(Cache, EveryFormOfANameSharesOneContainer)
                   "Cannot d3dtextr_load_texture 'textures\\.tga' without a base name."});
 }
 
+// The image is loaded into the container given; a texture gets its whole
+// chain of smaller images.
+TEST_F(Cache, AnImageIsLoadedIntoTheContainerGiven)
+{
+    write_tga("rock.tga");
+    texture_container* container = malloc_texture_container("rock");
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(d3dtextr_dx7_load_texture_image("rock", dir.path().c_str(), container), 1);
+    ASSERT_NE(container->texture_container_surface, nullptr);
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = 124;
+    container->texture_container_surface->GetSurfaceDesc(&desc);
+    EXPECT_EQ(desc.dwMipMapCount, 2u) << "2 x 2 and 1 x 1";
+    EXPECT_EQ(d3dtexr_texture_container_list, nullptr) << "not put in the cache";
+    container->texture_container_surface->Release();
+    container->texture_container_surface = nullptr;
+    EXPECT_EQ(free_texture_container(container), 1);
+
+    EXPECT_EQ(d3dtextr_dx7_load_texture_image("rock", dir.path().c_str(), nullptr), 0);
+    EXPECT_EQ(log->errors(),
+              std::vector<std::string>{
+                  "Cannot d3dtextr_dx7_load_texture_image with NULL texture_container_ptr."});
+}
+
 TEST_F(Cache, HeldContainersStayAndIdsAreNeverReused)
 {
     write_tga("a.tga");
@@ -122,7 +150,9 @@ TEST_F(Cache, HeldContainersStayAndIdsAreNeverReused)
 
 TEST_F(Cache, AFailedLoadCachesNothingAndLeavesNothingBehind)
 {
+    const int64_t blocks = heap_live_blocks();
     EXPECT_EQ(load("Wall"), nullptr);
+    EXPECT_EQ(heap_live_blocks(), blocks) << "no container is kept";
     EXPECT_EQ(log->errors(),
               (std::vector<std::string>{"Failed to D3DXCreateTextureFromFile wall.",
                                         "Failed d3dtextr_load_texture_image for 'wall'."}));
@@ -152,6 +182,18 @@ TEST_F(Cache, WithoutADeviceNothingLoadsAndNothingIsCached)
     d3dxframe_unitialize();
     EXPECT_EQ(load("wall"), nullptr);
     EXPECT_EQ(d3dtexr_texture_container_list, nullptr);
+}
+
+// A caller that expects a texture to be missing asks quietly: the failure is
+// not remembered, and the texture loads as soon as its file is there.
+TEST_F(Cache, AQuietFailureIsTriedAgain)
+{
+    debug_quiet_begin();
+    EXPECT_EQ(load("late"), nullptr);
+    debug_quiet_end();
+    write_tga("late.tga");
+    EXPECT_NE(load("late"), nullptr);
+    EXPECT_TRUE(log->errors().empty());
 }
 
 // The folder, a backslash, the name and an extension fit in 259 characters.
@@ -292,8 +334,14 @@ TEST_F(Cache, ListedTexturesGetBlackAsTheirColourKey)
 
 TEST_F(Cache, TransparentListFilesThatEndEarlyOrDoNotFit)
 {
+    auto open_files = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto files = open_files();
     std::string cut = dir.write("cut.ttw", std::string(transtex_header) + "one\ntwo\n");
     EXPECT_EQ(d3dtextr_load_transparent_texture_list(cut.c_str()), 0);
+    EXPECT_EQ(open_files(), files) << "the file is closed";
     EXPECT_EQ(d3dtextr_transparent_texture_list_size, 2);  // the names read stay
     EXPECT_EQ(log->errors(), std::vector<std::string>{"There was an error reading " + cut + "(5)"});
 
@@ -307,10 +355,13 @@ TEST_F(Cache, TransparentListFilesThatEndEarlyOrDoNotFit)
     EXPECT_EQ(d3dtextr_load_transparent_texture_list(wrong.c_str()), 0);
     EXPECT_EQ(log->errors().back(), "'" + wrong + "' found, but bad file type or file version");
     EXPECT_EQ(d3dtextr_transparent_texture_list_size, 2);
+    EXPECT_EQ(d3dtextr_load_transparent_texture_list(nullptr), 0);
+    EXPECT_EQ(open_files(), files);
 }
 
 TEST_F(Cache, CleanupEmptiesTheCacheWhileHoldersKeepTheirContainers)
 {
+    const int64_t blocks = heap_live_blocks();
     write_tga("a.tga");
     write_tga("b.tga");
     std::string list = dir.write("t.ttw", std::string(transtex_header) + "a\nend_of_entries\n");
@@ -328,6 +379,7 @@ TEST_F(Cache, CleanupEmptiesTheCacheWhileHoldersKeepTheirContainers)
     EXPECT_EQ((*holder)->texture_container_surface, nullptr);
     EXPECT_EQ(free_texture_container_ptr(holder), 1);  // the holder's release frees it
     EXPECT_EQ(d3d_live_objects(), live_at_start);
+    EXPECT_EQ(heap_live_blocks(), blocks) << "the list of transparent textures is released";
     EXPECT_TRUE(log->errors().empty());
 }
 
@@ -346,8 +398,11 @@ TEST_F(Cache, TheWholeDeviceLossSequence)
     std::remove(dir.file("gone.tga").c_str());
     d3dtextr_current_texture = wall;
     d3dxframe_set_texture(0, wall->texture_container_surface);
+    // A bitmap folder too long to keep leaves the one before.
+    EXPECT_EQ(d3dtextr_attach_to_frame(std::string(300, 'f').c_str()), 0);
 
     log->clear();
+    d3d_record_start();
     d3d_inject("Context.UpdateFrame", DDERR_SURFACELOST, 0, 1);
     EXPECT_EQ(d3dxframe_update_frame(0), DDERR_SURFACELOST);
     std::vector<std::string> notices = log->notices();
@@ -355,7 +410,15 @@ TEST_F(Cache, TheWholeDeviceLossSequence)
         std::count(notices.begin(), notices.end(), "d3dtextr_invalidate_all_textures called."), 1);
     EXPECT_EQ(std::count(notices.begin(), notices.end(), "d3dtextr_restore_all_textures called."),
               1);
+    auto count_of = [&notices](const char* start) {
+        return std::count_if(notices.begin(), notices.end(), [start](const std::string& notice) {
+            return notice.rfind(start, 0) == 0;
+        });
+    };
+    EXPECT_EQ(count_of("d3dtextr_invalidate_texture called for"), 3) << "each texture once";
+    EXPECT_EQ(count_of("d3dtextr_dx7_load_texture_image called"), 3) << "each texture once";
     EXPECT_EQ(log->errors(), std::vector<std::string>{"Failed to D3DXCreateTextureFromFile gone."});
+    EXPECT_EQ(d3d_record_count_of("Direct3D.EvictManagedTextures"), 1);
 
     EXPECT_EQ(d3dtexr_texture_container_list_size, 3);
     EXPECT_EQ(d3dtextr_current_texture, nullptr);
@@ -377,6 +440,13 @@ TEST_F(Cache, TheWholeDeviceLossSequence)
     EXPECT_EQ(d3dxframe_toggle_fullscreen(), 1);
     EXPECT_TRUE(log->contains("d3dtextr_restore_all_textures called."));
     EXPECT_NE(key->texture_container_surface, nullptr);
+
+    // Restored once more, as after the device dialog: the surfaces there are
+    // restored before their images load again.
+    const int restores = d3d_record_count_of("Surface.Restore");
+    EXPECT_EQ(d3dtextr_restore_all_textures(dir.path().c_str()), 0);
+    EXPECT_EQ(d3d_record_count_of("Surface.Restore"), restores + 2)
+        << "wall and key; gone has none";
 }
 
 TEST_F(Cache, StaleBindingsAreForgotten)
@@ -413,8 +483,14 @@ TEST_F(Cache, StaleBindingsAreForgotten)
     // Restored surfaces are new: nothing is bound to them yet.
     d3dxframe_set_texture(0, b->texture_container_surface);
     d3dtextr_current_texture = b;
-    d3dtextr_restore_all_textures(dir.path().c_str());
+    EXPECT_EQ(d3dtextr_restore_all_textures(dir.path().c_str()), 0);
     EXPECT_EQ(d3dtextr_current_texture, nullptr);
+
+    d3dtextr_current_texture = b;
+    EXPECT_EQ(d3dtextr_invalidate_all_textures(), 0);
+    EXPECT_EQ(d3dtextr_current_texture, nullptr);
+    EXPECT_EQ(a->texture_container_surface, nullptr);
+    EXPECT_EQ(b->texture_container_surface, nullptr);
 
     d3dtextr_current_texture = b;
     d3dtextr_clean_texture_container_list();
@@ -455,5 +531,41 @@ TEST_F(Cache, SurfacesFromMemoryAndTheirPixelValues)
     EXPECT_EQ(d3dtextr_create_surface_from_memory(2, 2, 2), nullptr);
     EXPECT_EQ(log->errors(),
               std::vector<std::string>{"Invalid byte_depth: 2.  Acceptable values are 3 or 4."});
+    const struct {
+        int32_t height, width;
+    } no_memory[] = {{0, 2}, {2, 0}, {-1, 2}, {0x10000, 0x10000}};
+    for (const auto& size : no_memory) {
+        log->clear();
+        EXPECT_EQ(d3dtextr_create_surface_from_memory(size.height, size.width, 4), nullptr);
+        EXPECT_EQ(log->errors(),
+                  std::vector<std::string>{"Could not allocate surface. Probably out of memory."});
+    }
     EXPECT_EQ(d3d_live_objects(), live_at_start);
+}
+
+// Without DirectDraw no surface is made, and a box says why.
+TEST_F(Cache, ASurfaceWithoutDirectDrawIsRefusedInABox)
+{
+    d3dxframe_unitialize();
+    win32_message_box_script(1, IDOK);
+    EXPECT_EQ(d3dtextr_create_surface_from_memory(2, 2, 4), nullptr);
+    EXPECT_EQ(log->errors(), std::vector<std::string>{"Failed to CreateSurface."});
+    ASSERT_EQ(win32_message_box_count(), 1);
+    const char* caption = nullptr;
+    win32_message_box_get(0, nullptr, nullptr, &caption, nullptr);
+    EXPECT_STREQ(caption, "D3DX Error");
+    win32_message_box_script(0, 0);
+}
+
+// A surface the device is still drawing is asked for again, up to 1000 times.
+TEST_F(Cache, APixelIsReadOnceTheDeviceHasDrawn)
+{
+    IDirectDrawSurface7* argb = d3dtextr_create_surface_from_memory(1, 1, 4);
+    ASSERT_NE(argb, nullptr);
+    d3d_inject("Surface.Lock", DDERR_WASSTILLDRAWING, 0, 999);
+    EXPECT_EQ(d3dtextr_get_surface_pixel(argb, RGB(0, 255, 0)), 0xFF00FF00u);
+    d3d_inject("Surface.Lock", DDERR_WASSTILLDRAWING, 0, 1000);
+    EXPECT_EQ(d3dtextr_get_surface_pixel(argb, RGB(0, 255, 0)), 0xFFFFFFFFu);
+    d3d_record_reset();
+    argb->Release();
 }

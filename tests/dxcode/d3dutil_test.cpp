@@ -300,6 +300,39 @@ D3DMATRIX rotation_and_translation()
     return m;
 }
 
+TEST(MatrixHelpers, TheIdentityIsExactlyTheIdentity)
+{
+    D3DMATRIX device_matrix;
+    win_matrix44 game_matrix;
+    memset(&device_matrix, 0x7F, sizeof device_matrix);
+    memset(&game_matrix, 0x7F, sizeof game_matrix);
+    d3dutil_set_identity_matrix(&device_matrix);
+    d3dutil_set_identity_matrix(&game_matrix);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_EQ(device_matrix.m[row][column], row == column ? 1.0f : 0.0f);
+            EXPECT_EQ(game_matrix.m[row][column], row == column ? 1.0f : 0.0f);
+        }
+}
+
+// Every entry of the projection: zero but for the scales, the depth mapping
+// and w taken from z.
+TEST(MatrixHelpers, TheProjectionMapsDepthFromNearToFar)
+{
+    D3DMATRIX projection;
+    memset(&projection, 0x7F, sizeof projection);
+    ASSERT_EQ(d3dutil_set_projection_matrix(&projection, 1.0f, 0.75f, 2.0f, 10.0f), S_OK);
+    const float c = std::cos(0.5f), s = std::sin(0.5f), q = 10.0f * s / 8.0f;
+    const float expected[4][4] = {
+        {c * 0.75f, 0, 0, 0}, {0, c, 0, 0}, {0, 0, q, s}, {0, 0, -q * 2.0f, 0}};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_FLOAT_EQ(projection.m[row][column], expected[row][column])
+                << row << "," << column;
+    // Planes 0.01 apart are far enough.
+    EXPECT_EQ(d3dutil_set_projection_matrix(&projection, 1.0f, 1.0f, 0.0f, 0.01f), S_OK);
+}
+
 TEST(MatrixHelpers, AffineInverseUndoesTheMatrixAndProjectionsAreRefused)
 {
     D3DMATRIX m = rotation_and_translation();
@@ -315,6 +348,15 @@ TEST(MatrixHelpers, AffineInverseUndoesTheMatrixAndProjectionsAreRefused)
     D3DMATRIX untouched = inverse;
     EXPECT_EQ(d3dmath_matrix_invert(&inverse, &projection), E_INVALIDARG);
     EXPECT_EQ(memcmp(&inverse, &untouched, sizeof inverse), 0);
+    // The last column must be (0, 0, 0, 1), each entry within 0.001.
+    D3DMATRIX scaled_w = m;
+    scaled_w.m[3][3] = 2.0f;
+    EXPECT_EQ(d3dmath_matrix_invert(&inverse, &scaled_w), E_INVALIDARG);
+    D3DMATRIX near_affine = m;
+    near_affine.m[2][3] = 0.001f;
+    EXPECT_EQ(d3dmath_matrix_invert(&inverse, &near_affine), S_OK);
+    near_affine.m[2][3] = 0.0011f;
+    EXPECT_EQ(d3dmath_matrix_invert(&inverse, &near_affine), E_INVALIDARG);
 }
 
 TEST(MatrixHelpers, PointsAreDividedByWAndTinyWIsRefused)
@@ -325,6 +367,8 @@ TEST(MatrixHelpers, PointsAreDividedByWAndTinyWIsRefused)
     D3DVECTOR v = {1.0f, 2.0f, 3.0f}, out = {7, 7, 7};
     EXPECT_EQ(d3dmath_vector_matrix_multiply(&out, &v, &m), E_INVALIDARG);
     EXPECT_EQ(out.x, 7.0f);
+    m.m[3][3] = 0.00001f;  // the smallest w taken
+    EXPECT_EQ(d3dmath_vector_matrix_multiply(&out, &v, &m), S_OK);
     m.m[3][3] = -0.5f;
     ASSERT_EQ(d3dmath_vector_matrix_multiply(&v, &v, &m), S_OK);
     EXPECT_FLOAT_EQ(v.x, -2.0f);
@@ -381,6 +425,12 @@ TEST(MatrixHelpers, ViewMatrixFallsBackToAnotherUpVector)
     ASSERT_EQ(d3dutil_set_view_matrix(&view, &from, &at, &up, 0, 0, 0), S_OK);
     EXPECT_FLOAT_EQ(view.m[1][1], 1.0f);  // (0, 1, 0) stood in for the parallel up
     EXPECT_FLOAT_EQ(view.m[2][2], 1.0f);
+    // An up that is not parallel is used as given, made a unit: x up,
+    // looking down z.
+    D3DVECTOR x_up = {3, 0, 0};
+    ASSERT_EQ(d3dutil_set_view_matrix(&view, &from, &at, &x_up, 0, 0, 0), S_OK);
+    EXPECT_FLOAT_EQ(view.m[0][1], 1.0f);
+    EXPECT_FLOAT_EQ(view.m[1][0], -1.0f);
     D3DVECTOR above = {0, 5, 0}, y_up = {0, 1, 0};
     ASSERT_EQ(d3dutil_set_view_matrix(&view, &from, &above, &y_up, 0, 0, 0), S_OK);
     EXPECT_FLOAT_EQ(view.m[2][1], 1.0f);  // then (0, 0, 1)
@@ -439,13 +489,40 @@ TEST(MatrixHelpers, ARotationAboutAnyAxisKeepsTheAxisAndIsOrthonormal)
 TEST(RecordHelpers, InitialisersAndQueries)
 {
     D3DVIEWPORT2 viewport;
+    memset(&viewport, 0xAB, sizeof viewport);
     d3dutil_init_viewport(&viewport, 640, 480);
     EXPECT_EQ(viewport.dwSize, 44u);
-    EXPECT_EQ(viewport.dvClipY, 1.0f);
+    EXPECT_EQ(viewport.dwX, 0u);
+    EXPECT_EQ(viewport.dwWidth, 640u);
+    EXPECT_EQ(viewport.dwHeight, 480u);
+    const float clip[6] = {viewport.dvClipX,      viewport.dvClipY, viewport.dvClipWidth,
+                           viewport.dvClipHeight, viewport.dvMinZ,  viewport.dvMaxZ};
+    const float full_clip[6] = {-1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(clip[i], full_clip[i]) << i;
     D3DLIGHT light;
-    d3dutil_init_light(&light, D3DLIGHT_POINT, 1, 2, 3);
+    memset(&light, 0xAB, sizeof light);
+    d3dutil_init_light(&light, D3DLIGHT_SPOT, 1, 2, 3);
     EXPECT_EQ(light.dwSize, 80u);
+    EXPECT_EQ(light.dltType, (DWORD)D3DLIGHT_SPOT);
+    EXPECT_EQ(light.dvPosition.x, 1.0f);
+    EXPECT_EQ(light.dvPosition.y, 2.0f);
+    EXPECT_EQ(light.dvPosition.z, 3.0f);
+    EXPECT_EQ(light.dvDirection.x, 1.0f);
+    EXPECT_EQ(light.dvDirection.y, 2.0f);
     EXPECT_EQ(light.dvDirection.z, 3.0f);
+    EXPECT_EQ(light.dcvColor.b, 1.0f);
+    EXPECT_EQ(light.dcvColor.a, 0.0f);
+    EXPECT_EQ(light.dvRange, 0.0f);
+    D3DMATERIAL material;
+    memset(&material, 0xAB, sizeof material);
+    d3dutil_init_material(&material, 0.25f, 0.5f, 0.75f);
+    EXPECT_EQ(material.dwSize, 80u);
+    EXPECT_EQ(material.dwRampSize, 16u);
+    EXPECT_EQ(material.diffuse.g, 0.5f);
+    EXPECT_EQ(material.ambient.b, 0.75f);
+    EXPECT_EQ(material.ambient.a, 0.0f);
+    EXPECT_EQ(material.specular.r, 0.0f);
     EXPECT_EQ(d3dutil_count_bits(0xF0F0), 8);
     EXPECT_EQ(d3dutil_count_bits(0xFFFFFFFF), 32);
     // Descriptions handed to the device: sized, and empty but for what is
@@ -453,8 +530,13 @@ TEST(RecordHelpers, InitialisersAndQueries)
     D3DDEVICEDESC device_desc;
     memset(&device_desc, 0xAB, sizeof device_desc);
     d3dutil_init_device_desc(&device_desc);
+    // Each record inside holds its own size, as a device that checks it
+    // expects.
     EXPECT_EQ(device_desc.dwSize, 252u);
-    EXPECT_EQ(device_desc.dpcTriCaps.dwSize, 56u);
+    EXPECT_EQ(device_desc.dtcTransformCaps.dwSize, sizeof device_desc.dtcTransformCaps);
+    EXPECT_EQ(device_desc.dlcLightingCaps.dwSize, sizeof device_desc.dlcLightingCaps);
+    EXPECT_EQ(device_desc.dpcLineCaps.dwSize, sizeof device_desc.dpcLineCaps);
+    EXPECT_EQ(device_desc.dpcTriCaps.dwSize, sizeof device_desc.dpcTriCaps);
     EXPECT_EQ(device_desc.dwFlags, 0u);
     EXPECT_EQ(device_desc.dwMaxTextureWidth, 0u);
     DDSURFACEDESC2 surface_desc;
@@ -484,6 +566,65 @@ TEST(RecordHelpers, TheFramesDeviceTakesTexturesInVideoMemory)
     EXPECT_EQ(ddraw, d3dx_globals.ddraw);
     if (ddraw)
         ddraw->Release();
+    d3dxframe_unitialize();
+    win32_reset();
+    EXPECT_EQ(d3d_live_objects(), 0);
+}
+
+// A query whose DirectDraw or device call fails answers "none" (0, or no
+// object) and keeps no reference.
+TEST(RecordHelpers, FailedQueriesAnswerNone)
+{
+    test_reset_state();
+    ASSERT_NE(test_open_game_window("Util Test Window", DefWindowProc), nullptr);
+    IDirect3DDevice7* device = d3dx_globals.device;
+    const struct {
+        const char* call;
+        uintptr_t (*query)(IDirect3DDevice7*);
+        const char* error;
+    } cases[] = {
+        {"DirectDrawCreateEx",
+         [](IDirect3DDevice7*) -> uintptr_t { return d3dutil_get_display_depth(nullptr); },
+         nullptr},
+        {"DirectDrawCreateEx",
+         [](IDirect3DDevice7*) -> uintptr_t {
+             return (uintptr_t)d3dutil_detect_gamma_ramp_support(nullptr);
+         },
+         nullptr},
+        {"DirectDraw.GetDisplayMode",
+         [](IDirect3DDevice7*) -> uintptr_t {
+             return d3dutil_get_display_depth(d3dx_globals.ddraw);
+         },
+         nullptr},
+        {"DirectDraw.GetCaps",
+         [](IDirect3DDevice7*) -> uintptr_t {
+             return (uintptr_t)d3dutil_detect_gamma_ramp_support(d3dx_globals.ddraw);
+         },
+         nullptr},
+        {"Device.GetCaps",
+         [](IDirect3DDevice7* d) -> uintptr_t { return d3dutil_get_device_memory_type(d); },
+         "Unable to get d3d device caps."},
+        {"Device.GetRenderTarget",
+         [](IDirect3DDevice7* d) -> uintptr_t {
+             return (uintptr_t)d3dutil_get_direct_draw_from_device(d);
+         },
+         "Failed to GetRenderTarget for pd3dDevice."},
+        {"Surface.GetDDInterface",
+         [](IDirect3DDevice7* d) -> uintptr_t {
+             return (uintptr_t)d3dutil_get_direct_draw_from_device(d);
+         },
+         nullptr},
+    };
+    const int live = d3d_live_objects();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        LogCapture log;
+        d3d_inject(c.call, DDERR_GENERIC, 0, 1);
+        EXPECT_EQ(c.query(device), 0u);
+        EXPECT_EQ(log.errors(),
+                  c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+        EXPECT_EQ(d3d_live_objects(), live);
+    }
     d3dxframe_unitialize();
     win32_reset();
     EXPECT_EQ(d3d_live_objects(), 0);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "image_writers.h"
@@ -437,6 +440,190 @@ TEST_F(Textures, BrokenFilesAreRefusedWithoutATextureAndALineThatSaysWhy)
                                          &texture, nullptr, missing.c_str(), D3DX_FT_POINT)));
     EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(log->errors().size(), 0u);
+}
+
+namespace {
+
+// A grey TGA of width x height pixels in run-length packets of 128 pixels of
+// one value (the last one shorter): all of them, or the first `packets`.
+std::string tga_runs(int width, int height, long packets = -1)
+{
+    ImageBytes file;
+    file.raw(bytes_of({0, 0, 11})).raw(std::string(5, '\0')).half(0).half(0);
+    file.half((uint16_t)width).half((uint16_t)height).raw(bytes_of({8, 0}));
+    for (long left = (long)width * height; left > 0 && packets-- != 0; left -= 128)
+        file.raw(bytes_of({0x80 | (int)(std::min(left, 128L) - 1), 0x40}));
+    return file.bytes();
+}
+
+}  // namespace
+
+// The device's largest texture, as its caps report it, is the largest
+// picture the readers take: a pixel more either way is refused in every
+// format, by D3DX and by GDI, with the line that names the file.
+TEST_F(Textures, APictureLargerThanTheDevicesLargestTextureIsRefusedInEveryFormat)
+{
+    D3DDEVICEDESC hardware = {}, emulation = {};
+    ASSERT_EQ(device()->GetCaps(&hardware, &emulation), S_OK);
+    const int most = (int)hardware.dwMaxTextureWidth;
+    ASSERT_EQ(hardware.dwMaxTextureHeight, (DWORD)most);
+    ASSERT_EQ(most, D3D_MAX_TEXTURE_SIZE) << "the readers' limit is the device's";
+    auto pixels = [](int w, int h) { return Pixels((size_t)w * h, 0xFF102030); };
+    const std::string no_runs = bytes_of({0, 1});  // the bitmap ends at once
+    struct Format {
+        const char* what;
+        const char* name;  // as the line names it
+        std::function<std::string(int, int)> write;
+    } formats[] = {
+        {"tga 24 bits", "TGA",
+         [&](int w, int h) { return tga_image(w, h, 24, false, 0, pixels(w, h)); }},
+        {"tga grey, run-length", "TGA", [](int w, int h) { return tga_runs(w, h); }},
+        {"bmp 24 bits", "BMP", [&](int w, int h) { return bmp_image(w, h, pixels(w, h)); }},
+        {"bmp 8 bits over a palette", "BMP",
+         [](int w, int h) { return bmp_image(w, h, Pixels((size_t)w * h, 0), {0x102030}); }},
+        {"bmp RLE8", "BMP",
+         [&](int w, int h) { return bmp_rle_image(w, h, 8, {0x102030}, no_runs); }},
+        {"bmp RLE4", "BMP",
+         [&](int w, int h) { return bmp_rle_image(w, h, 4, {0x102030}, no_runs); }},
+        {"dds 32 bits", "DDS",
+         [](int w, int h) {
+             return dds_header(w, h, 1, nullptr) + std::string((size_t)w * h * 4, '\x40');
+         }},
+        {"dds DXT1", "DDS",
+         [](int w, int h) {
+             size_t blocks = (size_t)(w + 3) / 4 * (size_t)((h + 3) / 4);
+             return dds_header(w, h, 1, "DXT1") + std::string(blocks * 8, '\0');
+         }},
+    };
+    const struct {
+        int width, height;
+    } sizes[] = {{most + 1, 1}, {1, most + 1}, {most, 1}, {1, most}};
+    for (const Format& format : formats) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::string(format.what) + ", " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height));
+            log->clear();
+            const std::string bytes = format.write(size.width, size.height);
+            const bool taken = size.width <= most && size.height <= most;
+            ASSERT_EQ(load("picture", bytes), taken ? S_OK : D3DXERR_INVALIDFILEFORMAT);
+            if (taken) {
+                EXPECT_EQ(width, (DWORD)size.width);
+                EXPECT_EQ(height, (DWORD)size.height);
+                EXPECT_TRUE(log->errors().empty());
+                continue;
+            }
+            EXPECT_EQ(texture, nullptr);
+            const std::string line = "The image '" + dir.file("picture") + "' is refused: a " +
+                                     format.name + " of " + std::to_string(size.width) + " x " +
+                                     std::to_string(size.height) +
+                                     " pixels is not taken: the device's textures are at most " +
+                                     std::to_string(most) + " x " + std::to_string(most);
+            EXPECT_EQ(log->errors(), std::vector<std::string>{line});
+            if (std::string(format.name) != "BMP")
+                continue;
+            log->clear();
+            EXPECT_EQ(LoadImage(nullptr, dir.file("picture").c_str(), IMAGE_BITMAP, 0, 0,
+                                LR_CREATEDIBSECTION | LR_LOADFROMFILE),
+                      nullptr);
+            EXPECT_EQ(log->errors(), std::vector<std::string>{line}) << "GDI loads as D3DX does";
+        }
+    }
+}
+
+// Files of a few dozen bytes that claim 16384 x 16384 pixels (a gigabyte of
+// texels; a run-length BMP's end covers any size in two bytes) are refused
+// at once by their size, and run-length packets that cannot cover the
+// largest size are refused before it is allocated: the refusals leave the
+// process's peak memory where it was.
+TEST_F(Textures, FilesOfAFewBytesClaimingAGigabyteOfPixelsAreRefusedAtOnce)
+{
+    const int huge = 16384;
+    const std::string bomb_rle8 = bmp_rle_image(huge, huge, 8, {0x102030}, bytes_of({0, 1}));
+    const std::string bomb_rle4 = bmp_rle_image(huge, huge, 4, Pixels(8, 0x102030),
+                                                bytes_of({4, 0x12, 0, 1}));
+    ASSERT_EQ(bomb_rle8.size(), 60u);
+    ASSERT_EQ(bomb_rle4.size(), 90u);
+    const std::string largest = std::to_string(D3D_MAX_TEXTURE_SIZE);
+    const std::string too_large = "of 16384 x 16384 pixels is not taken: the device's textures "
+                                  "are at most " +
+                                  largest + " x " + largest;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string why;
+        bool bitmap;  // GDI loads it too
+    } cases[] = {
+        {"bmp RLE8", bomb_rle8, "a BMP " + too_large, true},
+        {"bmp RLE4", bomb_rle4, "a BMP " + too_large, true},
+        {"tga grey, run-length", tga_runs(huge, huge, 1), "a TGA " + too_large, false},
+        {"tga colour-mapped, run-length",
+         tga_mapped_image(9, huge, huge, 0, 24, bytes_of({1, 2, 3}), 0, bytes_of({0xFF, 0})),
+         "a TGA " + too_large, false},
+        {"dds DXT1", dds_header(huge, huge, 1, "DXT1") + std::string(8, '\0'), "a DDS " + too_large,
+         false},
+        // At the largest size, 32768 packets at least; one is there.
+        {"tga grey, run-length, largest", tga_runs(D3D_MAX_TEXTURE_SIZE, D3D_MAX_TEXTURE_SIZE, 1),
+         "the TGA's run-length packets end before its last pixel", false},
+    };
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    const long peak_before = usage.ru_maxrss;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->clear();
+        EXPECT_EQ(load("bomb", c.bytes), D3DXERR_INVALIDFILEFORMAT);
+        EXPECT_EQ(texture, nullptr);
+        const std::string line = "The image '" + dir.file("bomb") + "' is refused: " + c.why;
+        EXPECT_EQ(log->errors(), std::vector<std::string>{line});
+        if (!c.bitmap)
+            continue;
+        log->clear();
+        EXPECT_EQ(LoadImage(nullptr, dir.file("bomb").c_str(), IMAGE_BITMAP, 0, 0,
+                            LR_CREATEDIBSECTION | LR_LOADFROMFILE),
+                  nullptr);
+        EXPECT_EQ(log->errors(), std::vector<std::string>{line});
+    }
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - peak_before, 64 * 1024) << "kilobytes the refusals took";
+
+    // What a run-length file leaves out keeps the first colour, up to the
+    // largest size: two bytes of runs are a whole picture.
+    ASSERT_EQ(load("whole", bmp_rle_image(D3D_MAX_TEXTURE_SIZE, D3D_MAX_TEXTURE_SIZE, 8, {0x102030},
+                                          bytes_of({0, 1}))),
+              S_OK);
+    EXPECT_EQ(width, (DWORD)D3D_MAX_TEXTURE_SIZE);
+    EXPECT_EQ(height, (DWORD)D3D_MAX_TEXTURE_SIZE);
+    EXPECT_EQ(surface_pixels(texture).back(), 0xFF102030u);
+}
+
+// A size asked of D3DX is held to the device's largest texture too.
+TEST_F(Textures, ASizeAskedForBeyondTheDevicesLargestTextureIsRefused)
+{
+    std::string path = dir.write("a.tga", tga_image(2, 2, 24, false, 0, Pixels(4, 0xFF102030)));
+    const DWORD most = D3D_MAX_TEXTURE_SIZE;
+    const struct {
+        DWORD width, height;
+        HRESULT result;
+    } cases[] = {{most + 1, 1, D3DXERR_INVALIDPARAMETER},
+                 {1, most + 1, D3DXERR_INVALIDPARAMETER},
+                 {most, 1, S_OK},
+                 {1, most, S_OK}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        DWORD w = c.width, h = c.height;
+        D3DX_SURFACEFORMAT pixel_format = D3DX_SF_UNKNOWN;
+        EXPECT_EQ(D3DXCreateTextureFromFile(device(), nullptr, &w, &h, &pixel_format, nullptr,
+                                            &texture, nullptr, path.c_str(), D3DX_FT_POINT),
+                  c.result);
+        EXPECT_EQ(texture != nullptr, c.result == S_OK);
+        release(texture);
+        w = c.width, h = c.height;
+        EXPECT_EQ(
+            D3DXCreateTexture(device(), nullptr, &w, &h, &pixel_format, nullptr, &texture, nullptr),
+            c.result);
+        EXPECT_EQ(texture != nullptr, c.result == S_OK);
+        release(texture);
+    }
 }
 
 // A directory, or a file larger than any image is read whole, in place of an

@@ -58,6 +58,7 @@ TEST_F(Enumeration, ModesOfOneSizeAndDepthBecomeOneWithTheHighestRefreshRate)
                                       {640, 480, 32, 60}, {800, 600, 32, 60}, {800, 600, 32, 75}};
     const D3DX_VIDMODEDESC current = {800, 600, 32, 60};
     d3dx_set_display_modes(modes, 6, &current);
+    EXPECT_EQ(device_list_count, 0u) << "none before the enumeration";
     ASSERT_EQ(d3dxenum_enum_devices(), 1);
     EXPECT_EQ(device_list_count, 1u);
     EXPECT_EQ(stored_modes(),
@@ -65,6 +66,33 @@ TEST_F(Enumeration, ModesOfOneSizeAndDepthBecomeOneWithTheHighestRefreshRate)
     EXPECT_EQ(current_mode_index, 2);
     EXPECT_EQ(mode_text(current_video_mode), "800x600x32@60");
     EXPECT_STREQ(device_list[0].device_desc.driverDesc, "Recording device");
+}
+
+// However the display lists a size's refresh rates, the highest stays, and
+// the display's mode is found among them; a refresh rate the list does not
+// have finds no mode, and the mode chosen stays the one before (the first, at
+// start).
+TEST_F(Enumeration, TheHighestRefreshRateStaysInAnyOrderAndOnlyAnEqualModeIsInUse)
+{
+    const D3DX_VIDMODEDESC downward[] = {
+        {640, 480, 32, 85}, {640, 480, 32, 60}, {800, 600, 32, 75}};
+    const D3DX_VIDMODEDESC at_sixty = {640, 480, 32, 60};
+    d3dx_set_display_modes(downward, 3, &at_sixty);
+    ASSERT_EQ(d3dxenum_enum_devices(), 1);
+    EXPECT_EQ(stored_modes(), (std::vector<std::string>{"640x480x32@85", "800x600x32@75"}));
+    EXPECT_EQ(current_mode_index, 0);
+
+    current_mode_index = 1;
+    d3dx_set_display_modes(downward, 3, &at_sixty);
+    ASSERT_EQ(d3dxenum_enum_video_modes(0), 1);
+    EXPECT_EQ(current_mode_index, 0) << "the mode at 60 Hz is the first stored";
+
+    d3dxenum_reset();
+    const D3DX_VIDMODEDESC upward[] = {{640, 480, 32, 60}, {800, 600, 32, 60}};
+    const D3DX_VIDMODEDESC at_85 = {800, 600, 32, 85};
+    d3dx_set_display_modes(upward, 2, &at_85);
+    ASSERT_EQ(d3dxenum_enum_devices(), 1);
+    EXPECT_EQ(current_mode_index, 0) << "no mode at 85 Hz";
 }
 
 TEST_F(Enumeration, AFailedModeQueryIsLoggedAndTheListStopsAtFiftyModes)
@@ -126,6 +154,7 @@ TEST_F(Enumeration, TheDialogTemplateIsBuiltInMemory)
         EXPECT_EQ(item.x, control.x);
         EXPECT_EQ(item.y, control.y);
         EXPECT_EQ(item.style & 0x50000000u, 0x50000000u) << "child and visible";
+        EXPECT_EQ(item.dwExtendedStyle, 0u);
         cursor = (const WORD*)(at + sizeof item);
         EXPECT_EQ(wide_text(cursor), control.class_name);
         EXPECT_EQ(wide_text(cursor), control.text);
@@ -133,6 +162,9 @@ TEST_F(Enumeration, TheDialogTemplateIsBuiltInMemory)
     }
     EXPECT_LE((const uint8_t*)cursor - (const uint8_t*)made, D3DXENUM_TEMPLATE_SIZE);
     FREE(made);
+    WORD control[32];
+    WORD* end = control;
+    EXPECT_EQ(d3dxenum_add_dialog_control(&end, 0, 1, 2, 3, 4, 5, "STATIC", "x"), 1);
     EXPECT_EQ(log->notices().front(), "Building driver select template.");
     EXPECT_EQ(log->notices().back(), "Finished building driver select template.");
 }
@@ -198,6 +230,56 @@ TEST_F(DriverDialog, OpensOnTheDeviceAndModeInUse)
     EXPECT_TRUE(log->contains("d3dxenum_user_dlg_select_driver called."));
 }
 
+// Without its template no dialog opens; an opened one keeps no memory.
+TEST_F(DriverDialog, TheTemplateIsMadeForTheDialogAndReleased)
+{
+    const int64_t blocks = heap_live_blocks();
+    heap_fail_nth_allocation(1);
+    EXPECT_EQ(d3dxenum_user_dlg_select_driver(window, 1), -1);
+    heap_fail_nth_allocation(0);
+    EXPECT_EQ(dialog_shown_count(), 0);
+    EXPECT_EQ(log->errors(),
+              std::vector<std::string>{"Failed to allocate memory for driver select template."});
+    dialog_script_key("Escape", 0);
+    EXPECT_EQ(d3dxenum_user_dlg_select_driver(window, 1), 2);
+    EXPECT_EQ(dialog_shown_count(), 1);
+    EXPECT_EQ(heap_live_blocks(), blocks);
+}
+
+// A device that cannot say whether it renders in a window is not offered
+// for one.
+TEST_F(DriverDialog, ADeviceThatCannotRenderInAWindowIsNotOfferedForOne)
+{
+    lists seen;
+    d3d_inject("D3DXGetDeviceCaps", E_FAIL, 0, 0);
+    dialog_script_call(look, &seen);
+    dialog_script_key("Escape", 0);
+    EXPECT_EQ(d3dxenum_user_dlg_select_driver(window, 1), 2);
+    EXPECT_EQ(seen.devices, 0);
+}
+
+// The lists are filled from a new enumeration each time: modes the display
+// gained while the dialog was open are offered once the lists are filled
+// again.
+void add_a_mode(HWND, void*)
+{
+    const D3DX_VIDMODEDESC modes[] = {{640, 480, 32, 60}, {1280, 1024, 32, 60}};
+    d3dx_set_display_modes(modes, 2, nullptr);
+}
+TEST_F(DriverDialog, EachFillingOfTheListsEnumeratesAnew)
+{
+    lists before, after;
+    dialog_script_call(look, &before);
+    dialog_script_call(add_a_mode, nullptr);
+    dialog_script_click(1000);
+    dialog_script_call(look, &after);
+    dialog_script_key("Escape", 0);
+    d3dxenum_user_dlg_select_driver(window, 1);
+    EXPECT_EQ(before.modes, 6);
+    EXPECT_EQ(after.modes, 2);
+    d3dx_set_display_modes(nullptr, 0, nullptr);
+}
+
 TEST_F(DriverDialog, OkWithoutAChangeRecreatesNothing)
 {
     // The first time too: the mode shown chosen is the one the game is in.
@@ -233,6 +315,7 @@ TEST_F(DriverDialog, StayingWindowedWithAModeRecreatesTheDeviceOnTheSameDevice)
     EXPECT_EQ(d3dx_globals.windowed_width, 800);
     EXPECT_EQ(d3dx_globals.windowed_height, 600);
     EXPECT_EQ(d3dxframe_get_render_width(), 800);
+    EXPECT_EQ(d3dx_globals.fullscreen_width, 640) << "the full-screen mode stays";
 
     // Opened again, it shows the window's new mode, and OK on it changes
     // nothing.
@@ -278,7 +361,9 @@ TEST_F(DriverDialog, StayingFullScreenWithAModeKeepsTheWindowedSize)
     dialog_script_click(1002);
     dialog_script_click_item(1002, 3);  // 800 x 600 x 32
     dialog_script_click(IDOK);
-    d3dxframe_change_device(window);
+    EXPECT_EQ(d3dxframe_change_device(window), 1);
+    EXPECT_EQ(d3d_record_count_of("DirectDraw.FlipToGDISurface"), 1)
+        << "the dialog shows over the desktop's surface";
     EXPECT_EQ(d3dx_globals.m_bIsFullscreen, 1);
     EXPECT_EQ(d3dx_globals.fullscreen_width, 800);
     EXPECT_EQ(d3dx_globals.fullscreen_height, 600);

@@ -71,6 +71,18 @@ TEST(KeyNames, AnUnknownKeyIsUnboundAndWrittenBackAsItsDefault)
     EXPECT_EQ(dxinput_key_bindings[1], 0xCB);
 }
 
+// A session file that takes only part of the section is not written.
+TEST(KeyNames, ASectionThatDoesNotFitIsNotWritten)
+{
+    test_reset_state();
+    char room[200];
+    FILE* file = fmemopen(room, sizeof room, "w");
+    ASSERT_NE(file, nullptr);
+    setvbuf(file, nullptr, _IONBF, 0);
+    EXPECT_EQ(dxinput_write_config(file), 0);
+    fclose(file);
+}
+
 TEST(KeyNames, EveryKeyAndEveryBindingReadsBackFromItsName)
 {
     test_reset_state();
@@ -187,6 +199,8 @@ TEST_F(Devices, TheActionMaskOfEachDevice)
          0x1FF0},
         {1, [] { dinput_test_move_mouse(-1, 0); }, ACTION_LEFT},
         {1, [] { dinput_test_move_mouse(0, 2); }, ACTION_DOWN},
+        {1, [] { dinput_test_move_mouse(0, 1); }, ACTION_DOWN},
+        {1, [] { dinput_test_move_mouse(1, 0); }, ACTION_RIGHT},
         {1, [] { dinput_test_move_mouse(5, -1); }, ACTION_RIGHT | ACTION_UP},
         {1,
          [] {
@@ -197,6 +211,11 @@ TEST_F(Devices, TheActionMaskOfEachDevice)
         {2, [] { dinput_test_set_joystick_axes(0, -32768, 0); }, ACTION_LEFT},
         {2, [] { dinput_test_set_joystick_axes(0, 0, 32767); }, ACTION_DOWN},
         {2, [] { dinput_test_set_joystick_axes(0, 12000, -12000); }, 0},  // inside the dead zone
+        // The dead zone is half the travel: at half the stick is still in
+        // the middle, just past it it counts.
+        {2, [] { dinput_test_set_joystick_axes(0, 16384, 0); }, 0},
+        {2, [] { dinput_test_set_joystick_axes(0, 16393, 0); }, ACTION_RIGHT},
+        {2, [] { dinput_test_set_joystick_axes(0, 0, -16393); }, ACTION_UP},
         {2, [] { dinput_test_set_joystick_button(0, 8, 1); }, ACTION_START_BUTTON},
         {2, [] { dinput_test_set_joystick_button(0, 9, 1); }, ACTION_M_BUTTON},
         {2,
@@ -220,6 +239,25 @@ TEST_F(Devices, TheActionMaskOfEachDevice)
     dinput_test_move_mouse(-1, 0);
     EXPECT_EQ(dxinput_read_current_device(), ACTION_LEFT);
     EXPECT_EQ(dxinput_read_current_device(), 0);
+
+    // A device that cannot be read gives no action.
+    dinput_test_set_key(DIK_UP, 1);
+    dinput_test_set_mouse_button(0, 1);
+    dinput_test_set_joystick_button(0, 0, 1);
+    for (int device : {0, 1, 2}) {
+        dxinput_pick_device(device);
+        d3d_inject("InputDevice.GetDeviceState", DIERR_NOTACQUIRED, 0, 1);
+        EXPECT_EQ(dxinput_read_current_device(), 0) << device;
+        EXPECT_NE(dxinput_read_current_device(), 0) << device;
+    }
+
+    // A joystick reports what it was polled for: every read polls it first.
+    dxinput_pick_device(2);
+    d3d_record_start();
+    dxinput_read_current_device();
+    int poll = d3d_record_find("InputDevice.Poll joystick", 0);
+    EXPECT_GE(poll, 0);
+    EXPECT_GT(d3d_record_find("InputDevice.GetDeviceState joystick", 0), poll);
 }
 
 TEST_F(Devices, TheKeyboardKeepsItsMaskAndNeverReadsAnUnboundKey)
@@ -349,6 +387,36 @@ TEST_F(Devices, PickingADeviceMovesTheAcquisition)
     EXPECT_EQ(dxinput_is_current_device(0), 1);
 }
 
+// A device index kept from before (the F4 choice) that no device has any more
+// falls back to the keyboard, even when it is the only device.
+TEST_F(Devices, AStaleDeviceIndexFallsBackToTheKeyboard)
+{
+    dxinput_globals.current_device_index = 3;
+    d3d_inject("DirectInputCreate", E_FAIL, 1, 1);  // no mouse, no joysticks
+    ASSERT_EQ(dxinput_init(nullptr, window), 1);
+    EXPECT_EQ(kinds(), std::vector<DWORD>{DIDEVTYPE_KEYBOARD});
+    EXPECT_EQ(dxinput_globals.current_device_index, 0);
+    EXPECT_EQ(dxinput_is_current_device(0), 1);
+    dinput_test_set_key(DIK_LEFT, 1);
+    EXPECT_EQ(dxinput_read_current_device(), ACTION_LEFT);
+}
+
+// A device is listed by its second interface; one without it is not.
+TEST_F(Devices, ADeviceWithoutItsSecondInterfaceIsNotListed)
+{
+    LPDIRECTINPUT direct_input = nullptr;
+    ASSERT_EQ(DirectInputCreate(nullptr, 0x0700, &direct_input, nullptr), DI_OK);
+    LPDIRECTINPUTDEVICE keyboard = nullptr;
+    ASSERT_EQ(direct_input->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr), DI_OK);
+    d3d_inject("InputDevice.QueryInterface", DIERR_NOINTERFACE, 0, 1);
+    EXPECT_EQ(dxinput_add_device(keyboard, DIDEVTYPE_KEYBOARD), 0);
+    EXPECT_EQ(dxinput_globals.device_count, 0);
+    EXPECT_EQ(dxinput_add_device(keyboard, DIDEVTYPE_KEYBOARD | 0x100), 1);
+    EXPECT_EQ(kinds(), std::vector<DWORD>{DIDEVTYPE_KEYBOARD}) << "the type without its sub-type";
+    keyboard->Release();
+    direct_input->Release();
+}
+
 TEST_F(Devices, TheListHoldsTenDevices)
 {
     dinput_test_set_joystick_count(DINPUT_TEST_MAX_JOYSTICKS);
@@ -369,6 +437,7 @@ TEST_F(Devices, ALostDeviceReadsEmptyUntilTheFocusBringsItBack)
                                                       "re-acquisition failed or device already "
                                                       "acquired."});
     EXPECT_EQ(dxinput_read_current_device(), 0);
+    EXPECT_EQ(dxinput_reacquire_device_by_index(0), 0) << "not while another window has the focus";
     focus(PLATFORM_EVENT_FOCUS_GAINED);
     EXPECT_EQ(dxinput_reacquire_current_device(), 1);  // what the focus message does
     EXPECT_EQ(dxinput_read_current_device(), ACTION_LEFT);

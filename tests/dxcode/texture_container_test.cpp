@@ -252,3 +252,24 @@ TEST(TextureContainer, BitmapPixelsTravelWholeAndBadLengthsAreRefused)
     EXPECT_EQ(log.warnings().size(), 2u);  // at malloc and at free
     free_vk_bitmap_array(empty, 1);
 }
+
+// The pixel bytes of a header: rows of 3 or 4 bytes a pixel, as many as fit
+// in 31 bits; any other header has none (-1).
+TEST(TextureContainer, APixelBlockIsAsLargeAsItsHeaderSays)
+{
+    const struct {
+        int32_t width, height, pitch, has_alpha, bytes;
+    } cases[] = {
+        {2, 3, 6, 0, 18},         {2, 3, 8, 1, 24}, {1, 715827882, 3, 0, 2147483646},
+        {1, 715827883, 3, 0, -1}, {0, 1, 0, 0, -1}, {1, 0, 3, 0, -1},
+        {2, 1, 8, 0, -1},         {2, 1, 6, 2, -1}, {0x40000000, 1, 0, 1, -1},
+    };
+    for (const auto& c : cases) {
+        vk_bitmap bitmap = {};
+        bitmap.vk_bitmap_width = c.width;
+        bitmap.vk_bitmap_height = c.height;
+        bitmap.vk_bitmap_pitch = c.pitch;
+        bitmap.vk_bitmap_has_alpha = c.has_alpha;
+        EXPECT_EQ(vk_bitmap_pixel_bytes(&bitmap), c.bytes) << c.width << " x " << c.height;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "heap.h"
@@ -41,6 +42,12 @@ HBITMAP numbered_bitmap(LONG width, LONG height, WORD bits)
     return bitmap;
 }
 
+long open_files()
+{
+    return (long)std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                               std::filesystem::directory_iterator());
+}
+
 class ImageFiles : public ::testing::Test {
 protected:
     void SetUp() override { test_reset_state(); }
@@ -54,11 +61,12 @@ protected:
 
 TEST_F(ImageFiles, PpmImagesReadTheSameFromFilesAndMemory)
 {
+    const long files = open_files();
     const std::string pixels = bytes_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     const std::string expected = bytes_of({3, 2, 1, 0, 6, 5, 4, 0, 9, 8, 7, 0, 12, 11, 10, 0});
     for (const std::string& header :
          {std::string("P6\n2 2\n255\n"), std::string("P6\n# made by hand\n2 # two\n2\r\n255\r\n"),
-          std::string("P6 65538 2 255 ")}) {  // 65538 is 2 modulo 65536
+          std::string("P6 589826 2 255 ")}) {  // 589826 is 2 modulo 65536
         SCOPED_TRACE(header);
         std::string path = dir.write("image.ppm", header + pixels);
         HBITMAP from_file = nullptr, from_memory = nullptr;
@@ -73,14 +81,15 @@ TEST_F(ImageFiles, PpmImagesReadTheSameFromFilesAndMemory)
         DeleteObject(from_memory);
     }
     EXPECT_EQ(log.notices().back(), "Reading PPM '" + dir.file("image.ppm") + "'");
+    EXPECT_EQ(open_files(), files) << "the file is closed";
 }
 
 TEST_F(ImageFiles, BrokenPpmImagesAreRefused)
 {
     HBITMAP bitmap = nullptr;
     for (const std::string& image :
-         {std::string("P3\n2 2\n255\n"), std::string("P6\n2 # no height"),
-          std::string("P6\n2 2\n255\n\x01\x02\x03"), std::string("P6 0 1 255 ")}) {
+         {std::string("P3\n1 1\n255\nabc"), std::string("Q6\n1 1\n255\nabc"),
+          std::string("P6\n2 # no height"), std::string("P6 0 1 255 ")}) {
         SCOPED_TRACE(image);
         EXPECT_EQ(
             txtrload_load_ppm_from_memory((const uint8_t*)image.data(), image.size(), &bitmap),
@@ -88,6 +97,21 @@ TEST_F(ImageFiles, BrokenPpmImagesAreRefused)
         std::string path = dir.write("broken.ppm", image);
         EXPECT_EQ(txtrload_load_ppm_file(path.c_str(), &bitmap), E_FAIL);
     }
+    // Pixels the input cannot hold fail before a bitmap is asked for: a
+    // header of a few bytes may claim 65535 x 65535 pixels.
+    d3d_record_start();
+    for (const std::string& image :
+         {std::string("P6\n2 2\n255\n\x01\x02\x03"), "P6 16384 16384 255\n" + std::string(12, 'x'),
+          std::string("P6 65535 65535 255 abc")}) {
+        SCOPED_TRACE(image);
+        EXPECT_EQ(
+            txtrload_load_ppm_from_memory((const uint8_t*)image.data(), image.size(), &bitmap),
+            E_FAIL);
+        std::string path = dir.write("short.ppm", image);
+        EXPECT_EQ(txtrload_load_ppm_file(path.c_str(), &bitmap), E_FAIL);
+    }
+    EXPECT_EQ(d3d_record_count_of("GDI.CreateDIBSection"), 0);
+    d3d_record_stop();
     std::string good = "P6 1 1 255 abc";
     d3d_inject("GDI.CreateDIBSection", E_FAIL, 0, 1);
     EXPECT_EQ(txtrload_load_ppm_from_memory((const uint8_t*)good.data(), good.size(), &bitmap),
@@ -134,6 +158,30 @@ TEST_F(ImageFiles, VkbFilesAreWrittenAndReadBack)
     DeleteObject(alpha);
 }
 
+// Memory that runs out while a VKB file is saved or read refuses it, and
+// keeps neither a block nor the file open.
+TEST_F(ImageFiles, AFailedAllocationKeepsNothingAndClosesTheFile)
+{
+    HBITMAP colour = numbered_bitmap(2, 2, 24);
+    const auto files = open_files();
+    EXPECT_GT(heap_failure_sweep([&] {
+                  int saved = SaveVKBFile("Rock", &colour, nullptr, dir.path().c_str());
+                  EXPECT_EQ(open_files(), files);
+                  return saved == 1;
+              }),
+              0);
+    EXPECT_GT(heap_failure_sweep([&] {
+                  vk_bitmap* read = LoadVKBFile(dir.file("Rock.vkb").c_str());
+                  EXPECT_EQ(open_files(), files);
+                  if (!read)
+                      return false;
+                  free_vk_bitmap(read);
+                  return true;
+              }),
+              1);
+    DeleteObject(colour);
+}
+
 // The bytes fit the stream's buffer, so only the close finds the disk full.
 TEST_F(ImageFiles, AVkbFileTheDiskCannotTakeIsNotSaved)
 {
@@ -148,6 +196,23 @@ TEST_F(ImageFiles, AVkbFileTheDiskCannotTakeIsNotSaved)
     EXPECT_EQ(SaveVKBFile("full", &colour, nullptr, missing.c_str()), 0);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Unable to open file to save bitmap " +
                                                      missing + "\\full.vkb."});
+    DeleteObject(colour);
+}
+
+// The folder, a backslash, the name and ".vkb" fit in 1023 characters; a
+// path with room for the extension but not for the name is not saved.
+TEST_F(ImageFiles, AVkbFileWhosePathDoesNotFitIsNotSaved)
+{
+    HBITMAP colour = numbered_bitmap(2, 2, 24);
+    const std::string folder = dir.path() + "/" + std::string(1014 - dir.path().size(), 'd');
+    ASSERT_EQ(folder.size(), 1015u);
+    const int64_t live = heap_live_blocks();
+    EXPECT_EQ(SaveVKBFile("longername", &colour, nullptr, folder.c_str()), 0);
+    EXPECT_EQ(heap_live_blocks(), live) << "the pixels are not kept";
+    EXPECT_FALSE(log.contains("Saving VKB '")) << "no file is opened";
+    // Nor in a folder that is not there.
+    EXPECT_EQ(SaveVKBFile("b", &colour, nullptr, dir.file("none").c_str()), 0);
+    EXPECT_EQ(heap_live_blocks(), live) << "the pixels are not kept";
     DeleteObject(colour);
 }
 
@@ -173,6 +238,11 @@ TEST_F(ImageFiles, VkbSizesMustBePowersOfTwoUpTo4096)
         }
         DeleteObject(bitmap);
     }
+    HBITMAP none = nullptr;
+    log.clear();
+    EXPECT_EQ(SaveVKBFile("b", &none, nullptr, dir.path().c_str()), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Could not GetObject for bitmap b."});
+
     HBITMAP colour = numbered_bitmap(4, 4, 24), small_alpha = numbered_bitmap(2, 4, 24);
     log.clear();
     EXPECT_EQ(SaveVKBFile("b", &colour, &small_alpha, dir.path().c_str()), 0);
@@ -184,21 +254,30 @@ TEST_F(ImageFiles, VkbSizesMustBePowersOfTwoUpTo4096)
 TEST_F(ImageFiles, VkbFilesWithBadHeadersAreRefused)
 {
     std::string name = std::string(256, 'n');  // no terminator of its own
+    const std::string bad_header = "Bad VKB header in " + dir.file("bad.vkb") + ": ";
     struct Case {
         const char* what;
         std::string bytes;
+        std::string error;  // the first error line
     } cases[] = {
         {"pitch not 3 x width",
-         name + ImageBytes().word(2).word(1).word(8).word(0).bytes() + std::string(8, 'x')},
+         name + ImageBytes().word(2).word(1).word(8).word(0).bytes() + std::string(8, 'x'),
+         bad_header + "width = 2, height = 1, pitch = 8, has alpha = 0"},
         {"has alpha neither 0 nor 1",
-         name + ImageBytes().word(2).word(1).word(6).word(2).bytes() + std::string(6, 'x')},
-        {"negative height", name + ImageBytes().word(2).word(-1).word(6).word(0).bytes()},
+         name + ImageBytes().word(2).word(1).word(6).word(2).bytes() + std::string(6, 'x'),
+         bad_header + "width = 2, height = 1, pitch = 6, has alpha = 2"},
+        {"negative height", name + ImageBytes().word(2).word(-1).word(6).word(0).bytes(),
+         bad_header + "width = 2, height = -1, pitch = 6, has alpha = 0"},
         {"more pixels than the file holds",
-         name + ImageBytes().word(2).word(2).word(6).word(0).bytes() + std::string(6, 'x')},
+         name + ImageBytes().word(2).word(2).word(6).word(0).bytes() + std::string(6, 'x'),
+         bad_header + "width = 2, height = 2, pitch = 6, has alpha = 0"},
         {"huge size",
-         name + ImageBytes().word(0x10000000).word(0x10000000).word(0x30000000).word(0).bytes()},
-        {"header cut short", name.substr(0, 100)},
+         name + ImageBytes().word(0x10000000).word(0x10000000).word(0x30000000).word(0).bytes(),
+         bad_header + "width = 268435456, height = 268435456, pitch = 805306368, has alpha = 0"},
+        {"header cut short", name.substr(0, 100), ""},
+        {"sizes cut short", name + ImageBytes().word(2).word(1).bytes(), ""},
     };
+    const long files = open_files();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
@@ -206,7 +285,13 @@ TEST_F(ImageFiles, VkbFilesWithBadHeadersAreRefused)
         const int64_t live = heap_live_blocks();
         EXPECT_EQ(LoadVKBFile(path.c_str()), nullptr);
         EXPECT_EQ(heap_live_blocks(), live) << "nothing of the refused file is kept";
-        EXPECT_FALSE(log.errors().empty());
+        EXPECT_EQ(open_files(), files) << "the file is closed";
+        ASSERT_FALSE(log.errors().empty());
+        if (!c.error.empty()) {
+            EXPECT_EQ(log.errors()[0], c.error);
+        } else {
+            EXPECT_NE(log.errors()[0].rfind("Bad VKB header", 0), 0u) << "refused as cut short";
+        }
     }
     std::string good = name + ImageBytes().word(2).word(1).word(6).word(0).bytes() +
                        std::string(6, 'x');

@@ -4,11 +4,12 @@
 The audio library is given a driver that does not exist
 (ALSOFT_DRIVERS=no_such_driver), so no sound output opens, as on a machine
 or a remote session without a sound card. The game says once that it plays
-without sound and why (one error line in "debug.txt", one line on the
+without sound and why (one notice in "debug.txt", one line on the
 terminal), and the Prologue plays as in demo_test.py: the gate's words, the
 guard, the flask, the end of the episode and the menu again, though every
-script of the level plays sounds. No play is an error. Exit ends the
-program with exit code 0, after the session report of that one error.
+script of the level plays sounds. Such a machine is an ordinary one: no
+line of the run is an error or a warning, and Exit ends the program with
+exit code 0 and no session report (no box, nothing of one on the terminal).
 
 usage: demo_silent_test.py VARNOCK DEMO_TREE [SCREENSHOT_DIRECTORY]
 Exit code 77 (skipped) when Xvfb, xdotool or xwd is not installed.
@@ -29,26 +30,31 @@ def run(varnock, demo_tree, output):
         win_the_level(game, None, sounds=False)
 
         game.click_button(EXIT)
-        game.expect_boxes("Error During Session")
+        # Any box now (the session report) fails the wait.
         code = game.wait_for_exit()
         if code != 0:
             raise Failure("the program ended with exit code %d" % code)
         lines = game.log().splitlines()
         errors = [line for line in lines if line.startswith("ERROR")]
         warnings = [line for line in lines if line.startswith("WARNING")]
-        if len(errors) != 1 or WITHOUT_SOUND not in errors[0] or warnings:
-            raise Failure("debug.txt should have one error, that the game plays without sound, "
-                          "and no warning; it has:\n%s" % "\n".join((errors + warnings)[:20]))
+        if errors or warnings:
+            raise Failure("a machine without a sound device brought errors or warnings:\n%s"
+                          % "\n".join((errors + warnings)[:20]))
+        said = [line for line in lines if line.startswith("NOTICE") and WITHOUT_SOUND in line]
+        if len(said) != 1:
+            raise Failure("debug.txt should say once that the game plays without sound; it "
+                          "says so %d times" % len(said))
         if any("playing sound" in line or "channels available" in line for line in lines):
             raise Failure("a sound was played, or looked for a channel, without an output")
         printed = game.printed()
         if printed.count("varnock: " + WITHOUT_SOUND) != 1:
             raise Failure("the terminal should say once that the game plays without sound; "
                           "it has:\n" + printed[-2000:])
-        if game.session_report() is None:
-            raise Failure("the error reached no session report")
-        print("without a sound output the Prologue plays to its end; debug.txt has one line "
-              "about the sound, the terminal one, and no play is an error")
+        if game.boxes_answered or "During Session" in printed:
+            raise Failure("the session ended with a report: %r\n%s"
+                          % (game.boxes_answered, printed[-2000:]))
+        print("without a sound output the Prologue plays to its end; debug.txt has one notice "
+              "about the sound, the terminal one line, and the game ends without a report")
 
 
 if __name__ == "__main__":

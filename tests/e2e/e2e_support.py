@@ -406,14 +406,24 @@ class Game:
     and the program's output are shown after a failure, and the program,
     the display and the directory go."""
 
-    def __init__(self, varnock, demo_tree, prepare=None, boxes=(), env=None):
+    def __init__(self, varnock, demo_tree, prepare=None, boxes=(), env=None, plays=True,
+                 command=None):
         """prepare(directory), when given, changes the tree before the start;
         `boxes` are the titles of the boxes the start may show (expect_boxes);
-        env, when given, adds to or replaces the program's environment."""
+        env, when given, adds to or replaces the program's environment. A game
+        that does not play (plays=False: it is expected to end after a box
+        at its start) is not waited for beyond its start, and may end before
+        its window is seen. command(directory, varnock), when given, is the
+        command line that starts the game there (a wrapper around varnock).
+
+        The game's folder (`work`) holds only the tree and what the game
+        writes; the test's own files (the program's output, the frame log)
+        lie in a folder beside it."""
         self.work = tempfile.mkdtemp(prefix="varnock-e2e-")
+        self.own = tempfile.mkdtemp(prefix="varnock-e2e-test-")
         self.xvfb, self.display = start_xvfb()
         self.x = XDisplay(self.display)
-        self.frame_log = FrameLog(os.path.join(self.work, "frames.txt"))
+        self.frame_log = FrameLog(os.path.join(self.own, "frames.txt"))
         # Sound goes to the audio library's null output: the game plays its
         # sounds as on a machine with a sound card, and no one hears them.
         self.env = dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11",
@@ -433,15 +443,20 @@ class Game:
             subprocess.run([demo_tree, self.work], check=True, timeout=60)
             if prepare:
                 prepare(self.work)
-            self.output = open(os.path.join(self.work, "output.txt"), "wb")
-            self.process = subprocess.Popen([varnock], cwd=self.work, env=self.env,
+            self.output = open(os.path.join(self.own, "output.txt"), "wb")
+            argv = command(self.work, varnock) if command else [varnock]
+            self.process = subprocess.Popen(argv, cwd=self.work, env=self.env,
                                             stdout=self.output, stderr=subprocess.STDOUT)
             found = wait_for("the game window",
                              lambda: self.game_window() or self.process.poll() is not None)
             if found is True:
-                raise Failure("the game ended (exit code %d) before its window opened" %
-                              self.process.returncode)
+                if plays:
+                    raise Failure("the game ended (exit code %d) before its window opened" %
+                                  self.process.returncode)
+                return
             self.window = found
+            if not plays:
+                return
             # The window has the focus (SDL gives it on showing the window,
             # or focus() does) before the game reads the event: past it.
             if self.x.input_focus() != self.window:
@@ -652,13 +667,18 @@ class Game:
         with open(os.path.join(self.work, name)) as text:
             return text.read()
 
+    def files(self):
+        """Every file and folder in the game's folder, by its path there,
+        with its bytes (None for a folder)."""
+        return files_below(self.work)
+
     def close(self):
         self.answer_boxes()
         self.x.send_close(self.window)
 
     def printed(self):
         """What the program wrote to stdout and stderr so far."""
-        with open(os.path.join(self.work, "output.txt"), errors="replace") as output:
+        with open(os.path.join(self.own, "output.txt"), errors="replace") as output:
             return output.read()
 
     def terminate(self, signal_number):
@@ -710,6 +730,7 @@ class Game:
         self.xvfb.terminate()
         self.xvfb.wait()
         shutil.rmtree(self.work, ignore_errors=True)
+        shutil.rmtree(self.own, ignore_errors=True)
 
     def told(self, caption):
         """How the box `caption` reached the player: "box" when it was
@@ -764,6 +785,20 @@ class Game:
             if line not in text:
                 raise Failure("varnock.cfg lacks " + repr(line))
         return text
+
+
+def files_below(directory):
+    """Every file and folder below `directory`, by its path there, with its
+    bytes (None for a folder)."""
+    found = {}
+    for root, folders, names in os.walk(directory):
+        for name in folders:
+            found[os.path.relpath(os.path.join(root, name), directory)] = None
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as data:
+                found[os.path.relpath(path, directory)] = data.read()
+    return found
 
 
 def display_tools_missing():

@@ -10,6 +10,9 @@
 - Lines are read by the names they carry: a junk line inserted, a line
   deleted and two lines exchanged move no other setting, and the settings
   are written back as the player had them.
+- A varnock.cfg that is a symbolic link (into a dotfiles folder) is still
+  that link after a session, and the file it names was written anew, with
+  the player's settings and its mode.
 
 usage: settings_test.py VARNOCK DEMO_TREE [SCREENSHOT_DIRECTORY]
 Exit code 77 (skipped) when Xvfb, xdotool or xwd is not installed.
@@ -17,6 +20,7 @@ Exit code 77 (skipped) when Xvfb, xdotool or xwd is not installed.
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -38,6 +42,35 @@ def demo_writer_keeps_the_configuration(demo_tree):
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("the demo writer keeps the player's configuration")
+
+
+def a_linked_configuration_stays_linked(varnock, demo_tree):
+    link = os.path.join("dotfiles", "varnock.cfg")
+    before = {}
+
+    def keep_elsewhere(directory):
+        os.mkdir(os.path.join(directory, "dotfiles"))
+        os.rename(os.path.join(directory, "varnock.cfg"), os.path.join(directory, link))
+        os.chmod(os.path.join(directory, link), 0o600)
+        os.symlink(link, os.path.join(directory, "varnock.cfg"))
+        set_setting(directory, "run_key", "Q")
+        before["inode"] = os.stat(os.path.join(directory, link)).st_ino
+
+    with Game(varnock, demo_tree, prepare=keep_elsewhere) as game:
+        game.wait_for_screen("the splash screen", lambda s: s[0] == 640)
+        if game.terminate(signal.SIGTERM) != 0:
+            raise Failure("the program did not end in order")
+        name = os.path.join(game.work, "varnock.cfg")
+        if not os.path.islink(name) or os.readlink(name) != link:
+            raise Failure("varnock.cfg is no longer the player's link")
+        written = os.stat(os.path.join(game.work, link))
+        if written.st_ino == before["inode"]:
+            raise Failure("the file the link names was not written anew")
+        if stat.S_IMODE(written.st_mode) != 0o600:
+            raise Failure("the file the link names lost its mode: %o" % written.st_mode)
+        if BINDING not in game.file(link):
+            raise Failure("the player's key binding was lost")
+    print("a linked configuration stays linked and is written anew")
 
 
 def settings_of(text):
@@ -107,6 +140,8 @@ def run(varnock, demo_tree, output):
                                     for name in moved))
     print("an unreadable configuration is kept as varnock.cfg.bad")
     print("a junk line, a deleted line and two exchanged lines move no setting")
+
+    a_linked_configuration_stays_linked(varnock, demo_tree)
 
 
 if __name__ == "__main__":

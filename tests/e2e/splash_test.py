@@ -19,7 +19,9 @@ report: a box the player answers (OK), or stderr where the display has no
 font for a box.
 
 Started from a folder without the game's data, the game shows the box
-"Game Data Not Found" over its window and names the folder it looked in.
+"Game Data Not Found" over its window, names the folder it looked in, and
+ends with a non-zero exit code; it writes nothing in that folder (no
+debug.txt, no varnock.cfg), and what it logged reaches the terminal.
 
 What must not happen (a key acting on the splash, a second logged failure)
 is checked after enough frames have run for it to have happened, not after
@@ -33,8 +35,8 @@ import shutil
 import signal
 import sys
 
-from e2e_support import (MENU_TOP, SETTLE_FRAMES, Failure, Game, count_pixels, main, mix, near,
-                         save_screenshot)
+from e2e_support import (MENU_TOP, SETTLE_FRAMES, Failure, Game, count_pixels, files_below, main,
+                         mix, near, save_screenshot)
 
 # The splash picture of tools/demo_tree: a gradient from the top row to the
 # bottom one, and the title in gold in the upper middle.
@@ -128,20 +130,38 @@ def run(varnock, demo_tree, output):
 
     # Started from a folder without the game's data, the game says so where a
     # player looks: a box over its window (or stderr, where the display has
-    # no font for a box), naming the folder it looked in.
-    remove_data = lambda directory: shutil.rmtree(os.path.join(directory, "drive_c"))
-    with Game(varnock, demo_tree, prepare=remove_data, boxes=(NO_DATA_BOX,)) as game:
-        game.wait_for("the box that the game's data was not found",
-                      lambda: game.told(NO_DATA_BOX))
-        folder = "drive_c/data/win/entity"
-        if folder not in game.printed():
-            raise Failure("the missing folder %s was not named" % folder)
-        game.expect_boxes("Error During Session")
-        game.close()
+    # no font for a box), naming the folder it looked in. Then it ends, and
+    # leaves the folder as it found it.
+    before = {}
+
+    def leave_no_data(directory):
+        shutil.rmtree(os.path.join(directory, "drive_c"))
+        os.remove(os.path.join(directory, "varnock.cfg"))
+        before.update(files_below(directory))
+
+    with Game(varnock, demo_tree, prepare=leave_no_data, boxes=(NO_DATA_BOX,),
+              plays=False) as game:
         code = game.wait_for_exit()
-        if code != 0:
-            raise Failure("closing the window did not end the program in order (exit code %d)" % code)
-        print("without its data the game says so in a box, naming the folder it looked in")
+        if code == 0:
+            raise Failure("without its data the game ended with exit code 0")
+        if not game.told(NO_DATA_BOX):
+            raise Failure("the box that the game's data was not found did not come")
+        printed = game.printed()
+        folder = "drive_c/data/win/entity"
+        if folder not in printed:
+            raise Failure("the missing folder %s was not named" % folder)
+        for line in ("): Varnock - starting up....", "ERROR "):
+            if line not in printed:
+                raise Failure("the log of the run did not reach the terminal (%r):\n%s"
+                              % (line, printed[-2000:]))
+        if game.frames():
+            raise Failure("the game ran %d frames without its data" % game.frames())
+        after = game.files()
+        if after != before:
+            raise Failure("the game changed its folder: %s" % sorted(
+                name for name in set(after) | set(before) if after.get(name) != before.get(name)))
+        print("without its data the game says so in a box, naming the folder it looked in, "
+              "ends with exit code %d and leaves the folder as it was" % code)
 
 
 if __name__ == "__main__":

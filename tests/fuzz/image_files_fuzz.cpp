@@ -72,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 void fuzz_write_seeds(void)
 {
     fuzz_seed("plain.ppm", "P6\n# a comment\n2 2\n255\r\n" + std::string(12, '\x40'));
+    // Headers of a few bytes that claim a gigabyte of pixels.
+    fuzz_seed("size_16384.ppm", "P6 16384 16384 255\n" + std::string(12, '\x40'));
+    fuzz_seed("rle8_16384.bmp", bmp_rle_image(16384, 16384, 8, {0x102030}, bytes_of({0, 1})));
     fuzz_seed("true.bmp", bmp_image(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}));
     // Run-length encoded: RLE8 as ImageMagick writes it, and RLE4 with
     // every escape (a stored run, a move, the ends of a row and the bitmap).

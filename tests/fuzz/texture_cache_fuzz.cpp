@@ -43,8 +43,8 @@ void check_texture(IDirectDrawSurface7* surface)
     DDSURFACEDESC2 desc = {};
     desc.dwSize = 124;
     FUZZ_CHECK(SUCCEEDED(surface->GetSurfaceDesc(&desc)));
-    FUZZ_CHECK(desc.dwWidth > 0 && desc.dwWidth <= PLATFORM_IMAGE_MAX_SIZE);
-    FUZZ_CHECK(desc.dwHeight > 0 && desc.dwHeight <= PLATFORM_IMAGE_MAX_SIZE);
+    FUZZ_CHECK(desc.dwWidth > 0 && desc.dwWidth <= D3D_MAX_TEXTURE_SIZE);
+    FUZZ_CHECK(desc.dwHeight > 0 && desc.dwHeight <= D3D_MAX_TEXTURE_SIZE);
     FUZZ_CHECK(desc.dwMipMapCount <= PLATFORM_IMAGE_MAX_LEVELS);
     DDSURFACEDESC2 locked = {};
     locked.dwSize = 124;
@@ -131,4 +131,12 @@ void fuzz_write_seeds(void)
     deep.interlaced = true;
     deep.rows = {std::string(6, '\x55')};
     fuzz_seed("deep.png", png_file(deep));
+    // A few bytes claiming 16384 x 16384 pixels used to take a gigabyte:
+    // run-length files whose ends and moves cover any size, and a PNG header.
+    fuzz_seed("rle8_16384.bmp", bmp_rle_image(16384, 16384, 8, {0x102030}, bytes_of({0, 1})));
+    fuzz_seed("rle4_16384.bmp",
+              bmp_rle_image(16384, 16384, 4, Pixels(8, 0x102030), bytes_of({4, 0x12, 0, 1})));
+    fuzz_seed("rle_16384.tga", tga_mapped_image(9, 16384, 16384, 0, 24, bytes_of({1, 2, 3}), 0,
+                                                bytes_of({0xFF, 0})));
+    fuzz_seed("size_16384.png", png_claiming(rgba, 16384, 16384));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -221,8 +222,15 @@ TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
     // A directory, and a file beyond what is read whole (sparse: it takes no
     // disk), are refused before anything is allocated for them.
     dir.write("folder.wav/.keep", "");
+    // Past 4 GB, where a 32-bit size would wrap to a small one; where the
+    // process may not make a file that large (a file size limit), one just
+    // past the bound stands in.
     std::string huge = dir.write("huge.wav", "abcde");
-    ASSERT_EQ(truncate(huge.c_str(), (off_t)(1LL << 32) + 5), 0);
+    void (*was)(int) = signal(SIGXFSZ, SIG_IGN);
+    if (truncate(huge.c_str(), (off_t)(1LL << 32) + 5) != 0) {
+        ASSERT_EQ(truncate(huge.c_str(), (off_t)268435457), 0);
+    }
+    signal(SIGXFSZ, was);
     const struct {
         std::string path, why;
     } refused[] = {

@@ -39,6 +39,8 @@ d3d_device_state lit_state()
     d3d_device_state state = {};
     state.render_states[D3DRENDERSTATE_LIGHTING] = 1;
     state.render_states[D3DRENDERSTATE_ZENABLE] = D3DZB_TRUE;
+    state.lights[0] = {{}, TRUE, TRUE};
+    state.lights[0].light.dvRange = 3.0f;
     state.lights[4] = {{}, TRUE, TRUE};
     state.lights[4].light.dltType = D3DLIGHT_POINT;
     state.lights[6] = {{}, TRUE, FALSE};  // set, not enabled: no draw reads it
@@ -84,6 +86,8 @@ TEST(GlRepeat, ARecordedDrawComesBackAsItWasGiven)
     EXPECT_EQ(got.data.specular.lpvData, nullptr);
     EXPECT_EQ(call.state.transforms[D3DTRANSFORMSTATE_WORLD].m[3][0], 7.0f);
     EXPECT_EQ(call.state.viewport.dwWidth, 640u);
+    EXPECT_TRUE(call.state.lights[0].enabled);
+    EXPECT_EQ(call.state.lights[0].light.dvRange, 3.0f);
     EXPECT_TRUE(call.state.lights[4].enabled);
     EXPECT_EQ(call.state.lights[4].light.dltType, (DWORD)D3DLIGHT_POINT);
     EXPECT_FALSE(call.state.lights[6].set) << "not read by the draw";
@@ -154,4 +158,116 @@ TEST(GlRepeat, FramesAfterOneThatOutgrewTheRecordRestBeforeTheyAreRecorded)
         gl_repeat_presented(&record, true);
     }
     EXPECT_TRUE(record.holding);
+}
+
+// The record knows the surfaces its draws sample, once each, until the
+// frame is presented; an unlit draw, or one in screen space, keeps no
+// lights, and every field of the call comes back.
+TEST(GlRepeat, TheRecordKnowsWhatItsDrawsRead)
+{
+    gl_repeat_record record;
+    gl_repeat_start(&record);
+    ASSERT_TRUE(gl_repeat_clear(&record, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f));
+    lit_draw draw;
+    draw.call.flags = 0x10;
+    d3d_device_state state = lit_state();
+    IDirectDrawSurface7* a = (IDirectDrawSurface7*)&draw;
+    IDirectDrawSurface7* b = (IDirectDrawSurface7*)&state;
+    for (IDirectDrawSurface7* texture : {a, a, b, a}) {
+        state.textures[0] = texture;
+        ASSERT_TRUE(gl_repeat_draw(&record, state, draw.call, 1, true));
+    }
+    EXPECT_TRUE(gl_repeat_uses(record, a));
+    EXPECT_TRUE(gl_repeat_uses(record, b));
+    EXPECT_FALSE(gl_repeat_uses(record, &record));
+    EXPECT_EQ(record.textures.size(), 3u) << "a texture drawn with again in a row counts once";
+    // Unlit, then in screen space.
+    state.render_states[D3DRENDERSTATE_LIGHTING] = 0;
+    ASSERT_TRUE(gl_repeat_draw(&record, state, draw.call, 1, true));
+    state.render_states[D3DRENDERSTATE_LIGHTING] = 1;
+    d3d_draw_call screen = draw.call;
+    screen.vertex_format = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+    screen.data.normal = {};
+    std::vector<float> corners(5 * 4, 1.0f);
+    screen.data.position = {corners.data(), 4 * sizeof(float)};
+    ASSERT_TRUE(gl_repeat_draw(&record, state, screen, 1, true));
+    size_t at = 0;
+    gl_repeat_call call;
+    ASSERT_TRUE(gl_repeat_next(record, &at, &call));  // the clear
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(gl_repeat_next(record, &at, &call));
+        EXPECT_EQ(call.draw.flags, 0x10u);
+        EXPECT_EQ(call.draw.vertex_count, 5u);
+        EXPECT_EQ(call.draw.primitive_type, (DWORD)D3DPT_TRIANGLELIST);
+        EXPECT_EQ(call.draw.vertex_format, draw.call.vertex_format);
+        EXPECT_TRUE(call.state.lights[0].enabled) << "lit";
+    }
+    ASSERT_TRUE(gl_repeat_next(record, &at, &call));
+    EXPECT_FALSE(call.state.lights[0].enabled) << "unlit";
+    ASSERT_TRUE(gl_repeat_next(record, &at, &call));
+    EXPECT_FALSE(call.state.lights[0].enabled) << "in screen space";
+    EXPECT_EQ(((const float*)call.draw.data.position.lpvData)[3], 1.0f) << "1/w kept";
+    EXPECT_EQ(call.draw.data.position.dwStride, 4 * sizeof(float));
+    EXPECT_FALSE(gl_repeat_next(record, &at, &call));
+    gl_repeat_presented(&record, true);
+    EXPECT_FALSE(gl_repeat_uses(record, a)) << "a new frame";
+}
+
+// Each frame presented counts: drawn alike, the run grows; drawn otherwise,
+// it starts again (at 0 for a frame whose picture does not follow from its
+// record); shown again, it grows and is counted as such. Frames are held
+// from the third alike on, and forgetting ends it.
+TEST(GlRepeat, RunsOfFramesAlikeAreCounted)
+{
+    lit_draw draw;
+    d3d_device_state state = lit_state();
+    gl_repeat_record record;
+    gl_repeat_start(&record);
+    auto frame = [&](DWORD clear, DWORD colour) {
+        gl_repeat_clear(&record, clear, colour, 1.0f);
+        gl_repeat_draw(&record, state, draw.call, 1, true);
+    };
+    const DWORD both = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
+    std::vector<int> runs;
+    std::vector<bool> held;
+    for (DWORD colour : {1u, 1u, 1u, 2u, 2u, 2u}) {
+        frame(both, colour);
+        runs.push_back(gl_repeat_run(record, true));
+        gl_repeat_presented(&record, true);
+        held.push_back(record.holding);
+    }
+    EXPECT_EQ(runs, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(held, (std::vector<bool>{false, false, true, false, false, true}));
+    // Shown again: the run grows, and it is counted.
+    uint64_t shown = gl_repeat_frames_shown_again();
+    frame(both, 2);
+    EXPECT_TRUE(gl_repeat_same(record));
+    EXPECT_EQ(gl_repeat_run(record, false), 4);
+    gl_repeat_presented(&record, false);
+    EXPECT_EQ(gl_repeat_frames_shown_again() - shown, 1u);
+    EXPECT_TRUE(record.holding);
+    // A frame that does not clear the colour: the run ends at 0.
+    frame(D3DCLEAR_ZBUFFER, 2);
+    EXPECT_FALSE(gl_repeat_same(record));
+    EXPECT_EQ(gl_repeat_run(record, true), 0);
+    gl_repeat_presented(&record, true);
+    EXPECT_FALSE(record.holding);
+    // Forgotten: nothing repeats the frame before.
+    for (int i = 0; i < 3; ++i) {
+        frame(both, 3);
+        gl_repeat_presented(&record, true);
+    }
+    ASSERT_TRUE(record.holding);
+    gl_repeat_forget(&record);
+    EXPECT_FALSE(record.holding);
+    EXPECT_FALSE(gl_repeat_clear(&record, both, 3, 1.0f)) << "the rest of the frame";
+    gl_repeat_presented(&record, true);
+    frame(both, 3);
+    EXPECT_FALSE(gl_repeat_same(record)) << "the last frame is forgotten";
+    EXPECT_EQ(gl_repeat_run(record, true), 1);
+    // Spoiled (text drawn): this frame repeats nothing and records nothing.
+    gl_repeat_spoil(&record);
+    EXPECT_FALSE(gl_repeat_clear(&record, both, 3, 1.0f));
+    EXPECT_FALSE(gl_repeat_draw(&record, state, draw.call, 1, true));
+    EXPECT_EQ(gl_repeat_run(record, true), 0);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -57,4 +58,38 @@ TEST(FramePacer, SlowFramesAndSwapsThatWaitedAreLeftAlone)
     frame_pacer_wait(&pacer, 100 * ms, period);
     EXPECT_EQ(frame_pacer_wait(&pacer, 50 * ms, period), 0u);
     EXPECT_EQ(pacer.last_ns, 50 * ms);
+}
+
+namespace {
+
+uint64_t steady_ns()
+{
+    using namespace std::chrono;
+    return (uint64_t)duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// The present waits on the monotonic clock until a period of the display
+// (60 a second when its rate is unknown) has passed since the last frame.
+TEST(FramePacer, PacingSleepsUntilAPeriodAfterTheLastFrame)
+{
+    for (int rate : {0, 100, 1}) {
+        uint64_t period = 1000000000ull / (uint64_t)(rate ? rate : 60);
+        // A frame shown 0.85 periods ago: the pacer waits the rest. A busy
+        // machine may take so long to call the pacer that the frame counts
+        // as slow and starts the count afresh, so try again until the call
+        // came in time.
+        frame_pacer pacer = {};
+        uint64_t last = 0;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            last = steady_ns() - period / 100 * 85;
+            pacer.last_ns = last;
+            frame_pacer_pace(&pacer, rate);
+            if (pacer.last_ns == last + period)
+                break;
+        }
+        EXPECT_EQ(pacer.last_ns, last + period) << rate;
+        EXPECT_GE(steady_ns(), last + period) << rate;
+    }
 }

@@ -5,11 +5,13 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/path.h"
+#include "platform/path_test.h"
 #include "platform_support.h"
 
 namespace {
@@ -20,6 +22,17 @@ std::string resolve(const std::string& path)
     if (!platform_resolve_path(path.c_str(), host, sizeof host))
         return "<refused>";
     return host;
+}
+
+// The files this process has open, counted from /proc.
+int open_descriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace
@@ -95,6 +108,7 @@ TEST(PathResolver, AbsolutePathsStartFromTheWorkingDirectory)
     EXPECT_EQ(platform_absolute_path("/srv/data", small, sizeof small), 0);
     EXPECT_STREQ(small, "");
     EXPECT_EQ(platform_absolute_path(nullptr, absolute, sizeof absolute), 0);
+    EXPECT_STREQ(absolute, "");
 }
 
 TEST(PathResolver, RefusesWhatDoesNotFit)
@@ -111,7 +125,9 @@ TEST(PathResolver, DirectoriesDoNotOpenAsFiles)
     TempDir dir;
     dir.write("Data/x.txt", "x");
     errno = 0;
+    int before = open_descriptors();
     EXPECT_EQ(platform_fopen(dir.file("data").c_str(), "rb"), nullptr);
+    EXPECT_EQ(open_descriptors(), before) << "nothing left open";
     EXPECT_EQ(errno, EISDIR);
     char host[4096];
     EXPECT_EQ(platform_directory_error(dir.file("data").c_str(), host, sizeof host), 0);
@@ -124,4 +140,158 @@ TEST(PathResolver, DirectoriesDoNotOpenAsFiles)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(platform_file_size(file), 1);
     std::fclose(file);
+}
+
+TEST(PathResolver, ResultsThatExactlyFitAreWrittenWithNothingPastTheirEnd)
+{
+    struct {
+        char host[8];
+        char guard;
+    } out;
+    out.guard = 'G';
+    EXPECT_EQ(platform_resolve_path("abcdefg", out.host, sizeof out.host), 1);
+    EXPECT_STREQ(out.host, "abcdefg");
+    EXPECT_EQ(out.guard, 'G');
+    // A bare drive letter names the drive's root.
+    TempDir dir;
+    ::setenv("VARNOCK_DRIVE_Q", dir.path().c_str(), 1);
+    EXPECT_EQ(resolve("q:"), dir.path());
+    ::unsetenv("VARNOCK_DRIVE_Q");
+}
+
+// The configuration is replaced by a rename after its new text is synced;
+// none of it may leave a file open.
+TEST(PathResolver, FilesAreRenamedRemovedAndSyncedThroughResolvedPaths)
+{
+    TempDir dir;
+    dir.write("Cfg/Game.cfg", "old");
+    dir.write("Cfg/game.tmp", "new");
+    int before = open_descriptors();
+    EXPECT_EQ(platform_rename(dir.file("cfg/GAME.TMP").c_str(), dir.file("cfg/game.CFG").c_str()),
+              0);
+    EXPECT_EQ(dir.read("Cfg/Game.cfg"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Cfg/game.tmp")));
+
+    // A mode of many letters is taken as the C library takes it.
+    FILE* long_mode = platform_fopen(dir.file("cfg/GAME.cfg").c_str(), "rbbbbbbbbbbbb");
+    ASSERT_NE(long_mode, nullptr);
+    std::fclose(long_mode);
+    FILE* file = platform_fopen(dir.file("CFG/game.cfg").c_str(), "at");
+    ASSERT_NE(file, nullptr);
+    std::fputs("er", file);
+    EXPECT_EQ(platform_sync_file(file), 1);
+    EXPECT_EQ(dir.read("Cfg/Game.cfg"), "newer") << "flushed by the sync";
+    std::fclose(file);
+    errno = 0;
+    EXPECT_EQ(platform_sync_file(nullptr), 0);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(open_descriptors(), before);
+
+    EXPECT_EQ(platform_remove(dir.file("CFG/GAME.CFG").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Cfg/Game.cfg")));
+    EXPECT_NE(platform_remove(dir.file("cfg/game.cfg").c_str()), 0);
+
+    // A path longer than any the program makes is refused before the host
+    // sees it.
+    std::string too_long(5000, 'a');
+    errno = 0;
+    EXPECT_EQ(platform_remove(too_long.c_str()), -1);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_EQ(platform_rename(too_long.c_str(), "b"), -1);
+    EXPECT_EQ(platform_rename("b", too_long.c_str()), -1);
+    EXPECT_EQ(platform_fopen(too_long.c_str(), "rb"), nullptr);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_EQ(platform_fopen(dir.file("x").c_str(), nullptr), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+}
+
+TEST(PathResolver, ModificationTimesComeFromTheResolvedFile)
+{
+    TempDir dir;
+    dir.write("Data/Level.scw", "x");
+    struct timespec stamp[2] = {{1234567890, 0}, {1234567890, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file("Data/Level.scw").c_str(), stamp, 0), 0);
+    int ok = -1;
+    EXPECT_EQ(platform_file_mtime(dir.file("data/LEVEL.SCW").c_str(), &ok), 1234567890);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(platform_file_mtime(dir.file("data/none.scw").c_str(), &ok), 0);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(platform_file_mtime(dir.file("data/none.scw").c_str(), nullptr), 0);
+
+    // Only a regular file has a size.
+    FILE* folder = std::fopen(dir.file("Data").c_str(), "r");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(platform_file_size(folder), -1);
+    std::fclose(folder);
+    EXPECT_EQ(platform_file_size(nullptr), -1);
+}
+
+// A folder that may not be read keeps out everything below it, and nothing
+// beside it whose name only begins the same.
+TEST(PathResolver, ADeniedFolderDeniesWhatLiesBelowIt)
+{
+    TempDir dir;
+    dir.write("data/x.txt", "x");
+    dir.write("data2/y.txt", "y");
+    path_test_deny_access(dir.file("data").c_str(), EACCES);
+    char host[4096];
+    EXPECT_EQ(platform_directory_error(dir.file("data").c_str(), host, sizeof host), EACCES);
+    EXPECT_EQ(platform_directory_error(dir.file("data/x.txt").c_str(), host, sizeof host), EACCES);
+    EXPECT_EQ(platform_directory_error(dir.file("data/none").c_str(), host, sizeof host), EACCES);
+    EXPECT_EQ(platform_directory_error(dir.file("data2").c_str(), host, sizeof host), 0);
+    EXPECT_EQ(platform_directory_error(dir.file("data2/y.txt").c_str(), host, sizeof host),
+              ENOTDIR);
+    path_test_deny_access(nullptr, 0);
+    EXPECT_EQ(platform_directory_error(dir.file("data").c_str(), host, sizeof host), 0);
+
+    // A host path that does not fit is named by nothing.
+    char small[4] = "abc";
+    EXPECT_EQ(platform_directory_error(dir.file("data").c_str(), small, sizeof small),
+              ENAMETOOLONG);
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(platform_directory_error(dir.file("data").c_str(), nullptr, 0), ENAMETOOLONG);
+    EXPECT_EQ(platform_directory_error(dir.file("data").c_str(), nullptr, 64), ENAMETOOLONG);
+}
+
+TEST(PathResolver, AbsolutePathsFromTheRootFolderAndWhatDoesNotFit)
+{
+    char start[4096], absolute[4096];
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    ASSERT_EQ(chdir("/"), 0);
+    int made = platform_absolute_path("drive_c", absolute, sizeof absolute);
+    ASSERT_EQ(chdir(start), 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_STREQ(absolute, "/drive_c");
+
+    // Exactly the room of the path and its end, and one less.
+    struct {
+        char fits[10];
+        char guard;
+    } exact;
+    exact.guard = 'G';
+    const char host[] = "/srv/data\0X";  // a byte after the end, not to be copied
+    EXPECT_EQ(platform_absolute_path(host, exact.fits, sizeof exact.fits), 1);
+    EXPECT_STREQ(exact.fits, "/srv/data");
+    EXPECT_EQ(exact.guard, 'G');
+    char short_by_one[9];
+    EXPECT_EQ(platform_absolute_path("/srv/data", short_by_one, sizeof short_by_one), 0);
+    EXPECT_STREQ(short_by_one, "");
+    // No room even for the working directory.
+    char tiny[2] = "x";
+    EXPECT_EQ(platform_absolute_path("data", tiny, sizeof tiny), 0);
+    EXPECT_STREQ(tiny, "");
+    EXPECT_EQ(platform_absolute_path("data", nullptr, 10), 0);
+}
+
+// Reading a folder for a match leaves it closed.
+TEST(PathResolver, MatchingLeavesNoFolderOpen)
+{
+    TempDir dir;
+    dir.write("Data/A.txt", "x");
+    int before = open_descriptors();
+    for (int i = 0; i < 12; ++i) {
+        dir.write("Data/new" + std::to_string(i) + ".txt", "x");
+        EXPECT_EQ(resolve(dir.path() + "/data/A.TXT"), dir.path() + "/Data/A.txt");
+    }
+    EXPECT_EQ(open_descriptors(), before);
 }

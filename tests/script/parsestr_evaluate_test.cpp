@@ -263,6 +263,26 @@ TEST_F(Evaluation, RefusalsAndTheirTexts)
     auto call_without_flag = [](running_script* script) {
         return parse_execute_expression_function(0.0f, script, nullptr);
     };
+    // The call of the command evaluated while the function record's tree
+    // (or string) array is taken away; the script keeps it to release.
+    auto call_without_trees = [](running_script* script) {
+        compiled_info* function = script->function_info_list;
+        auto* trees = function->arg_ptr_array;
+        function->arg_ptr_array = nullptr;
+        float value = parse_evaluate_expression(script->running_command->arg_ptr_array[0].exp_ptr,
+                                                script);
+        function->arg_ptr_array = trees;
+        return value;
+    };
+    auto call_without_strings = [](running_script* script) {
+        compiled_info* function = script->function_info_list;
+        auto* strings = function->string_arg_array;
+        function->string_arg_array = nullptr;
+        float value = parse_evaluate_expression(script->running_command->arg_ptr_array[0].exp_ptr,
+                                                script);
+        function->string_arg_array = strings;
+        return value;
+    };
     struct {
         const char* name;
         const char* command;
@@ -336,6 +356,22 @@ TEST_F(Evaluation, RefusalsAndTheirTexts)
          -1.0f,
          {"Built-in get_hitpoints at function_info_idx 0 lacks its operands in "
           "parse_execute_expression_function"}},
+        {"no tree array",
+         "wait call(0)",
+         ".function get_hitpoints 1\n",
+         {},
+         call_without_trees,
+         -1.0f,
+         {"Built-in get_hitpoints at function_info_idx 0 lacks its operands in "
+          "parse_execute_expression_function"}},
+        {"no string array",
+         "wait call(0)",
+         ".function in_environment \"caves\"\n",
+         {},
+         call_without_strings,
+         -1.0f,
+         {"Built-in in_environment at function_info_idx 0 lacks its operands in "
+          "parse_execute_expression_function"}},
         {"a null string slot",
          "wait call(0)",
          ".function in_environment \"caves\"\n",
@@ -389,6 +425,25 @@ TEST_F(Evaluation, RefusalsAndTheirTexts)
         EXPECT_EQ(outcome.errors, c.errors);
         EXPECT_TRUE(outcome.calls.empty());
     }
+}
+
+// Trees nest through calls as deep as the evaluation allows, 512 levels
+// (each call and its sum are two): a leaf at the last level evaluates, a sum
+// there is one level too deep.
+TEST_F(Evaluation, CallsNestUpToTheDepthLimit)
+{
+    std::string calls;
+    for (int i = 0; i < 255; ++i)
+        calls += ".function random_number call(" + std::to_string(i + 1) + ") + 1\n";
+    Outcome deepest = run("wait call(0)", calls + ".function random_number 5\n");
+    EXPECT_GE(deepest.value, 0.0f);
+    EXPECT_TRUE(deepest.errors.empty());
+
+    Outcome beyond = run("wait call(0)", calls + ".function random_number 5 + 1\n");
+    EXPECT_EQ(beyond.value, -1.0f);
+    EXPECT_EQ(beyond.errors,
+              std::vector<std::string>{
+                  "Script expression nests deeper than 512 in parse_evaluate_expression"});
 }
 
 TEST_F(Evaluation, AssignWritesVariablesAndStateValues)

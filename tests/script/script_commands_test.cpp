@@ -178,6 +178,7 @@ TEST_F(Commands, EachCommandCallsItsOperationWithItsOperandsInOrder)
         {"add_rotation 2, 90, 180, 45", {"entity_add_rotation(villain, 90, 180, 45)"}},
         {"add_translation 2, 1, 2, 3", {"entity_add_translation(villain, 1, 2, 3)"}},
         {"load_entity 0", {"entity_io_find_in_ring(guard)"}, 1},  // found in the ring: see below
+        {"load_entity 1", {}, 1},  // the hero is loaded already: done, nothing asked
         {"holster_weapon 1", {"entity_holster_current_weapon(hero)"}},
         {"enable_attack 0", {"varnock_set_attack_enabled(0)"}},
         {"set_fog 1, 0.5, 0.25, 0.125, 100, 900",

@@ -50,6 +50,15 @@ std::string with_marks(const std::string& body)
     return tables + marks + code;
 }
 
+// The files this process holds open.
+size_t open_descriptors()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 class Scripts : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
@@ -525,8 +534,10 @@ TEST_F(Scripts, AbortCompanionsReplaceTheirScripts)
         run("a");
         run("b");
         run("c");
+        const size_t open_before = open_descriptors();
         EXPECT_EQ(script_abort_all_scripts(), 1);
         EXPECT_EQ(names(), c.left);
+        EXPECT_EQ(open_descriptors(), open_before) << "a companion found is closed again";
         EXPECT_TRUE(log.errors().empty());
         std::filesystem::remove_all(dir.file("Script"));
     }
@@ -597,7 +608,7 @@ TEST_F(Scripts, AFlawedStartStillStarts)
 .entity "after", "after", 3
 wait 1
 )");
-    write_script("sounds", ".sound \"boom\", \"boom.wav\", 1\nwait 1\n");
+    write_script("sounds", ".sound \"boom\", \"boom.wav\", 0\nwait 1\n");  // id 0 loads too
     write_script("quiet", "wait 1\n");  // no sounds: nothing to resolve
     service_double_host.missing_entities = {"missing"};
     service_double_host.missing_sounds = {"boom.wav"};
@@ -627,19 +638,57 @@ wait 1
     service_calls.clear();
     EXPECT_EQ(parse_load_all_sounds(sounds->parsed_sound_list), 1);
     EXPECT_TRUE(service_calls.empty());
+
+    // No table at all resolves nothing.
+    service_double_host.sound_enabled = 1;
+    log.clear();
+    EXPECT_EQ(parse_load_all_entities(nullptr), 0);
+    EXPECT_EQ(parse_load_all_sounds(nullptr), 0);
+    EXPECT_EQ(log.errors().size(), 2u);
+}
+
+// A script ended during its own slice finishes its command on its own
+// tables, and its record stays until the slice is over: an entity unloaded
+// meanwhile is forgotten there too.
+TEST_F(Scripts, AnEndedScriptStillFinishingForgetsUnloadedEntities)
+{
+    write_script("x", ".entity \"hero\", \"hero\", 1\nmark nest\nwait 1000\n");
+    running_script* x = start("x");
+    ASSERT_NE(x, nullptr);
+    win_entity* hero = x->parsed_entity_list->entity;
+    ASSERT_NE(hero, nullptr);
+    const win_entity* seen = hero;
+    int64_t live = 0, live_after_end = 0;
+    service_double_host.on_call = [&](const std::string& call) {
+        if (call != "entity_check_environment_name(nest)")
+            return;
+        live = heap_live_blocks();
+        script_terminate_script(x);
+        live_after_end = heap_live_blocks();
+        script_forget_entity(hero);
+        seen = x->parsed_entity_list->entity;
+    };
+    EXPECT_EQ(parse_run_script(x), 1);
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(live_after_end, live) << "the record stays while its command runs";
+    EXPECT_LT(heap_live_blocks(), live) << "and goes once the walk is over";
+    EXPECT_TRUE(names().empty());
 }
 
 // An entity or sound the runtime unloads no longer resolves in any script.
 TEST_F(Scripts, UnloadedEntitiesAndSoundsAreForgotten)
 {
     write_script("a", ".entity \"hero\", \"hero\", 1\n.sound \"step\", \"step.wav\", 0\nwait 1\n");
-    write_script("b", ".entity \"hero\", \"hero\", -1\nwait 1\n");
+    write_script("b", ".entity \"guard\", \"guard\", 2\n.entity \"dog\", \"dog\", 3\n"
+                      ".entity \"hero\", \"hero\", -1\nwait 1\n");
     game_globals.sound_enable = 1;
     running_script* a = start("a");
     running_script* b = start("b");
     win_entity* hero = a->parsed_entity_list->entity;
     ASSERT_NE(hero, nullptr);
-    EXPECT_EQ(b->parsed_entity_list->entity, hero);
+    EXPECT_EQ(parse_find_entity_by_id(-1.0f, b->parsed_entity_list), hero);
+    win_entity* guard = parse_find_entity_by_id(2.0f, b->parsed_entity_list);
+    ASSERT_NE(guard, nullptr);
     win_sound_container* step = a->parsed_sound_list->sound_container;
     ASSERT_NE(step, nullptr);
 
@@ -647,6 +696,7 @@ TEST_F(Scripts, UnloadedEntitiesAndSoundsAreForgotten)
     service_double_unload_sound(step);  // the sound's unload calls what the start registered
     EXPECT_EQ(parse_find_entity_by_id(1.0f, a->parsed_entity_list), nullptr);
     EXPECT_EQ(parse_find_entity_by_id(-1.0f, b->parsed_entity_list), nullptr);
+    EXPECT_EQ(parse_find_entity_by_id(2.0f, b->parsed_entity_list), guard) << "others stay";
     EXPECT_EQ(parse_find_sound_by_id(0.0f, a->parsed_sound_list), nullptr);
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "debug.h"
 #include "platform/report.h"
@@ -55,18 +59,149 @@ TEST_F(DebugLog, NullNameCountsWithoutWriting)
 {
     EXPECT_EQ(debug_open(nullptr, 0), 1);
     EXPECT_EQ(debug_log.debug_master_level, -1);
+    testing::internal::CaptureStderr();
     LOG_ERROR("counted\n");
     LOG_WARNING("counted\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a log turned off is no failure";
     EXPECT_EQ(debug_log.error_count, 1);
     EXPECT_EQ(debug_log.warning_count, 1);
 }
 
+// A log that cannot be written leaves errors and warnings nowhere to be
+// read: they go to standard error as well, in the log's own form, after an
+// error that says why; notices do not.
+TEST_F(DebugLog, ALogThatCannotBeWrittenSendsErrorsAndWarningsToStandardError)
+{
+    struct {
+        const char* path;
+        const char* said;
+    } cases[] = {
+        {"no/such/dir/debug.txt", "/no/such/dir/debug.txt': No such file or directory\n"},
+        {"/dev/full", "Could not write debugging file '/dev/full': No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string path = c.path[0] == '/' ? c.path : dir.file(c.path);
+        if (c.path[0] == '/' && !std::ifstream(path).good())
+            continue;  // no full device here
+        testing::internal::CaptureStderr();
+        debug_open(path.c_str(), 0);
+        const int line = __LINE__ + 1;
+        LOG_ERROR("lost %d\n", 1);
+        LOG_WARNING("%s\n", "lost too");
+        LOG_NOTICE("%s\n", "a notice");
+        std::string said = testing::internal::GetCapturedStderr();
+        std::istringstream lines(said);
+        std::string first;
+        std::getline(lines, first);
+        EXPECT_TRUE(first.starts_with("ERROR ")) << said;
+        EXPECT_TRUE((first + "\n").ends_with(c.said)) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
+        char error[128];
+        std::snprintf(error, sizeof error, "\nERROR   %18s(%4d): lost 1\nWARNING ",
+                      "debug_test.cpp", line);
+        EXPECT_NE(said.find(error), std::string::npos) << said;
+        EXPECT_NE(said.find("): lost too\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find("a notice"), std::string::npos) << said;
+        EXPECT_EQ(debug_log.error_count, 2) << "the failure counts as an error";
+        EXPECT_EQ(debug_log_written(), 0);
+        debug_close();
+    }
+    EXPECT_EQ(debug_log.debug_file, nullptr);
+    EXPECT_EQ(debug_log.debug_master_level, -1);
+}
+
 TEST_F(DebugLog, FailedOpenCountsItsOwnError)
 {
+    testing::internal::CaptureStderr();
     EXPECT_EQ(debug_open(dir.file("no/such/dir/debug.txt").c_str(), 0), 0);
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(debug_log.debug_file, nullptr);
     EXPECT_EQ(debug_log.debug_master_level, -1);
     EXPECT_EQ(debug_log.error_count, 1);
+}
+
+// A held log writes nothing until its file is named; the file then reads as
+// if it had been open from the start: its opening notices, then every entry
+// in order, the counts kept.
+TEST_F(DebugLog, AHeldLogGoesIntoItsFileOnceNamed)
+{
+    std::string path = dir.file("debug.txt");
+    ASSERT_EQ(debug_open_held(), 1);
+    LOG_NOTICE("%s\n", "starting");
+    LOG_ERROR("%s\n", "held error");
+    LOG_WARNING("%s\n", "held warning");
+    PLATFORM_NOTICE("%s", "from the platform");
+    EXPECT_FALSE(std::ifstream(path).good()) << "nothing is written while held";
+    EXPECT_EQ(debug_log_written(), 0);
+    ASSERT_EQ(debug_write_held(path.c_str(), 0), 1);
+    LOG_NOTICE("%s\n", "in the file");
+    EXPECT_EQ(debug_log.error_count, 1);
+    EXPECT_EQ(debug_log.warning_count, 1);
+    EXPECT_EQ(debug_log_written(), 1);
+    auto lines = file_lines(path);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_NE(lines[0].find("): " + path + " opened at "), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("): ")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("NOTICE ") && lines[2].ends_with("): starting"));
+    EXPECT_TRUE(lines[3].starts_with("ERROR ") && lines[3].ends_with("): held error"));
+    EXPECT_TRUE(lines[4].starts_with("WARNING ") && lines[4].ends_with("): held warning"));
+    EXPECT_TRUE(lines[5].ends_with("): from the platform"));
+    EXPECT_TRUE(lines[6].ends_with("): in the file"));
+}
+
+// Held entries whose file cannot be made are not lost: errors and warnings
+// reach standard error, with every later one.
+TEST_F(DebugLog, AHeldLogWhoseFileCannotBeMadeShowsItsErrorsOnStandardError)
+{
+    ASSERT_EQ(debug_open_held(), 1);
+    LOG_NOTICE("%s\n", "starting");
+    LOG_ERROR("%s\n", "held error");
+    LOG_WARNING("%s\n", "held warning");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(debug_write_held(dir.path().c_str(), 0), 0) << "a directory";
+    LOG_ERROR("%s\n", "later error");
+    LOG_NOTICE("%s\n", "later notice");
+    std::string said = testing::internal::GetCapturedStderr();
+    size_t error = said.find("): held error\n");
+    size_t warning = said.find("): held warning\n");
+    size_t failed = said.find("): Could not open debugging file '" + dir.path() +
+                              "': Is a directory\n");
+    size_t later = said.find("): later error\n");
+    EXPECT_TRUE(error < warning && warning < failed && failed < later && later != std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("starting"), std::string::npos) << said;
+    EXPECT_EQ(said.find("notice"), std::string::npos) << said;
+    EXPECT_EQ(debug_log.error_count, 3) << "the held one, the failed open and the later one";
+    EXPECT_EQ(debug_log_written(), 0);
+}
+
+// Dropped, a held log is shown whole on standard error and no file is made
+// anywhere; a log closed while held (a broken invariant) is dropped so.
+TEST_F(DebugLog, ADroppedHeldLogGoesToStandardErrorAndNowhereElse)
+{
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close);
+        ASSERT_EQ(debug_open_held(), 1);
+        LOG_NOTICE("%s\n", "starting");
+        LOG_ERROR("%s\n", "held error");
+        testing::internal::CaptureStderr();
+        if (close)
+            debug_close();
+        else
+            debug_drop_held();
+        LOG_ERROR("%s\n", "later error");
+        LOG_NOTICE("%s\n", "later notice");
+        std::string said = testing::internal::GetCapturedStderr();
+        size_t starting = said.find("): starting\n");
+        size_t error = said.find("): held error\n");
+        size_t later = said.find("): later error\n");
+        EXPECT_TRUE(starting < error && error < later && later != std::string::npos) << said;
+        EXPECT_EQ(said.find("later notice"), std::string::npos) << said;
+        EXPECT_EQ(debug_log.held, 0);
+        EXPECT_EQ(debug_log.error_count, 2);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST_F(DebugLog, AppendKeepsEarlierRunAndCloseWritesCounts)

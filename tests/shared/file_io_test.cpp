@@ -6,6 +6,8 @@
 #include <string>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -664,8 +666,8 @@ TEST_F(FileIo, AFileIsReplacedWholeOrNotAtAll)
 }
 
 // Failures of the file system itself: a directory where the temporary file
-// goes, and a disk that is full (the temporary file is the device that
-// always is).
+// goes, and a file that can grow no further, as on a full disk (the
+// process's file size limit, in a child of its own).
 TEST_F(FileIo, AFileSystemThatFailsLeavesTheOldFileWhole)
 {
     const std::string path = dir.write("varnock.cfg", "old settings\n");
@@ -673,18 +675,222 @@ TEST_F(FileIo, AFileSystemThatFailsLeavesTheOldFileWhole)
     EXPECT_EQ(replace(path, new_text), 0);
     EXPECT_EQ(dir.read("varnock.cfg"), "old settings\n");
     EXPECT_TRUE(log.contains("the previous file is kept."));
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".tmp")) << "not ours to remove";
     std::filesystem::remove(path + ".tmp");
 
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    std::filesystem::create_symlink("/dev/full", path + ".tmp");
-    log.clear();
-    EXPECT_EQ(replace(path, new_text), 0);
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = new_text.size() / 2;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        log.clear();
+        int result = replace(path, new_text);
+        std::vector<std::string> expected = {"Could not write '" + path +
+                                             "': writing failed (File too large); the previous "
+                                             "file is kept."};
+        _exit(result == 0 && log.errors() == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failure and its line";
     EXPECT_EQ(dir.read("varnock.cfg"), "old settings\n");
-    EXPECT_EQ(log.errors(), std::vector<std::string>{"Could not write '" + path +
-                                                     "': writing failed (No space left on "
-                                                     "device); the previous file is kept."});
-    EXPECT_FALSE(std::filesystem::is_symlink(path + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+namespace {
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : (mode_t)-1;
+}
+
+std::string link_text(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::read_symlink(path, error).string();
+}
+
+// The names in `folder` that end in ".tmp".
+std::vector<std::string> temporary_files(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".tmp")
+            found.push_back(entry.path().string());
+    return found;
+}
+
+}  // namespace
+
+// A settings file kept elsewhere through a symbolic link (a dotfiles folder)
+// stays linked: the file at the end of the chain takes the new text and
+// keeps its mode, and a link to a file not yet made makes it there.
+TEST_F(FileIo, ASymbolicLinkStaysAndTheFileItNamesIsReplaced)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it names
+        const char* target;
+        bool target_exists;
+    } cases[] = {
+        {"relative, into another folder",
+         {{"varnock.cfg", "dotfiles/game.cfg"}},
+         "dotfiles/game.cfg",
+         true},
+        {"absolute", {{"varnock.cfg", "@/dotfiles/game.cfg"}}, "dotfiles/game.cfg", true},
+        {"a chain, each read from its own folder",
+         {{"varnock.cfg", "links/game.cfg"}, {"links/game.cfg", "../dotfiles/game.cfg"}},
+         "dotfiles/game.cfg",
+         true},
+        {"to a file not yet made",
+         {{"varnock.cfg", "dotfiles/new.cfg"}},
+         "dotfiles/new.cfg",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        std::filesystem::create_directories(home.file("dotfiles"));
+        std::filesystem::create_directories(home.file("links"));
+        if (c.target_exists) {
+            home.write(c.target, "old settings\n");
+            chmod(home.file(c.target).c_str(), 0600);
+        }
+        for (const auto& [name, names] : c.links) {
+            std::string to = names[0] == '@' ? home.path() + names.substr(1) : names;
+            std::filesystem::create_symlink(to, home.file(name));
+        }
+        log.clear();
+        EXPECT_EQ(replace(home.file("varnock.cfg"), "new settings\n"), 1);
+        for (const auto& [name, names] : c.links)
+            EXPECT_EQ(link_text(home.file(name)),
+                      names[0] == '@' ? home.path() + names.substr(1) : names)
+                << name;
+        std::string replaced = home.read(c.target);
+        EXPECT_EQ(replaced.substr(replaced.size() - 13), "new settings\n");
+        if (c.target_exists) {
+            EXPECT_EQ(mode_of(home.file(c.target)), 0600u);
+        }
+        EXPECT_EQ(temporary_files(home.path()), std::vector<std::string>{});
+        EXPECT_TRUE(log.errors().empty());
+    }
+
+    // A chain that leads nowhere, a loop or a name longer than a path may
+    // be: nothing is written, the links stay.
+    struct Bad {
+        std::string link, back, error;
+    } bad[] = {
+        {"loop.cfg", "varnock.cfg", "Too many levels of symbolic links"},
+        {std::string(4090, 'x'), "", "File name too long"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.error);
+        TempDir home;
+        std::filesystem::create_symlink(b.link, home.file("varnock.cfg"));
+        if (!b.back.empty())
+            std::filesystem::create_symlink(b.back, home.file(b.link));
+        log.clear();
+        EXPECT_EQ(replace(home.file("varnock.cfg"), "new settings\n"), 0);
+        EXPECT_EQ(link_text(home.file("varnock.cfg")), b.link);
+        EXPECT_EQ(log.errors(),
+                  std::vector<std::string>{"Could not write '" + home.file("varnock.cfg") +
+                                           "': its name cannot be followed (" + b.error +
+                                           "); the previous file is kept."});
+    }
+}
+
+// The new file keeps the old one's mode, whatever the process's mask. A file
+// without any write bit is the player's "do not change it", for root (who
+// runs the tests) too: it is left as it was, bytes and mode, with one line.
+TEST_F(FileIo, TheModeIsKeptAndAReadOnlyFileIsLeftAsItWas)
+{
+    const std::string path = dir.file("varnock.cfg");
+    const mode_t mask = umask(077);  // a mask that would narrow all but 0600 and 0700
+    for (mode_t mode : {0600, 0640, 0666, 0700}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        dir.write("varnock.cfg", "old settings\n");
+        chmod(path.c_str(), mode);
+        EXPECT_EQ(replace(path, "new settings\n"), 1);
+        EXPECT_EQ(mode_of(path), mode);
+    }
+    umask(mask);
+    for (mode_t mode : {0444, 0400, 0555}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        chmod(path.c_str(), 0600);
+        dir.write("varnock.cfg", "old settings\n");
+        chmod(path.c_str(), mode);
+        log.clear();
+        EXPECT_EQ(replace(path, "new settings\n"), 0);
+        EXPECT_EQ(dir.read("varnock.cfg"), "old settings\n");
+        EXPECT_EQ(mode_of(path), mode);
+        EXPECT_EQ(log.errors(), std::vector<std::string>{"Could not write '" + path +
+                                                         "': it is read-only (Permission denied); "
+                                                         "the previous file is kept."});
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    }
+
+    // Only a file is replaced: a link to anything else leaves it as it is.
+    chmod(path.c_str(), 0600);
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    std::filesystem::create_symlink("pipe", path);
+    log.clear();
+    EXPECT_EQ(replace(path, "new settings\n"), 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe")));
+    EXPECT_EQ(link_text(path), "pipe");
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"Could not write '" + path + "': '" + dir.file("pipe") +
+                                       "' is not a regular file; it is left as it "
+                                       "is."});
+}
+
+// Whatever holds the temporary name beforehand, a link someone planted or
+// the file of a run killed before its rename, is removed and never written
+// through; the replacement goes on.
+TEST_F(FileIo, ANameInTheTemporaryFilesPlaceIsNeverFollowed)
+{
+    const std::string path = dir.file("varnock.cfg");
+    const std::string temp = path + ".tmp";
+    const std::string players = dir.write("players_own.txt", "the player's own\n");
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& temp, const std::string& players);
+    } cases[] = {
+        {"a link to a file of the player's",
+         [](const std::string& temp, const std::string& players) {
+             std::filesystem::create_symlink(players, temp);
+         }},
+        {"a link to a name that does not exist",
+         [](const std::string& temp, const std::string& players) {
+             std::filesystem::create_symlink(players + ".made", temp);
+         }},
+        {"a read-only file of a killed run",
+         [](const std::string& temp, const std::string&) {
+             FILE* stale = std::fopen(temp.c_str(), "w");
+             std::fputs("stale", stale);
+             std::fclose(stale);
+             chmod(temp.c_str(), 0444);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("varnock.cfg", "old settings\n");
+        c.plant(temp, players);
+        log.clear();
+        EXPECT_EQ(replace(path, "new settings\n"), 1);
+        std::string replaced = dir.read("varnock.cfg");
+        EXPECT_EQ(replaced.substr(replaced.size() - 13), "new settings\n");
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(dir.read("players_own.txt"), "the player's own\n");
+        EXPECT_FALSE(std::filesystem::exists(players + ".made"));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+        EXPECT_TRUE(log.errors().empty());
+    }
 }
 
 // A process killed at any step of a replacement leaves the old file whole,
@@ -712,6 +918,9 @@ TEST_F(FileIo, AKillAtAnyStepLeavesTheOldOrTheNewFileWhole)
             EXPECT_EQ(after.substr(after.size() - new_text.size()), new_text);
         else
             EXPECT_EQ(after, "old settings\n");
+        // What the killed run left in the way does not stop the next one.
+        EXPECT_EQ(replace(path, "next settings\n"), 1);
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     }
 }
 

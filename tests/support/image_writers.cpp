@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <png.h>
+#include <zlib.h>
 
 ImageBytes& ImageBytes::word(uint32_t value)
 {
@@ -241,6 +242,22 @@ std::string png_file(const PngLayout& layout)
     png_destroy_write_struct(&png, &info);
     std::string bytes = *out;
     delete out;
+    return bytes;
+}
+
+std::string png_claiming(const PngLayout& layout, uint32_t width, uint32_t height)
+{
+    std::string bytes = png_file(layout);
+    // The signature (8 bytes), the header chunk's length and "IHDR", then
+    // its 13 bytes, the first eight the size, and their check sum.
+    const size_t type = 12, size = 16, sum = 29;
+    for (int i = 0; i < 4; ++i) {
+        bytes[size + i] = (char)(width >> (24 - 8 * i));
+        bytes[size + 4 + i] = (char)(height >> (24 - 8 * i));
+    }
+    uLong crc = crc32(0, (const Bytef*)bytes.data() + type, 4 + 13);
+    for (int i = 0; i < 4; ++i)
+        bytes[sum + i] = (char)(crc >> (24 - 8 * i));
     return bytes;
 }
 

@@ -75,6 +75,9 @@ struct PngLayout {
     bool interlaced = false;
 };
 std::string png_file(const PngLayout& layout);
+// The PNG of `layout` with a header that claims width x height (its check
+// sum made again) over the layout's own rows.
+std::string png_claiming(const PngLayout& layout, uint32_t width, uint32_t height);
 
 // Reads a whole host file; empty when it cannot be read.
 std::string read_host_file(const std::string& path);

@@ -22,6 +22,7 @@ TEST_RESET(platform)
     path_test_deny_access(nullptr, 0);
     // A machine with a keyboard and a mouse, no joystick, nothing held.
     dinput_set_test_mode(1);
+    dinput_test_detach_sdl_joysticks();
     // No sound library left started. Tests never open the machine's own
     // audio device: a test that wants sound asks for the loopback output.
     AIL_shutdown();

@@ -37,7 +37,7 @@ constexpr int LOAD_SCRIPT_TEXT_SIZE = 150;
 
 const platform_dialog_item about_items[] = {
     {"STATIC", "", NO_ID, 7, 7, 21, 20, SS_ICON},
-    {"STATIC", "Varnock, version 0.7", NO_ID, 36, 8, 200, 8, SS_LEFT},
+    {"STATIC", "Varnock, version " VARNOCK_VERSION, NO_ID, 36, 8, 200, 8, SS_LEFT},
     {"STATIC", "A single-player 3D action game. The keys of the game:", NO_ID, 36, 19, 240, 8,
      SS_LEFT},
     {"BUTTON", "OK", IDOK, 282, 7, 50, 14, DEFAULT_BUTTON},

@@ -50,7 +50,7 @@ const struct {
     size_t size;
     const char* value;
 } default_strings[] = {
-    {g.title, sizeof g.title, "Varnock: DEBUG version 0.7"},
+    {g.title, sizeof g.title, "Varnock: DEBUG version " VARNOCK_VERSION},
     {g.entity_pathname, GAMEGLOBALS_PATH_SIZE, "c:\\data\\win\\entity"},
     {g.model_pathname, GAMEGLOBALS_PATH_SIZE, "c:\\data\\win\\model"},
     {g.animation_pathname, GAMEGLOBALS_PATH_SIZE, "c:\\data\\win\\anim"},

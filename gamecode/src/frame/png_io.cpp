@@ -1,6 +1,7 @@
 #include "png_io.h"
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 #include <png.h>
@@ -22,23 +23,36 @@ uint8_t** png_io_row_pointers = nullptr;
 
 namespace {
 
-// Textures are never this large; bigger headers are refused before any
-// memory is taken for them.
-const png_uint_32 max_image_size = 16384;
 const double default_screen_gamma = 2.2;
 const double default_file_gamma = 0.45455;
 
-// libpng's complaints belong in the game's log, not on standard error. An
-// error must not return: it goes back to the reader's recovery point.
-void png_error_to_log(png_structp png, png_const_charp message)
+// libpng's messages of the read under way, each after the one before, for
+// the one line that reports the file: a warning may be the reason of the
+// error that follows it (a size beyond the user limits is a warning, then
+// "Invalid IHDR data"). The error that ends the read always finds room, at
+// the cost of warnings before it.
+char libpng_messages[256];
+
+void keep_message(png_const_charp message, bool ending)
 {
-    LOG_ERROR("libpng error: %s\n", message);
+    size_t used = strlen(libpng_messages);
+    size_t needed = strlen(message) + 2;
+    if (ending && used + needed >= sizeof libpng_messages)
+        used = needed < sizeof libpng_messages ? sizeof libpng_messages - 1 - needed : 0;
+    snprintf(libpng_messages + used, sizeof libpng_messages - used, "%s%s", used ? "; " : "",
+             message);
+}
+
+// An error must not return: it goes back to the reader's recovery point.
+void png_error_kept(png_structp png, png_const_charp message)
+{
+    keep_message(message, true);
     png_longjmp(png, 1);
 }
 
-void png_warning_to_log(png_structp, png_const_charp message)
+void png_warning_kept(png_structp, png_const_charp message)
 {
-    LOG_WARNING("libpng warning: %s\n", message);
+    keep_message(message, false);
 }
 
 }  // namespace
@@ -53,12 +67,13 @@ void png_io_free_rows(void)
     png_io_row_pointers = nullptr;
 }
 
-int png_io_read_png(FILE* png_file, int32_t sig_bytes, float screen_gamma)
+int png_io_read_png(FILE* png_file, const char* file_name, int32_t sig_bytes, float screen_gamma)
 {
     png_io_free_rows();
+    libpng_messages[0] = '\0';
     // The library's own version: headers and library are one installation.
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_to_log,
-                                             png_warning_to_log);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_kept,
+                                             png_warning_kept);
     if (!png) {
         file_close(png_file);
         return 0;
@@ -72,12 +87,16 @@ int png_io_read_png(FILE* png_file, int32_t sig_bytes, float screen_gamma)
     // Everything below that libpng refuses comes back here. Only module
     // state changes after this point, so nothing local is left stale.
     if (setjmp(png_jmpbuf(png))) {
+        LOG_ERROR("The image '%s' is refused: libpng: %s\n", file_name ? file_name : "(unnamed)",
+                  libpng_messages);
         png_destroy_read_struct(&png, &info, nullptr);
         png_io_free_rows();
         file_close(png_file);
         return 0;
     }
-    png_set_user_limits(png, max_image_size, max_image_size);
+    // A picture the device cannot take as a texture is refused with its
+    // header, before any row is allocated.
+    png_set_user_limits(png, D3D_MAX_TEXTURE_SIZE, D3D_MAX_TEXTURE_SIZE);
     png_init_io(png, png_file);
     png_set_sig_bytes(png, sig_bytes);
     png_read_info(png, info);
@@ -122,6 +141,11 @@ int png_io_read_png(FILE* png_file, int32_t sig_bytes, float screen_gamma)
     png_read_image(png, png_io_row_pointers);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    // What libpng only warned about did not keep the image from being read.
+    if (libpng_messages[0])
+        LOG_WARNING("libpng warning: %s: %s\n", file_name ? file_name : "(unnamed)",
+                    libpng_messages);
+    libpng_messages[0] = '\0';
     return 1;
 }
 
@@ -136,7 +160,7 @@ HRESULT png_io_load_texture(IDirect3DDevice7* device, DWORD* flags, DWORD* width
     FILE* png_file = file_name ? file_open(file_name, FILE_MODE_READ_BIN) : nullptr;
     if (!png_file)
         return E_FAIL;
-    if (!png_io_read_png(png_file, 0, screen_gamma))
+    if (!png_io_read_png(png_file, file_name, 0, screen_gamma))
         return E_FAIL;
     file_close(png_file);
 

@@ -194,8 +194,10 @@ void leak_warning(const void* list, const char* name)
                     (long)dlink_count((const dlink*)list));
 }
 
-// The session report: errors first, else warnings; at most one box.
-void report_session(HWND window)
+// The session report: errors first, else warnings; at most one box. It
+// sends the player to the debug file only when the file holds what it
+// counts, and says when the settings of the session were not saved.
+void report_session(HWND window, bool settings_saved)
 {
     const struct {
         int32_t count;
@@ -206,20 +208,23 @@ void report_session(HWND window)
         {debug_log.error_count, "Error During Session", "an error", "errors"},
         {debug_log.warning_count, "Warning During Session", "a warning", "warnings"},
     };
-    // Pointing at a log that could not be written sends the player to an
-    // empty or missing file; its reason went to stderr when it failed.
-    const char* advice = debug_log_written() ? "Check the debug file."
-                                             : "The debug file could not be written.";
+    // A log that could not be written sent its errors and warnings to
+    // stderr as they came; its reason went there when it failed. The box
+    // does not break lines, so the longer texts come in short ones.
+    const char* advice = debug_log_written() ? "  Check the debug file."
+                                             : "\n\nThe debug file could not be written:\nsee "
+                                               "the standard error output.";
+    const char* settings = settings_saved ? "" : "\n\nThe settings were not saved.";
     for (const auto& report : reports) {
         if (report.count <= 0)
             continue;
-        char text[128];
+        char text[256];
         if (report.count == 1)
-            snprintf(text, sizeof text, "There was %s during this session.  %s", report.one,
-                     advice);
+            snprintf(text, sizeof text, "There was %s during this session.%s%s", report.one, advice,
+                     settings);
         else
-            snprintf(text, sizeof text, "There were %ld %s during this session.  %s",
-                     (long)report.count, report.kind, advice);
+            snprintf(text, sizeof text, "There were %ld %s during this session.%s%s",
+                     (long)report.count, report.kind, advice, settings);
         debug_log.error_level -= 1;
         MessageBoxEx(window, text, report.caption, SESSION_BOX_FLAGS, 0);
         if (debug_log.error_level < 0)
@@ -228,13 +233,11 @@ void report_session(HWND window)
     }
 }
 
-// Started from a directory without the game's data, the game showed a black
-// splash and a white menu and said nothing until it ended: it says once, in
-// the log and on stderr, which data directory it did not find and where it
-// looked for it, or, for one that is there, that it cannot be read and why.
-// It keeps the place it looked in (`host`, empty when every directory is
-// there) for the box that tells the player once the window is up, and
-// returns the reason (0 when every directory can be read).
+// Says once, in the log and on stderr, which data directory the game did not
+// find and where it looked for it, or, for one that is there, that it cannot
+// be read and why. Keeps the place it looked in (`host`, empty when every
+// directory is there) for the box that tells the player before the game
+// ends, and returns the reason (0 when every directory can be read).
 int check_data_directories(char* host, size_t size)
 {
     const char* const directories[] = {
@@ -269,7 +272,7 @@ int check_data_directories(char* host, size_t size)
 
 // A player does not read stderr: the missing or unreadable data is said in a
 // box over the window, which names the folder the game looked in from the
-// root.
+// root, and that the game ends.
 void tell_missing_data(HWND window, const char* host, int error)
 {
     char folder[1024];
@@ -280,14 +283,90 @@ void tell_missing_data(HWND window, const char* host, int error)
     if (missing)
         snprintf(text, sizeof text,
                  "The game's data was not found.\n\nThere is no folder\n%s\n\nStart the game "
-                 "in the folder that holds its data.",
+                 "in the folder that holds its data.\n\nThe game ends now.",
                  folder);
     else
         snprintf(text, sizeof text,
-                 "The game's data cannot be read.\n\nThe folder\n%s\ncannot be read: %s.", folder,
-                 strerror(error));
+                 "The game's data cannot be read.\n\nThe folder\n%s\ncannot be read: "
+                 "%s.\n\nThe game ends now.",
+                 folder, strerror(error));
     MessageBox(window, text, missing ? "Game Data Not Found" : "Game Data Cannot Be Read",
                MB_OK | MB_ICONHAND);
+}
+
+// Registers the window class (once a process) and opens the game's window at
+// the windowed mode the player chose before; 0, or -1 after its error line.
+int open_window(HINSTANCE instance, HINSTANCE previous_instance, int show_command, HCURSOR* cursor,
+                HWND* window)
+{
+    if (!previous_instance) {
+        WNDCLASS window_class = {};
+        window_class.style = 0;
+        window_class.lpfnWndProc = winmain_splash_wnd_proc;
+        window_class.hInstance = instance;
+        window_class.hIcon = LoadIcon(instance, MAKEINTRESOURCE(WINMAIN_ICON_RESOURCE));
+        *cursor = CopyIcon(LoadCursor(nullptr, IDC_ARROW));
+        window_class.hCursor = *cursor;
+        window_class.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+        window_class.lpszClassName = winmain_class_name;
+        if (!RegisterClass(&window_class)) {
+            LOG_ERROR("%s", "Unable to RegisterClass.\n");
+            return -1;
+        }
+    }
+    DWORD style = d3dx_globals.m_bIsFullscreen ? (DWORD)(WS_POPUP | WS_BORDER | WS_SYSMENU)
+                                               : (DWORD)WS_OVERLAPPEDWINDOW;
+    int32_t width = 0, height = 0;
+    d3dxframe_get_window_size(&width, &height);
+    *window = CreateWindowEx(0, winmain_class_name, game_globals.title, style, CW_USEDEFAULT,
+                             CW_USEDEFAULT, width, height, nullptr, nullptr, instance, nullptr);
+    if (!*window) {
+        // The platform logged its reason; a player who started the game
+        // from a terminal sees it too.
+        const char* reason = platform_window_failure();
+        LOG_ERROR("%s", "Unable to CreateWindow.\n");
+        fprintf(stderr, "varnock: cannot open the game window%s%s\n", reason[0] ? ": " : "",
+                reason);
+        return -1;
+    }
+    d3dxframe_set_hwnd(*window);
+    ShowWindow(*window, show_command);
+    UpdateWindow(*window);
+    return 0;
+}
+
+// Started where its data is not (or cannot be read), the game cannot be
+// played: it says so in a box over its window and ends, and leaves nothing
+// in a folder that is not its own, no log, no configuration. What it logged
+// goes where a player who started it from a terminal looks.
+int end_without_data(HINSTANCE instance, HINSTANCE previous_instance, int show_command,
+                     const char* host, int error)
+{
+    fprintf(stderr, "varnock: the game ends and writes nothing in this folder; its log:\n");
+    debug_drop_held();
+    HCURSOR cursor = nullptr;
+    HWND window = nullptr;
+    if (open_window(instance, previous_instance, show_command, &cursor, &window) == 0) {
+        tell_missing_data(window, host, error);
+        DestroyWindow(window);
+    }
+    // The window made the game font.
+    d3dxframe_unitialize();
+    if (cursor)
+        DestroyCursor(cursor);
+    return -1;
+}
+
+// The tables stand in for resources of the executable; the accelerators,
+// or NULL after the error line.
+HACCEL load_accelerators(HINSTANCE instance)
+{
+    platform_register_accelerators(accelerator_table_name, winmain_main_accel, WINMAIN_ACCEL_COUNT);
+    dialogs_register_resources();
+    HACCEL accelerators = LoadAccelerators(instance, accelerator_table_name);
+    if (!accelerators)
+        LOG_ERROR("%s", "Loading of keyboard accelerators failed.\n");
+    return accelerators;
 }
 
 }  // namespace
@@ -296,75 +375,36 @@ void tell_missing_data(HWND window, const char* host, int error)
 
 int WinMain(HINSTANCE instance, HINSTANCE previous_instance, char*, int show_command)
 {
-    debug_open(winmain_log_filename, 0);
+    // The log waits in memory until the game knows that it stands in its own
+    // folder: started elsewhere, it writes nothing there.
+    debug_open_held();
     LOG_NOTICE("%s", "Varnock - starting up....\n");
-    winmain_open_frame_log();
     rand_util_srand((uint32_t)time(nullptr));
     LOG_NOTICE("%s", "Initializing globals...\n");
     gameglobals_init();
     d3dxframe_set_defaults();
-    // A file that cannot be read is kept aside before the defaults replace
-    // it: it may hold the player's key bindings.
-    if (!config_read_engine_config_file(winmain_session_name) &&
-        (!config_keep_unreadable_file(winmain_session_name) ||
-         !write_edit_session_file(winmain_session_name)))
-        LOG_ERROR("%s", "Unable to read or write config file.\n");
+    // The configuration names the data folders, so it is read first; what
+    // its reading may write waits for the folders too.
+    int config_read = config_read_engine_config_file(winmain_session_name);
     char missing_data[1024];
     int missing_error = check_data_directories(missing_data, sizeof missing_data);
+    if (missing_error)
+        return end_without_data(instance, previous_instance, show_command, missing_data,
+                                missing_error);
+    debug_write_held(winmain_log_filename, 0);
+    winmain_open_frame_log();
+    // A file that cannot be read is kept aside before the defaults replace
+    // it: it may hold the player's key bindings.
+    if (!config_read && (!config_keep_unreadable_file(winmain_session_name) ||
+                         !write_edit_session_file(winmain_session_name)))
+        LOG_ERROR("%s", "Unable to read or write config file.\n");
 
-    int result = 0;
     HCURSOR cursor = nullptr;
     HWND window = nullptr;
-    HACCEL accelerators = nullptr;
-    if (!previous_instance) {
-        WNDCLASS window_class = {};
-        window_class.style = 0;
-        window_class.lpfnWndProc = winmain_splash_wnd_proc;
-        window_class.hInstance = instance;
-        window_class.hIcon = LoadIcon(instance, MAKEINTRESOURCE(WINMAIN_ICON_RESOURCE));
-        cursor = CopyIcon(LoadCursor(nullptr, IDC_ARROW));
-        window_class.hCursor = cursor;
-        window_class.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
-        window_class.lpszClassName = winmain_class_name;
-        if (!RegisterClass(&window_class)) {
-            LOG_ERROR("%s", "Unable to RegisterClass.\n");
-            result = -1;
-        }
-    }
-    if (result == 0) {
-        DWORD style = d3dx_globals.m_bIsFullscreen ? (DWORD)(WS_POPUP | WS_BORDER | WS_SYSMENU)
-                                                   : (DWORD)WS_OVERLAPPEDWINDOW;
-        // The window opens at the windowed mode the player chose before.
-        int32_t width = 0, height = 0;
-        d3dxframe_get_window_size(&width, &height);
-        window = CreateWindowEx(0, winmain_class_name, game_globals.title, style, CW_USEDEFAULT,
-                                CW_USEDEFAULT, width, height, nullptr, nullptr, instance, nullptr);
-        if (!window) {
-            // The platform logged its reason; a player who started the game
-            // from a terminal sees it too.
-            const char* reason = platform_window_failure();
-            LOG_ERROR("%s", "Unable to CreateWindow.\n");
-            fprintf(stderr, "varnock: cannot open the game window%s%s\n", reason[0] ? ": " : "",
-                    reason);
-            result = -1;
-        }
-    }
-    if (result == 0) {
-        d3dxframe_set_hwnd(window);
-        ShowWindow(window, show_command);
-        UpdateWindow(window);
-        if (missing_error)
-            tell_missing_data(window, missing_data, missing_error);
-        // The tables stand in for resources of the executable.
-        platform_register_accelerators(accelerator_table_name, winmain_main_accel,
-                                       WINMAIN_ACCEL_COUNT);
-        dialogs_register_resources();
-        accelerators = LoadAccelerators(instance, accelerator_table_name);
-        if (!accelerators) {
-            LOG_ERROR("%s", "Loading of keyboard accelerators failed.\n");
-            result = -1;
-        }
-    }
+    int result = open_window(instance, previous_instance, show_command, &cursor, &window);
+    HACCEL accelerators = result == 0 ? load_accelerators(instance) : nullptr;
+    if (result == 0 && !accelerators)
+        result = -1;
     if (result == 0) {
         if (!winmain_initialize(instance, window)) {
             // No device (no OpenGL 3.3 context, say): the game ends in order,
@@ -411,12 +451,13 @@ int winmain_cleanup(HWND window)
     varnock_final_cleanup();
     vk_tail_free();
     mow_rend_cleanup();
-    if (!write_edit_session_file(winmain_session_name))
+    bool settings_saved = write_edit_session_file(winmain_session_name) != 0;
+    if (!settings_saved)
         LOG_ERROR("%s", "Unable to write config file.\n");
     leak_warning(entity_io_ring_head(), "entity_io_global_win_entity_list");
     leak_warning(model_io_global_mow_model_list, "model_io_global_mow_model_list");
     leak_warning(d3dtexr_texture_container_list, "d3dtexr_texture_container_list");
-    report_session(window);
+    report_session(window, settings_saved);
     d3dxframe_unitialize();
     LOG_NOTICE("%s", "Varnock - exiting....\n");
     debug_close();

@@ -50,7 +50,11 @@ extern const char* const winmain_session_name;
 extern const char* const winmain_log_filename;
 
 // 0 after a normal end; -1 when the window class, the window or the
-// accelerator table could not be made, or the initialisation failed.
+// accelerator table could not be made, or the initialisation failed, and
+// when the game's data folders are missing or cannot be read: then, after a
+// box that says so, without writing anything in the working directory (the
+// log, held until then, goes to stderr). debug.txt is made once the data is
+// found, with everything logged before.
 int WinMain(HINSTANCE instance, HINSTANCE previous_instance, char* command_line, int show_command);
 // 1, or 0 when the frame layer failed to start.
 int winmain_initialize(HINSTANCE instance, HWND window);

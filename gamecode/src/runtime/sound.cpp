@@ -268,11 +268,13 @@ void close_output(void)
 
 // Without an output every play would fail, and every script command that
 // plays a sound with it: the session goes on as with sound off, after one
-// line in the log and one on the terminal, where a player looks.
+// line in the log and one on the terminal, where a player looks. A machine
+// without a sound device is an ordinary one, so the line is a notice: the
+// session is not reported for it at exit.
 int play_silent(const char* what)
 {
     const char* why = AIL_last_error();
-    LOG_ERROR("Couldn't open %s (%s): the game plays without sound.\n", what, why);
+    LOG_NOTICE("Couldn't open %s (%s): the game plays without sound.\n", what, why);
     std::fprintf(stderr, "varnock: the game plays without sound: couldn't open %s (%s)\n", what,
                  why);
     close_output();

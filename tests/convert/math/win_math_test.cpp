@@ -257,6 +257,38 @@ TEST(WinMathMatrix, ProductOfTwoMatrices)
     win_math_set_rotate_x_matrix43(&rx, kHalfPi);
     ASSERT_EQ(win_math_multiply_matrix43(&q, &rz, &rx), 1);
     expect_matrix43(q, {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 0}}, 5);
+
+    // The product writes its rows four floats at a time; nothing lands past
+    // the matrix, whatever lies next to it.
+    struct {
+        win_matrix43 product;
+        float after[4];
+    } guarded;
+    std::memset(&guarded, 0x5a, sizeof guarded);
+    const decltype(guarded) before = guarded;
+    ASSERT_EQ(win_math_multiply_matrix43(&guarded.product, &rz, &rx), 1);
+    expect_matrix43(guarded.product, {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 0}}, 5);
+    EXPECT_TRUE(same_bytes(guarded.after, before.after, sizeof guarded.after));
+
+    // The 4-by-4 product of the same matrices agrees, and writes nothing past
+    // its result either.
+    win_matrix43 tsq;
+    ASSERT_EQ(win_math_multiply_matrix43(&tsq, &ts, &q), 1);
+    win_matrix44 ts44, q44, expected44;
+    win_math_matrix43_to_matrix44(&ts44, &ts);
+    win_math_matrix43_to_matrix44(&q44, &q);
+    win_math_matrix43_to_matrix44(&expected44, &tsq);
+    struct {
+        win_matrix44 product;
+        float after[4];
+    } guarded44;
+    std::memset(&guarded44, 0x5a, sizeof guarded44);
+    const decltype(guarded44) before44 = guarded44;
+    ASSERT_EQ(win_math_multiply_matrix44(&guarded44.product, &ts44, &q44), 1);
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            EXPECT_NEAR(guarded44.product.m[r][c], expected44.m[r][c], kTol) << r << c;
+    EXPECT_TRUE(same_bytes(guarded44.after, before44.after, sizeof guarded44.after));
 }
 
 TEST(WinMathMatrix, ProductIntoAnOperandIsRefused)
@@ -374,6 +406,22 @@ TEST(WinMathMatrix, Matrix44BuildersAgreeWithMatrix43)
     EXPECT_NEAR(m44.m[0][1], 1.0f, kTol);
     EXPECT_NEAR(m44.m[1][0], -1.0f, kTol);
     EXPECT_EQ(m44.m[3][3], 1.0f);
+
+    // Each single-axis builder turns about its own axis in both sizes.
+    const struct {
+        void (*build43)(win_matrix43*, float);
+        void (*build44)(win_matrix44*, float);
+    } axes[] = {{win_math_set_rotate_x_matrix43, win_math_set_rotate_x_matrix44},
+                {win_math_set_rotate_y_matrix43, win_math_set_rotate_y_matrix44},
+                {win_math_set_rotate_z_matrix43, win_math_set_rotate_z_matrix44}};
+    for (const auto& axis : axes) {
+        axis.build43(&m43, 0.3f);
+        axis.build44(&m44, 0.3f);
+        win_math_matrix43_to_matrix44(&expected, &m43);
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++)
+                EXPECT_EQ(m44.m[r][c], expected.m[r][c]) << &axis - axes << r << c;
+    }
 }
 
 TEST(WinMathMatrix, XformAttribFromValues)
@@ -549,6 +597,24 @@ TEST(WinMathMatrix, DegenerateLookAt)
     EXPECT_EQ(win_math_set_look_at_matrix43(&m, &eye, &near, NULL), 1);
     EXPECT_NEAR(m.m[2][2], 0.0001f, 1e-6f);
     EXPECT_EQ(log.errors().back(), "Could not unitize_vect");
+    // Exactly 1e-6 away is far enough.
+    const win_vect3 origin = {0, 0, 0}, shortest = {0, 0, 1e-6f};
+    EXPECT_EQ(win_math_set_look_at_matrix43(&m, &origin, &shortest, NULL), 1);
+    EXPECT_EQ(m.m[2][2], 1e-6f);
+    // So is an up direction exactly 1e-6 long: it stays the up column, too
+    // short to unitize.
+    const win_vect3 ahead = {0, 0, 1}, short_up = {1e-6f, 0, 0};
+    EXPECT_EQ(win_math_set_look_at_matrix43(&m, &origin, &ahead, &short_up), 1);
+    EXPECT_EQ(m.m[0][1], 1e-6f);
+    EXPECT_EQ(m.m[1][1], 0.0f);
+
+    // A target at infinity leaves no usable view to find an up direction
+    // against: refused, the matrix as it was.
+    const win_vect3 far = {INFINITY, 2, 3};
+    m = before;
+    EXPECT_EQ(win_math_set_look_at_matrix43(&m, &eye, &far, NULL), 0);
+    EXPECT_TRUE(same_bytes(&m, &before, sizeof m));
+    EXPECT_EQ(log.errors().back(), "Magnitude of vUp vector < 1e-6f.");
 }
 
 TEST(WinMathMatrix, NullArgumentsAreRefused)
@@ -889,6 +955,8 @@ TEST(WinMathIntersect, SegmentAgainstPlane)
         {"misses: crossing beyond the tail", {0, 2, 0}, {0, 3, 0}, -1, -2.0f, {0, 0, 0}},
         {"parallel", {-1, 1, 0}, {1, 1, 0}, -1, parallel, {7, 7, 7}},
         {"in the plane", {-1, 0, 0}, {1, 0, 0}, -1, parallel, {7, 7, 7}},
+        // Rising exactly 1e-5 across the plane is no longer parallel.
+        {"rises by the parallel limit", {0, 1e-5f, 0}, {0, 0, 0}, -1, 1.0f, {0, 0, 0}},
         {"parallel within tolerance", {-1, 1, 0}, {1, 1, 0}, 1.5f, 0.0f, {-1, 1, 0}},
         {"parallel beyond tolerance", {-1, 1, 0}, {1, 1, 0}, 0.5f, parallel, {7, 7, 7}},
         // The tail exactly at the tolerance, the head a step of a float beyond.
@@ -935,6 +1003,7 @@ TEST(WinMathIntersect, SegmentAgainstSphere)
         {"head inside", {-50, 3, 0}, {0, 0.5f, 0}, 1},
         {"passes through", {-5, 0, 0}, {5, 0, 0}, 1},
         {"tangent", {-5, 1, 0}, {5, 1, 0}, 1},
+        {"head touches it", {3, 0, 0}, {1, 0, 0}, 1},
         {"passes by", {-5, 2, 0}, {5, 2, 0}, 0},
         {"line reaches it, segment too far away", {20, 0, 0}, {25, 0, 0}, 0},
         {"very short segment outside", {2, 0, 0}, {2.0000001f, 0, 0}, 0},
@@ -977,6 +1046,16 @@ TEST(WinMathIntersect, CapsuleAgainstCapsule)
          1,
          2.25f},
         {"crossed, apart", {0, 0, 0}, {10, 0, 0}, 10, 1, {5, -5, 2.5f}, {0, 10, 0}, 10, 1, -1},
+        {"crossed before the second's start",
+         {0, 0, 0},
+         {10, 0, 0},
+         10,
+         1,
+         {5, 3, 0},
+         {0, 10, 0},
+         10,
+         1,
+         -1},
         {"crossed beyond the first end",
          {0, 0, 0},
          {10, 0, 0},
@@ -1000,6 +1079,7 @@ TEST(WinMathIntersect, CapsuleAgainstCapsule)
         // Parallel axes 1 apart (A = 1).
         {"parallel, start inside", {0, 0, 0}, {10, 0, 0}, 10, 1, {8, 1, 0}, {4, 0, 0}, 4, 1, 1},
         {"parallel, end inside", {0, 0, 0}, {10, 0, 0}, 10, 1, {-4, 1, 0}, {4, 0, 0}, 4, 1, 1},
+        {"parallel, end well inside", {0, 0, 0}, {10, 0, 0}, 10, 1, {-3, 1, 0}, {5, 0, 0}, 5, 1, 1},
         {"parallel, beyond the end", {0, 0, 0}, {10, 0, 0}, 10, 1, {13, 1, 0}, {4, 0, 0}, 4, 1, -1},
         {"parallel, too far apart", {0, 0, 0}, {10, 0, 0}, 10, 1, {8, 3, 0}, {4, 0, 0}, 4, 1, -1},
         {"parallel, first shorter", {8, 1, 0}, {4, 0, 0}, 4, 1, {0, 0, 0}, {10, 0, 0}, 10, 1, 1},
@@ -1186,6 +1266,8 @@ TEST(WinMathQuat, Slerp)
          quarter_z},
         {"far sign, end", {0, 0, -0.7071068f, -0.7071068f}, 1.0f, quarter_z, quarter_z},
         {"opposite of q0", {0, 0, 0, -1}, 0.3f, {0, 0, 0, 1}, {0, 0, 0, 1}},
+        // A half-turn is as near as its negation: q1 is taken as it is.
+        {"half-turn", {0, 0, 1, 0}, 0.5f, {0, 0, 0.7071068f, 0.7071068f}, {0, 0, 1, 0}},
         // Closer than the threshold: a straight blend.
         {"nearly equal", {0, 0, 0.001f, 1}, 0.25f, {0, 0, 0.00025f, 1}, {0, 0, 0.001f, 1}},
     };

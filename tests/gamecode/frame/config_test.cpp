@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -583,6 +585,34 @@ TEST_F(Config, AWriteThatFailsOrIsKilledLeavesThePreviousFileWhole)
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(file(), previous);
     EXPECT_EQ(config_read_engine_config_file(session.c_str()), 1);
+}
+
+// A settings file the player keeps elsewhere through a symbolic link stays
+// linked and private to him; one he made read-only is not written.
+TEST_F(Config, ALinkedOrReadOnlyFileIsWrittenAsThePlayerKeepsIt)
+{
+    const std::string kept = dir.write("dotfiles/varnock.cfg", "");
+    chmod(kept.c_str(), 0600);
+    std::filesystem::create_symlink(kept, dir.file("varnock.cfg"));
+    game_globals.wireframe_mode = 1;
+    ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
+    std::error_code no_link;
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("varnock.cfg"), no_link), kept);
+    struct stat st;
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    game_globals.wireframe_mode = 0;
+    ASSERT_EQ(config_read_engine_config_file(session.c_str()), 1);
+    EXPECT_EQ(game_globals.wireframe_mode, 1) << "the linked file holds the new settings";
+
+    const std::string previous = read_host_file(kept);
+    chmod(kept.c_str(), 0444);
+    game_globals.wireframe_mode = 0;
+    log.clear();
+    EXPECT_EQ(write_edit_session_file(session.c_str()), 0);
+    EXPECT_EQ(read_host_file(kept), previous);
+    EXPECT_TRUE(log.contains("Could not write '" + cfg() +
+                             "': it is read-only (Permission denied); the previous file is kept."));
 }
 
 TEST_F(Config, ADirectoryLongerThanItsFieldIsRefusedNotCut)

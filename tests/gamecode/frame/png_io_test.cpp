@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include <zlib.h>
-
 #include "d3dtextr_dx7.h"
+#include "heap.h"
 #include "png_io.h"
 #include "test_support.h"
 #include "texture_support.h"
@@ -188,13 +187,6 @@ TEST_F(PngReader, CorruptAndMissingFilesFailCleanly)
     std::string good = png_file(rgb_png(2, 2, four, false));
     std::string flipped = good;
     flipped[flipped.size() - 20] ^= 0x55;  // inside the image data: its check fails
-    PngLayout huge = rgb_png(1, 1, {0}, false);
-    std::string too_large = png_file(huge);
-    too_large[16] = 0x00, too_large[17] = 0x00, too_large[18] = 0x4E,
-    too_large[19] = 0x20;                                           // 20000 wide
-    uLong crc = crc32(0, (const Bytef*)too_large.data() + 12, 17);  // "IHDR" and its 13 bytes
-    for (int i = 0; i < 4; ++i)
-        too_large[29 + i] = (char)(crc >> (24 - 8 * i));
     struct Case {
         const char* what;
         std::string bytes;
@@ -202,7 +194,7 @@ TEST_F(PngReader, CorruptAndMissingFilesFailCleanly)
         {"not a PNG", "GIF89a this is something else entirely"},
         {"cut inside the image data", good.substr(0, good.size() - 30)},
         {"damaged image data", flipped},
-        {"wider than any texture", too_large},
+        {"wider than any texture", png_claiming(rgb_png(1, 1, {0}, false), 20000, 1)},
         {"empty", ""},
     };
     for (const Case& c : cases) {
@@ -219,13 +211,62 @@ TEST_F(PngReader, CorruptAndMissingFilesFailCleanly)
     EXPECT_TRUE(log->lines().empty());
 }
 
+// The device's largest texture is the largest PNG taken: a pixel more either
+// way, or a header of a few bytes that claims 16384 x 16384 pixels, is
+// refused by its header, in one line that names the file and says why,
+// before a row is allocated (the first allocation of the rows would fail).
+TEST_F(PngReader, APictureLargerThanTheDevicesLargestTextureIsRefusedByItsHeader)
+{
+    const int most = D3D_MAX_TEXTURE_SIZE;
+    const std::string wide = "Image width exceeds user limit in IHDR";
+    const std::string tall = "Image height exceeds user limit in IHDR";
+    const struct {
+        int width, height;
+        std::string file;
+        std::string why;  // empty: taken
+    } cases[] = {
+        {most + 1, 1, "", wide},
+        {1, most + 1, "", tall},
+        {most, 1, "", ""},
+        {1, most, "", ""},
+        {16384, 16384, png_claiming(rgb_png(1, 1, {0xFF102030}, false), 16384, 16384),
+         wide + "; " + tall},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string file = c.file.empty()
+                                     ? png_file(rgb_png(
+                                           c.width, c.height,
+                                           Pixels((size_t)c.width * c.height, 0xFF102030), false))
+                                     : c.file;
+        log->clear();
+        ASSERT_EQ(load(file), c.why.empty() ? S_OK : E_FAIL);
+        if (c.why.empty()) {
+            EXPECT_EQ(width, (DWORD)c.width);
+            EXPECT_EQ(height, (DWORD)c.height);
+            continue;
+        }
+        EXPECT_EQ(texture, nullptr);
+        const std::string line = "The image '" + dir.file("image.png") +
+                                 "' is refused: libpng: " + c.why + "; Invalid IHDR data";
+        EXPECT_EQ(log->errors(), std::vector<std::string>{line});
+        EXPECT_EQ(log->lines().size(), 1u) << "one line, no warning beside it";
+
+        FILE* read = fopen(dir.file("image.png").c_str(), "rb");
+        heap_fail_nth_allocation(1);
+        EXPECT_EQ(png_io_read_png(read, "image.png", 0, 2.2f), 0);  // closes the file
+        EXPECT_FALSE(heap_fault_fired()) << "no row was allocated";
+        heap_fail_nth_allocation(0);
+    }
+}
+
 TEST_F(PngReader, EachFailingAllocationOfTheRowsIsRefusedWithoutALeak)
 {
     Pixels pixels(16 * 16, 0xFF204060);
     std::string path = dir.write("rows.png", png_file(rgb_png(16, 16, pixels, true)));
     int swept = heap_failure_sweep([&] {
         FILE* file = fopen(path.c_str(), "rb");
-        int read = png_io_read_png(file, 0, 2.2f);  // closes the file when it fails
+        int read = png_io_read_png(file, path.c_str(), 0, 2.2f);  // closes the file when it fails
         if (read)
             fclose(file);
         bool whole = read && png_io_row_pointers && png_io_height == 16;

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@
 #include "dialogs.h"
 #include "dlink.h"
 #include "dxinput.h"
+#include "file_io.h"
 #include "gameglobals.h"
 #include "gametime.h"
 #include "menu.h"
@@ -700,28 +703,59 @@ TEST_F(Cleanup, TheSessionReportCountsErrorsFirstThenWarnings)
 }
 
 // A log that could not be made, or that lost entries (a full disk), is no
-// place to send the player.
-TEST_F(Cleanup, TheReportSaysSoWhenTheLogCouldNotBeWritten)
+// place to send the player: its errors and warnings went to stderr, and the
+// box says so. Settings that could not be written at exit are said to be
+// lost; the box of the normal case stays as it is.
+TEST_F(Cleanup, TheReportSaysWhereTheErrorsWentAndThatTheSettingsWereNotSaved)
 {
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(debug_open("missing/debug.txt", 0), 0);
-    std::string reason = testing::internal::GetCapturedStderr();
-    EXPECT_NE(reason.find("Could not open debugging file '"), std::string::npos) << reason;
-    EXPECT_NE(reason.find("debug.txt': No such file or directory"), std::string::npos) << reason;
-    winmain_cleanup(window);
-    ASSERT_EQ(win32_message_box_count(), 1);
-    EXPECT_EQ(box_text(0), "Error During Session: There was an error during this session.  The "
-                           "debug file could not be written.");
-
-    if (FILE* full = fopen("/dev/full", "w")) {
-        fclose(full);
+    // The box does not break lines: the longer texts come in short ones.
+    const std::string unwritten = "\n\nThe debug file could not be written:\nsee the standard "
+                                  "error output.";
+    const std::string not_saved = "\n\nThe settings were not saved.";
+    struct {
+        const char* log;
+        bool saved;
+        std::string box;
+    } cases[] = {
+        {"missing/debug.txt", true,
+         "Error During Session: There was an error during this session." + unwritten},
+        // The lost write is an error of its own.
+        {"/dev/full", true,
+         "Error During Session: There was an error during this session." + unwritten},
+        {"debug.txt", false, ".  Check the debug file." + not_saved},
+        {"missing/debug.txt", false, "." + unwritten + not_saved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.log) + (c.saved ? ", saved" : ", not saved"));
+        if (c.log[0] == '/' && !std::ifstream(c.log).good())
+            continue;  // no full device here
         win32_message_box_script(1, IDOK);
-        ASSERT_EQ(debug_open("/dev/full", 0), 1);
-        LOG_WARNING("%s\n", "lost");
+        testing::internal::CaptureStderr();
+        debug_open(c.log, 0);
+        if (c.saved)
+            LOG_WARNING("%s\n", "lost");
+        else
+            file_io_set_replace_hook([](const char* step) { return strcmp(step, "open"); });
         winmain_cleanup(window);
+        file_io_set_replace_hook(nullptr);
+        std::string said = testing::internal::GetCapturedStderr();
         ASSERT_EQ(win32_message_box_count(), 1);
-        EXPECT_EQ(box_text(0), "Warning During Session: There was a warning during this session.  "
-                               "The debug file could not be written.");
+        std::string box = box_text(0);
+        if (c.saved)
+            EXPECT_EQ(box, c.box);
+        else
+            EXPECT_TRUE(box.starts_with("Error During Session: There were ") &&
+                        box.ends_with(" errors during this session" + c.box))
+                << box;
+        if (c.log[0] != 'd') {
+            EXPECT_NE(said.find(c.saved ? "): lost\n" : "): Unable to write config file.\n"),
+                      std::string::npos)
+                << said;
+        } else {
+            EXPECT_EQ(said, "") << "the errors are in the debug file";
+            EXPECT_NE(here.file("debug.txt").find("Unable to write config file."),
+                      std::string::npos);
+        }
     }
 }
 
@@ -749,10 +783,29 @@ void start_program_test()
     UnregisterClass(winmain_class_name, nullptr);
 }
 
+// The game's data folders where the program looks for them, empty.
+void write_data_folders(const TempDir& dir)
+{
+    for (const char* folder : {"entity", "model", "anim", "animtab", "script", "collision",
+                               "shader", "bitmap", "sound", "ai"})
+        dir.write(std::string("drive_c/data/win/") + folder + "/.keep", "");
+}
+
+// Every file below `directory`, by its path there, with its bytes.
+std::map<std::string, std::string> files_below(const std::string& directory)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
+        files[entry.path().string().substr(directory.size())] =
+            entry.is_regular_file() ? read_host_file(entry.path().string()) : "(folder)";
+    return files;
+}
+
 TEST(WinMain, StartsRunsFramesAndEndsOnClose)
 {
     start_program_test();
     InTempDir here;
+    write_data_folders(here.dir);
     static int frames = 0;
     frames = 0;
     platform_timer_set_source([]() -> DWORD {
@@ -768,6 +821,15 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     EXPECT_EQ(result, 0);
     EXPECT_GE(frames, 5);
     std::string debug = here.file("debug.txt");
+    // The log, held until the data was found, begins as it always began.
+    std::istringstream lines(debug);
+    std::string line[4];
+    for (std::string& text : line)
+        std::getline(lines, text);
+    EXPECT_NE(line[0].find("): debug.txt opened at "), std::string::npos) << debug;
+    EXPECT_TRUE(line[1].ends_with("): ")) << debug;
+    EXPECT_TRUE(line[2].ends_with("): Varnock - starting up....")) << debug;
+    EXPECT_TRUE(line[3].ends_with("): Initializing globals...")) << debug;
     for (const char* notice :
          {"Varnock - starting up....", "Initializing globals...", "Reading SES", "Writing SES",
           "Initializing Direct Input.", "winmain_cleanup called.", "Varnock - exiting...."})
@@ -784,7 +846,7 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     // No configuration yet: written at start-up and again at exit.
     EXPECT_NE(debug.find("Could not find"), std::string::npos);
     EXPECT_FALSE(here.file("varnock.cfg").empty());
-    EXPECT_GE(win32_message_box_count(), 1);
+    EXPECT_EQ(win32_message_box_count(), 1) << "the session report of that error";
     EXPECT_EQ(d3d_live_objects(), 0);
 }
 
@@ -818,6 +880,7 @@ TEST(WinMain, AWindowedModeChosenWithF2SizesTheWindowAndOutlivesARestart)
         PostMessage(d3dx_globals.hwnd, WM_CLOSE, 0, 0);
     };
     InTempDir here;
+    write_data_folders(here.dir);
     static void (*look)() = nullptr;
     look = look_and_close;
     run([]() -> DWORD {
@@ -862,7 +925,8 @@ TEST(WinMain, AnUnreadableConfigurationIsKeptBesideTheNewOne)
 {
     start_program_test();
     InTempDir here;
-    const std::string damaged = "21\n124\ne:\\my data\nnot a line of this file\n";
+    write_data_folders(here.dir);
+    const std::string damaged = "21\n999\ne:\\my data\nnot a line of this file\n";
     here.dir.write("varnock.cfg", damaged);
     win32_message_box_script(1, IDOK);
     d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
@@ -890,35 +954,54 @@ std::vector<std::string> missing_data_boxes(void)
     return boxes;
 }
 
-// Started where the game's data is not, the game said nothing: it says
-// once, in the log and on stderr, which data directory it did not find and
-// where it looked, and in a box over its window, where a player looks.
-TEST(WinMain, WithoutItsDataTheGameSaysOnceWhereItLooked)
+// A game that went on without its data would run frames until it was
+// closed: a few frames in, it is.
+int frames_gone_on = 0;
+void close_if_it_goes_on(void)
 {
-    const char* const folders[] = {"entity",    "model",  "anim",   "animtab", "script",
-                                   "collision", "shader", "bitmap", "sound",   "ai"};
-    for (bool with_data : {false, true}) {
+    frames_gone_on = 0;
+    platform_timer_set_source([]() -> DWORD {
+        if (++frames_gone_on == 5)
+            PostMessage(d3dx_globals.hwnd, WM_CLOSE, 0, 0);
+        return (DWORD)(frames_gone_on * 20);
+    });
+}
+
+// Started where the game's data is not, the game says once, on stderr and in
+// a box over its window, which data directory it did not find and where it
+// looked, and ends with a code that says it failed. It writes nothing in a
+// folder that is not its own: no log, no configuration (not even over a file
+// it cannot read), and what was there stays as it was. What it logged goes
+// to stderr.
+TEST(WinMain, WithoutItsDataTheGameSaysWhereItLookedAndEndsWritingNothing)
+{
+    struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+    } cases[] = {
+        {"an empty folder", {}},
+        {"a folder of other files",
+         {{"varnock.cfg", "[another program's settings]\nvolume = 3\n"},
+          {"debug.txt", "another program's log\n"},
+          {"drive_c/data/readme.txt", "not the game's\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         start_program_test();
         InTempDir here;
-        if (with_data)
-            for (const char* folder : folders)
-                here.dir.write(std::string("drive_c/data/win/") + folder + "/.keep", "");
+        for (const auto& [name, bytes] : c.files)
+            here.dir.write(name, bytes);
+        const auto before = files_below(here.dir.path());
         win32_message_box_script(1, IDOK);
-        d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
+        close_if_it_goes_on();
         testing::internal::CaptureStderr();
-        WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
+        int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
         std::string said = testing::internal::GetCapturedStderr();
-        std::string debug = here.file("debug.txt");
-        const std::string line = "The data directory 'c:\\data\\win\\entity' was not found; the "
-                                 "game looked for it at '";
-        size_t at = debug.find(line);
+        platform_timer_set_source(nullptr);
+        EXPECT_NE(result, 0);
+        EXPECT_EQ(files_below(here.dir.path()), before);
+
         std::vector<std::string> boxes = missing_data_boxes();
-        if (with_data) {
-            EXPECT_EQ(at, std::string::npos) << debug;
-            EXPECT_EQ(said.find("data directory"), std::string::npos) << said;
-            EXPECT_TRUE(boxes.empty());
-            continue;
-        }
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].rfind("Game Data Not Found: ", 0), 0u) << boxes[0];
         char cwd[4096];
@@ -926,29 +1009,51 @@ TEST(WinMain, WithoutItsDataTheGameSaysOnceWhereItLooked)
         EXPECT_NE(boxes[0].find(std::string("\n") + cwd + "/drive_c/data/win/entity\n"),
                   std::string::npos)
             << "the folder from the root: " << boxes[0];
-        ASSERT_NE(at, std::string::npos) << debug;
-        EXPECT_EQ(debug.find("was not found; the game looked", at + line.size()), std::string::npos)
-            << "said once";
-        EXPECT_NE(debug.find("drive_c/data/win/entity'.", at), std::string::npos);
-        EXPECT_NE(said.find("varnock: the data directory 'c:\\data\\win\\entity' was not found"),
-                  std::string::npos)
-            << said;
+        EXPECT_TRUE(boxes[0].ends_with("\n\nThe game ends now.")) << boxes[0];
+
+        const std::string line = "The data directory 'c:\\data\\win\\entity' was not found; the "
+                                 "game looked for it at '";
+        size_t at = said.find("varnock: the data directory 'c:\\data\\win\\entity' was not found");
+        EXPECT_EQ(at, 0u) << said;
+        // Then the log of the run, which reached no file.
+        size_t logged = said.find("ERROR   ");
+        ASSERT_NE(logged, std::string::npos) << said;
+        EXPECT_NE(said.find("NOTICE  "), std::string::npos) << said;
+        EXPECT_NE(said.find("): Varnock - starting up....\n"), std::string::npos) << said;
+        size_t error = said.find("): " + line);
+        ASSERT_NE(error, std::string::npos) << said;
+        EXPECT_EQ(said.find(line, error + line.size()), std::string::npos) << "logged once";
+        EXPECT_NE(said.find("drive_c/data/win/entity'.\n", error), std::string::npos);
+        EXPECT_FALSE(service_called("varnock_one_time_scene_init()")) << "the game does not go on";
+        EXPECT_EQ(d3d_live_objects(), 0);
     }
+
+    // With its data the game starts as ever: nothing said, no box, its log.
+    start_program_test();
+    InTempDir here;
+    write_data_folders(here.dir);
+    win32_message_box_script(1, IDOK);
+    d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
+    testing::internal::CaptureStderr();
+    WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("data directory"), std::string::npos) << said;
+    EXPECT_TRUE(missing_data_boxes().empty());
+    EXPECT_EQ(here.file("debug.txt").find("data directory"), std::string::npos);
+    EXPECT_NE(here.file("debug.txt").find("Varnock - exiting...."), std::string::npos);
 }
 
 // A data folder that is there but may not be read (mode 000), or that lies in
-// one such, is not called missing: the game says it cannot be read. Root
-// reads such folders all the same, so there the denial is also injected.
+// one such, is not called missing: the game says it cannot be read, and ends
+// as without its data. Root reads such folders all the same, so there the
+// denial is also injected.
 TEST(WinMain, AnUnreadableDataFolderIsSaidToBeUnreadable)
 {
-    const char* const folders[] = {"entity",    "model",  "anim",   "animtab", "script",
-                                   "collision", "shader", "bitmap", "sound",   "ai"};
     for (const char* denied : {"drive_c/data/win/entity", "drive_c/data/win"}) {
         SCOPED_TRACE(denied);
         start_program_test();
         InTempDir here;
-        for (const char* folder : folders)
-            here.dir.write(std::string("drive_c/data/win/") + folder + "/.keep", "");
+        write_data_folders(here.dir);
         ASSERT_EQ(chmod(denied, 0), 0);
         if (geteuid() == 0) {
             char host[1024];
@@ -959,30 +1064,33 @@ TEST(WinMain, AnUnreadableDataFolderIsSaidToBeUnreadable)
             path_test_deny_access(host, EACCES);
         }
         win32_message_box_script(1, IDOK);
-        d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
+        close_if_it_goes_on();
         testing::internal::CaptureStderr();
-        WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
+        int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
         std::string said = testing::internal::GetCapturedStderr();
+        platform_timer_set_source(nullptr);
         path_test_deny_access(nullptr, 0);
         ASSERT_EQ(chmod(denied, 0755), 0);
-        std::string debug = here.file("debug.txt");
-        EXPECT_EQ(debug.find("was not found"), std::string::npos) << debug;
-        const std::string line = "The data directory 'c:\\data\\win\\entity' at '";
-        size_t at = debug.find(line);
-        ASSERT_NE(at, std::string::npos) << debug;
-        EXPECT_NE(debug.find("drive_c/data/win/entity' cannot be read: Permission denied.", at),
-                  std::string::npos)
-            << debug;
-        EXPECT_NE(said.find("varnock: the data directory 'c:\\data\\win\\entity' at '"),
+        EXPECT_NE(result, 0);
+        EXPECT_FALSE(std::ifstream("debug.txt").good()) << "nothing is written";
+        EXPECT_FALSE(std::ifstream("varnock.cfg").good()) << "nothing is written";
+        EXPECT_EQ(said.find("was not found"), std::string::npos) << said;
+        EXPECT_EQ(said.find("varnock: the data directory 'c:\\data\\win\\entity' at '"), 0u)
+            << said;
+        EXPECT_NE(said.find("' cannot be read: Permission denied\n"), std::string::npos) << said;
+        const std::string line = "): The data directory 'c:\\data\\win\\entity' at '";
+        size_t at = said.find(line);
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_NE(said.find("drive_c/data/win/entity' cannot be read: Permission denied.", at),
                   std::string::npos)
             << said;
-        EXPECT_NE(said.find("' cannot be read: Permission denied"), std::string::npos) << said;
         std::vector<std::string> boxes = missing_data_boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].rfind("Game Data Cannot Be Read: ", 0), 0u) << boxes[0];
         EXPECT_NE(boxes[0].find("cannot be read: Permission denied"), std::string::npos)
             << boxes[0];
         EXPECT_EQ(boxes[0].find("was not found"), std::string::npos) << boxes[0];
+        EXPECT_TRUE(boxes[0].ends_with("\n\nThe game ends now.")) << boxes[0];
     }
 }
 
@@ -992,6 +1100,7 @@ TEST(WinMain, AFrameLayerThatCannotStartEndsTheProgram)
 {
     start_program_test();
     InTempDir here;
+    write_data_folders(here.dir);
     win32_message_box_script(1, IDOK);
     d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
     int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);

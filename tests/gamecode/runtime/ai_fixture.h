@@ -17,6 +17,7 @@
 #include "gameglobals.h"
 #include "heap.h"
 #include "mow_geo.h"
+#include "rand_util.h"
 #include "runtime_services.h"
 #include "test_support.h"
 #include "win_ast.h"
@@ -185,6 +186,24 @@ inline std::vector<int32_t> ai_goal_types(const win_entity* entity)
 inline const win_goal_entry* ai_current(const win_entity* entity)
 {
     return ai_entity_ai(entity)->current_goal;
+}
+
+// The first seed from 1000 on whose first two draws of 100 satisfy `wanted`
+// (the test fails when none of ten thousand does). The first draw of a small
+// seed is small too: from 1000 on, draws run over the whole range, so that a
+// draw taken modulo another number than the game's would show.
+template <class Wanted>
+inline uint32_t seed_where(Wanted wanted)
+{
+    for (uint32_t seed = 1000; seed < 11000; ++seed) {
+        rand_util_srand(seed);
+        const int first = rand_util_rand() % 100;
+        const int second = rand_util_rand() % 100;
+        if (wanted(first, second))
+            return seed;
+    }
+    ADD_FAILURE() << "no seed draws what the case needs";
+    return 1;
 }
 
 // The suites start each case from a fresh program state.

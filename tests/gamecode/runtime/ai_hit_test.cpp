@@ -151,6 +151,37 @@ TEST_F(AiHitTest, ABlockTakesNoDamage)
     EXPECT_EQ(ai_block_flag, 1);
 }
 
+// A victim blocks with its state's chance in a hundred, drawn once a hit.
+TEST_F(AiHitTest, ABlockComesWithItsChanceInAHundred)
+{
+    // Forty seeds, and the first from 1000 on whose draw is 50 exactly.
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = 1000; seed < 1040; ++seed)
+        seeds.push_back(seed);
+    uint32_t edge = 1000;
+    for (rand_util_srand(edge); rand_util_rand() % 100 != 50; rand_util_srand(++edge)) {
+    }
+    seeds.push_back(edge);
+    int blocks = 0;
+    for (uint32_t seed : seeds) {
+        SCOPED_TRACE(seed);
+        rand_util_srand(seed);
+        const bool blocked = rand_util_rand() % 100 < 50;
+        blocks += blocked;
+        Victim victim;
+        Attacker attacker;
+        victim.state(IDLE).block_to_value = 50;
+        victim.state(IDLE).block_to_anim_index = BLOCKED;
+        rand_util_srand(seed);
+        const int32_t reaction = ai_select_hit_reaction(victim.entity, attacker.entity);
+        EXPECT_EQ(reaction == BLOCKED, blocked);
+        EXPECT_FLOAT_EQ(victim.c->hitpoints, blocked ? 40.0f : 30.0f);
+        ai_hit_reset();
+    }
+    EXPECT_GT(blocks, 0);
+    EXPECT_LT(blocks, 41);
+}
+
 TEST_F(AiHitTest, VictimsThatCannotReactAreLeftAlone)
 {
     struct Case {
@@ -164,11 +195,18 @@ TEST_F(AiHitTest, VictimsThatCannotReactAreLeftAlone)
              free_win_ai(v.c->win_ai);
              v.c->win_ai = nullptr;
          }},
+        {"without an AI or a state table, and not the player",
+         [](Victim& v) {
+             free_win_ai(v.c->win_ai);
+             v.c->win_ai = nullptr;
+             free_win_ast(v.entity->win_ast);
+             v.entity->win_ast = nullptr;
+         }},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         Victim victim;
-        Attacker attacker;
+        Attacker attacker(0, 0, 7.0f);  // a hit of 7 where no AI takes it off
         t.spoil(victim);
         const float before = victim.c->hitpoints;
         EXPECT_EQ(ai_select_hit_reaction(victim.entity, attacker.entity), -1);
@@ -183,8 +221,12 @@ TEST_F(AiHitTest, APlayerWithoutAnAiOrStatesStillTakesTheHit)
     Attacker attacker(0, 0, 7.0f);
     game_globals.player_character = player.entity;
     EXPECT_EQ(ai_select_hit_reaction(player.entity, attacker.entity), -1);
-    game_globals.player_character = nullptr;
     EXPECT_FLOAT_EQ(player.c->hitpoints, 33.0f);
+    // A blow that fells him has no death state to play either.
+    player.c->hitpoints = 5.0f;
+    EXPECT_EQ(ai_select_hit_reaction(player.entity, attacker.entity), -1);
+    game_globals.player_character = nullptr;
+    EXPECT_FLOAT_EQ(player.c->hitpoints, -2.0f);
 }
 
 TEST_F(AiHitTest, ADeathStopsTheVictimAndStartsItsEndScriptOnce)
@@ -204,6 +246,15 @@ TEST_F(AiHitTest, ADeathStopsTheVictimAndStartsItsEndScriptOnce)
     for (const std::string& line : log.errors())
         starts += line.find("victim_dies") != std::string::npos;
     EXPECT_EQ(starts, 1);  // the script file is missing: its start fails once
+
+    // Without an end script the victim falls as it moves, and nothing starts.
+    Victim other;
+    other.c->hitpoints = 10.0f;
+    other.entity->velocity = {1.0f, 2.0f, 3.0f};
+    log.clear();
+    EXPECT_EQ(ai_select_hit_reaction(other.entity, attacker.entity), DEATH);
+    EXPECT_EQ(other.entity->velocity.x, 1.0f);
+    EXPECT_TRUE(log.errors().empty());
 }
 
 // ---- Resolution ----
@@ -215,6 +266,15 @@ TEST_F(AiHitTest, ContactsWithoutBrainsAreRefused)
     attacker.entity->win_entity_flag &= ~ENTITY_FLAG_BRAIN;
     EXPECT_EQ(ai_resolve_hit(attacker.entity, victim.entity, 1, 1), 0);
     EXPECT_FLOAT_EQ(victim.c->hitpoints, 40.0f);
+
+    // Neither a projectile nor a weapon, a side without a state table has no
+    // attack to make or take.
+    attacker.entity->win_entity_flag |= ENTITY_FLAG_BRAIN;
+    Figure bare("bare");
+    bare.c->hitpoints = 40.0f;
+    EXPECT_EQ(ai_resolve_hit(attacker.entity, bare.entity, 1, 1), 0);
+    EXPECT_EQ(ai_resolve_hit(bare.entity, attacker.entity, 1, 1), 0);
+    EXPECT_FLOAT_EQ(bare.c->hitpoints, 40.0f);
 }
 
 TEST_F(AiHitTest, AProjectileStrikesAnyoneButItsShooter)
@@ -261,6 +321,16 @@ TEST_F(AiHitTest, AMeleeWeaponHitsWhileItsWielderAttacks)
     EXPECT_EQ(victim.entity->win_ast->current_anim_index, MEDIUM_HIT);
     victim.stand_in(IDLE);
 
+    // A sword whose table has no current state has no attack kind of its
+    // own: the victim answers it by the strength of the hit.
+    sword.stand_in(5);
+    EXPECT_EQ(ai_resolve_hit(victim.entity, sword.entity, 1, 3), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 16.0f);
+    EXPECT_EQ(victim.entity->win_ast->current_anim_index, HARD_HIT);
+    victim.stand_in(IDLE);
+    victim.c->hitpoints = 28.0f;
+    sword.stand_in(0);
+
     // Put away in an idle state, the sword is just another character.
     wielder.state(0, 0, 0);
     EXPECT_EQ(ai_resolve_hit(sword.entity, victim.entity, 3, 1), 1);
@@ -270,6 +340,22 @@ TEST_F(AiHitTest, AMeleeWeaponHitsWhileItsWielderAttacks)
     victim.state(IDLE, AI_HIT_TYPE_IMPERVIOUS_TO_MELEE, 0);
     EXPECT_EQ(ai_resolve_hit(sword.entity, victim.entity, 3, 1), 0);
     EXPECT_FLOAT_EQ(victim.c->hitpoints, 28.0f);
+
+    // The swinging joint must lie in the sword's combat joints and in the
+    // victim's; else the sword is just another character again.
+    victim.state(IDLE, 0, 0);
+    sword.joint_table({{5, 5}});
+    sword.state(0).combat_win_joint_table_idx = 0;
+    EXPECT_EQ(ai_resolve_hit(sword.entity, victim.entity, 3, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 28.0f);
+    sword.state(0).combat_win_joint_table_idx = -1;
+    victim.joint_table({{5, 5}});
+    victim.state(IDLE).combat_win_joint_table_idx = 0;
+    EXPECT_EQ(ai_resolve_hit(sword.entity, victim.entity, 3, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 28.0f);
+    sword.state(0).combat_win_joint_table_idx = 0;
+    EXPECT_EQ(ai_resolve_hit(sword.entity, victim.entity, 5, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 16.0f);
 }
 
 struct AttackCase {
@@ -342,6 +428,98 @@ TEST_F(AiHitTest, HostileJointIndexesNeverReachAnArray)
     }
     victim.stand_in(VICTIM_STATES + 3);
     EXPECT_EQ(ai_resolve_hit(attacker.entity, victim.entity, 1 << 20, -9), 1);
+}
+
+// A character standing in a state its table lacks has no joint tables that
+// count: every joint counts for it, whatever tables it has.
+TEST_F(AiHitTest, WithoutACurrentStateEveryJointCounts)
+{
+    Victim victim;
+    Attacker attacker;
+    victim.joint_table({{99, 99}});
+    victim.stand_in(VICTIM_STATES + 3);
+    EXPECT_EQ(ai_resolve_hit(attacker.entity, victim.entity, 1, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 30.0f);
+}
+
+// Where the hit came from picks the reaction: the victim faces -z, the
+// attacker strikes from behind it.
+TEST_F(AiHitTest, AHitFromBehindPlaysTheReactionFromBehind)
+{
+    Victim victim;
+    Attacker attacker;
+    attacker.move_to({0, 0, 10});
+    victim.state(MEDIUM_HIT, AI_HIT_TYPE_HIT, AI_HIT_MEDIUM | 0x4000);
+    EXPECT_EQ(ai_select_hit_reaction(victim.entity, attacker.entity), MEDIUM_HIT);
+}
+
+// The reaction chosen may be the state table's first state: it is played
+// like any other, whatever struck.
+TEST_F(AiHitTest, AReactionInTheFirstStateIsPlayed)
+{
+    struct Case {
+        const char* what;
+        int (*strike)(Victim&);
+    } cases[] = {
+        {"a projectile",
+         [](Victim& v) {
+             Attacker shooter;
+             Figure shot("shot");
+             shot.entity->win_entity_flag |= ENTITY_FLAG_PROJECTILE;
+             shot.c->hitpoints = 10.0f;
+             shot.c->current_weapon = shooter.entity;
+             return ai_resolve_hit(v.entity, shot.entity, 1, -1);
+         }},
+        {"a melee weapon",
+         [](Victim& v) {
+             Attacker wielder;
+             Figure sword("sword");
+             sword.entity->win_entity_flag |= ENTITY_FLAG_MELEE_1 | ENTITY_FLAG_WEAPON;
+             sword.table(1);
+             sword.c->hitpoints = 10.0f;
+             sword.c->current_weapon = wielder.entity;
+             return ai_resolve_hit(v.entity, sword.entity, 1, 3);
+         }},
+        {"an attack state",
+         [](Victim& v) {
+             Attacker attacker;
+             return ai_resolve_hit(attacker.entity, v.entity, 1, 1);
+         }},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        Victim victim;
+        // 10 of 40 is a medium hit, which only the first state answers.
+        victim.state(IDLE, AI_HIT_TYPE_HIT, AI_HIT_MEDIUM);
+        victim.state(MEDIUM_HIT, 0, 0);
+        victim.stand_in(BLOCKED);
+        EXPECT_EQ(t.strike(victim), 1);
+        EXPECT_FLOAT_EQ(victim.c->hitpoints, 30.0f);
+        EXPECT_EQ(victim.entity->win_ast->current_anim_index, IDLE);
+    }
+}
+
+// A hit the victim has no reaction state for hurts all the same, but neither
+// sparks nor changes its state; a hit state of no fitting strength or side
+// answers when nothing fits better.
+TEST_F(AiHitTest, AVictimWithoutAFittingReactionIsHurtWithoutASpark)
+{
+    Victim victim;
+    Attacker attacker;
+    for (int32_t state = SOFT_HIT; state < VICTIM_STATES; ++state)
+        victim.state(state, 0, 0);
+    EXPECT_EQ(ai_resolve_hit(attacker.entity, victim.entity, 1, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 30.0f);
+    EXPECT_EQ(victim.entity->win_ast->current_anim_index, IDLE);
+    EXPECT_FALSE(victim.sparked(1));
+
+    // A plain hit state answering a soft hit from behind: the medium hit
+    // from ahead (10 of 30 left) takes it, for want of a better one.
+    victim.state(SOFT_HIT, AI_HIT_TYPE_HIT, AI_HIT_SOFT | 0x4000);
+    EXPECT_EQ(ai_resolve_hit(attacker.entity, victim.entity, 1, 1), 1);
+    EXPECT_FLOAT_EQ(victim.c->hitpoints, 20.0f);
+    EXPECT_EQ(victim.entity->win_ast->current_anim_index, SOFT_HIT);
+    EXPECT_TRUE(victim.sparked(1));
 }
 
 // ---- Joint tables ----

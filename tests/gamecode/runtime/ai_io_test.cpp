@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,6 +273,9 @@ TEST_F(AiIo, DescriptionsWithoutKeywordsOrArgumentsAndEveryKindWord)
              }
              EXPECT_EQ(kinds, (std::vector<int32_t>{0x1, 0x4, 0x4040, 0x4000, 0x4020}));
          }},
+        {"the largest target joint a whole number holds",
+         {"target_joint 2147483647 none", "0", "0", "0"},
+         [](const win_ai* ai) { EXPECT_EQ(ai->target_joint, INT32_MAX); }},
         {"a target goal's name is its whole line",
          {"none", "13", "the  player", "0", "0"},
          [](const win_ai* ai) {
@@ -394,6 +398,20 @@ TEST_F(AiIo, AnUnreadableNumberLineKeepsItsDefaults)
              EXPECT_EQ(sectors_of(ai->hit_reaction_sector_list, ai->hit_reaction_sector_list_size),
                        (std::vector<std::vector<float>>{{0.0f, 100.0f, -45.0f, 45.0f, -1.0f}}));
          }},
+        {"a word for the default goal type, which keeps its idle goal without an argument",
+         [] {
+             Lines lines = with_line(guard_lines, 17, "guard");
+             lines.erase(lines.begin() + 17);  // the goal point line
+             return lines;
+         }(),
+         {"Invalid character in line 17"},
+         {"Could not read the default goal type in '" + file +
+          "' at line 17; it keeps its default"},
+         [](const win_ai* ai) {
+             EXPECT_EQ(ai->default_goal.ai_goal_type, AI_GOAL_IDLE);
+             EXPECT_EQ(ai->attack_sector_list_size, 1);
+             EXPECT_EQ(ai->hit_reaction_sector_list_size, 1);
+         }},
         {"no hit-reaction sectors",
          up_to_line(guard_lines, 22),
          {"Unable to read an int at line 22"},
@@ -441,6 +459,12 @@ TEST_F(AiIo, ABrokenDescriptionIsRefusedWithItsLineAndLeavesNothing)
             {"a keyword's number beyond a float",
              with_line(guard_lines, 13, "flying_speed 1" + std::string(39, '0')),
              {"The flying_speed in '" + file + "' at line 13 is out of range"}},
+            {"a target joint beyond a whole number",
+             with_line(guard_lines, 15, "target_joint 3000000000"),
+             {"The target_joint in '" + file + "' at line 15 is out of range"}},
+            {"a demeanor without its word",
+             up_to_line(with_line(guard_lines, 15, "demeanor"), 15),
+             {"Could not read demeanor in '" + file + "' at line 15"}},
             {"a goal type past the table",
              with_line(guard_lines, 17, "37"),
              {"Unknown goal type 37 in '" + file + "' at line 17"}},
@@ -469,6 +493,21 @@ TEST_F(AiIo, ABrokenDescriptionIsRefusedWithItsLineAndLeavesNothing)
     log.clear();
     EXPECT_EQ(load_ai("missing"), nullptr);
     EXPECT_EQ(log.errors(), Lines{"Could not find '" + path("missing.int") + "'"});
+}
+
+// A description refused in the middle of a line leaves nothing of that line
+// to the next file read.
+TEST_F(AiIo, ARefusedLineLeavesNothingToTheNextFile)
+{
+    put("broken.int", with_line(guard_lines, 13, "demeanor chicken flying_speed fast and more"));
+    put("guard.int", guard_lines);
+    EXPECT_EQ(load_ai("broken"), nullptr);
+    win_ai* ai = load_ai();
+    ASSERT_NE(ai, nullptr);
+    EXPECT_STREQ(ai->end_script, "guard_beaten");
+    EXPECT_EQ(ai->personality.demeanor, WIN_DEMEANOR_CHICKEN);
+    EXPECT_EQ(ai->default_goal.ai_goal_type, AI_GOAL_GUARD_POINT);
+    free_win_ai(ai);
 }
 
 TEST_F(AiIo, TheDemoGuardReadsBackAsItWasMade)
@@ -527,12 +566,17 @@ TEST_F(AiIo, NullArgumentsAndOverlongPathsAreRefused)
     EXPECT_EQ(ai_load_map_file(name.data(), nullptr), nullptr);
     std::string directory(600, 'd');
     EXPECT_EQ(ai_load_map_file(name.data(), directory.c_str()), nullptr);
-    EXPECT_EQ(log.errors(),
-              (Lines{"Cannot ai_load_file with NULL filename.",
-                     "Cannot ai_load_file with NULL directory.",
-                     "Cannot ai_load_map_file with NULL filename.",
-                     "Cannot ai_load_map_file with NULL directory.",
-                     "The path of 'guard' in '" + directory + "' is longer than 511 characters"}));
+    // A path of 512 characters leaves no room for its end in 512 bytes.
+    std::string just_too_long(502, 'e');
+    EXPECT_EQ(ai_load_map_file(name.data(), just_too_long.c_str()), nullptr);
+    EXPECT_EQ(
+        log.errors(),
+        (Lines{"Cannot ai_load_file with NULL filename.",
+               "Cannot ai_load_file with NULL directory.",
+               "Cannot ai_load_map_file with NULL filename.",
+               "Cannot ai_load_map_file with NULL directory.",
+               "The path of 'guard' in '" + directory + "' is longer than 511 characters",
+               "The path of 'guard' in '" + just_too_long + "' is longer than 511 characters"}));
 }
 
 // ---- Navigation maps ----
@@ -542,6 +586,33 @@ std::vector<int32_t> route(const win_path* path)
 {
     return std::vector<int32_t>(path->node_idx_array,
                                 path->node_idx_array + path->node_idx_array_size);
+}
+
+// The files this process has open.
+size_t open_files()
+{
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd");
+         it != std::filesystem::directory_iterator(); ++it)
+        ++n;
+    return n;
+}
+
+// Either reader closes its file, whether the file reads whole or not.
+TEST_F(AiIo, TheReadersCloseTheirFiles)
+{
+    put("guard.int", guard_lines);
+    put("yard.map", yard_lines);
+    put("broken.int", up_to_line(guard_lines, 15));
+    const size_t before = open_files();
+    win_ai* ai = load_ai();
+    win_map* map = load_map();
+    EXPECT_EQ(load_ai("broken"), nullptr);
+    EXPECT_EQ(open_files(), before);
+    ASSERT_NE(ai, nullptr);
+    ASSERT_NE(map, nullptr);
+    free_win_ai(ai);
+    free_win_map(map);
 }
 
 TEST_F(AiIo, TheDemoMapReadsBackAsItWasMade)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai_fixture.h"
+#include "collide_support.h"
 #include "demo_ai.h"
 #include "rand_util.h"
 #include "test_support.h"
@@ -31,6 +32,7 @@ TEST_F(AiDirections, TurnStrafeAndVerticalAnswerBySideAndTolerance)
         {{-8.7f, 0, -100}, 0, -1},  {{17.6f, 0, -100}, -1, -1},  // 10 degrees off
         {{-17.6f, 0, -100}, 1, -1}, {{100, 0, 0}, -1, 0},        // on the sideways axis: no strafe
         {{-100, 0, 0}, 1, 0},       {{0, 0, 100}, -1, 1},        // straight behind turns left
+        {{0, 0, 0}, -1, 0},  // its own place is not ahead: it turns left
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ai_calc_turn_direction(self, &c.point), c.turn) << c.point.x << " " << c.point.z;
@@ -39,8 +41,10 @@ TEST_F(AiDirections, TurnStrafeAndVerticalAnswerBySideAndTolerance)
     }
 
     const win_vect3 level = {0, 4.9f, -50}, above = {0, 5.1f, -50}, below = {0, -6, -50};
+    const win_vect3 half_up = {0, 5, -50};
     EXPECT_EQ(ai_calc_vertical_direction(self, &level), 0);
     EXPECT_EQ(ai_calc_vertical_direction(self, &above), 1);
+    EXPECT_EQ(ai_calc_vertical_direction(self, &half_up), 1);
     EXPECT_EQ(ai_calc_vertical_direction(self, &below), -1);
     // Without a model the tolerance is 0.1.
     win_entity* bare = scene.character("bare", {0, 0, 0}, AI_FACE_NEG_Z, 0.0f);
@@ -52,12 +56,18 @@ TEST_F(AiDirections, CompassCodesGoRoundFromPlusZ)
 {
     AiScene scene;
     win_entity* self = scene.character("self", {0, 0, 0}, 0.0f, 10.0f);
-    // Facing -z is code 5; each eighth of a turn toward -x moves one code on.
+    // Facing -z is code 5; each eighth of a turn toward -x moves one code on,
+    // and a facing just short of the next eighth's middle keeps its code.
     const int32_t codes[] = {5, 6, 7, 8, 1, 2, 3, 4};
     for (int k = 0; k < 8; ++k) {
-        ai_place(self, {0, 0, 0}, (float)k * AI_PI / 4.0f);
-        EXPECT_EQ(ai_get_approximate_entity_direction(self), codes[k]) << k;
+        for (float off : {-0.35f, 0.0f, 0.35f}) {
+            ai_place(self, {0, 0, 0}, (float)k * AI_PI / 4.0f + off);
+            EXPECT_EQ(ai_get_approximate_entity_direction(self), codes[k]) << k << " " << off;
+        }
     }
+    LogCapture log;
+    EXPECT_EQ(ai_get_approximate_entity_direction(nullptr), 0);
+    EXPECT_TRUE(log.contains("Cannot ai_get_approximate_entity_direction with NULL entity."));
 }
 
 // ---- Movement ----
@@ -132,7 +142,16 @@ TEST_F(AiMove, WanderingDrawsTwiceInOrder)
 {
     AiScene scene;
     win_entity* self = scene.character("self", {0, 0, 0}, AI_FACE_NEG_Z, 10.0f, scene.ai());
-    for (uint32_t seed = 1; seed < 40; ++seed) {
+    // Forty seeds, and seeds drawing each edge: a step from 51, a right turn
+    // from 76, a left turn up to 24.
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = 1000; seed < 1040; ++seed)
+        seeds.push_back(seed);
+    for (int edge : {50, 51})
+        seeds.push_back(seed_where([edge](int first, int) { return first == edge; }));
+    for (int edge : {75, 76, 24, 25})
+        seeds.push_back(seed_where([edge](int, int second) { return second == edge; }));
+    for (uint32_t seed : seeds) {
         rand_util_srand(seed);
         const int step = rand_util_rand() % 100 - 50;
         const int turn = rand_util_rand() % 100 - 50;
@@ -164,6 +183,9 @@ TEST_F(AiMove, RefusesUnknownSubgoalsAndReportsUnknownMobility)
     EXPECT_EQ(ai_move_entity(self, MOVE_WALK_TOWARD, &left), 1);
     EXPECT_EQ(ai_input(self), ACTION_LEFT);  // the turn all the same
     EXPECT_TRUE(log.contains("Unknown mobility type 9."));
+    log.clear();
+    EXPECT_EQ(ai_move_entity(self, MOVE_SIDESTEP_TOWARD, &left), 1);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Unknown mobility type 9."});
     // A character without a state table is moved by nothing.
     free_win_ast(self->win_ast);
     self->win_ast = NULL;
@@ -197,6 +219,29 @@ TEST_F(AiSight, SeesWithinThirtyDegreesAndItsRangeWhenTheLineIsFree)
         ai_place(other, c.at, 0.0f);
         EXPECT_EQ(ai_find_closest_node(self, other), c.seen) << c.at.x << " " << c.at.z;
     }
+}
+
+// Eyes are at the height of the model's radius; an end without a model of
+// its own sees from the height of the other's eye. A table top at height 10
+// between them shows which line is looked along: eye to eye at height 20
+// passes over it, a line down to the ground would cross it.
+TEST_F(AiSight, AnEndWithoutAModelSeesFromTheOthersEyeHeight)
+{
+    AiScene scene;
+    // The top: y = 10, x -50 to 50, z -80 to -20.
+    EntityHolder room(make_environment(
+        "room",
+        {make_hull("table", {},
+                   {{0, 1, 0, 10}, {1, 0, 0, 50}, {-1, 0, 0, 50}, {0, 0, 1, -20}, {0, 0, -1, 80}},
+                   {{WIN_BLOCK_TYPE_CONVEX_POLY, {0, 1, 2, 3, 4}}})}));
+    game_globals.current_environment = room.entity;
+    win_entity* self = scene.character("self", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f);
+    win_entity* bare = scene.character("bare", {0, 0, -100}, 0.0f, 0.0f);
+    EXPECT_EQ(ai_find_closest_node(self, bare), 1);
+    // Another with a model of radius 2 has its eyes below the top.
+    win_entity* small = scene.character("small", {0, 0, -100}, 0.0f, 2.0f);
+    EXPECT_EQ(ai_find_closest_node(self, small), 0);
+    game_globals.current_environment = NULL;
 }
 
 TEST_F(AiSight, PointsAreLookedAtFromAboveTheGround)

@@ -36,8 +36,8 @@ TEST_F(AiGoals, APushedGoalRunsFirstAndTheOneBelowResumes)
     EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_IDLE);
     EXPECT_TRUE(ai_goal_types(guard).empty());
 
-    EXPECT_EQ(ai_add_goal(guard, AI_GOAL_HUNT_TARGET, player, 0, 0, 0, -1), 1);
-    EXPECT_EQ(ai_add_goal(guard, AI_GOAL_ATTACK, player, 0, 0, 0, -1), 1);
+    EXPECT_EQ(ai_add_goal(guard, AI_GOAL_HUNT_TARGET, player, 0, 0, 0, 5), 1);
+    EXPECT_EQ(ai_add_goal(guard, AI_GOAL_ATTACK, player, 0, 0, 0, 6), 1);
     EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_ATTACK);
     EXPECT_EQ(ai_goal_types(guard), (std::vector<int32_t>{AI_GOAL_HUNT_TARGET, AI_GOAL_ATTACK}));
     EXPECT_EQ(ai_next_goal(guard)->ai_goal_type, AI_GOAL_HUNT_TARGET);
@@ -49,6 +49,8 @@ TEST_F(AiGoals, APushedGoalRunsFirstAndTheOneBelowResumes)
     EXPECT_TRUE(ai_goal_types(guard).empty());
     EXPECT_TRUE(log.warnings().empty());
     EXPECT_TRUE(log.errors().empty());
+    // A character's finished goals are no camera's explore cameras.
+    EXPECT_EQ(ai_last_explore_cam_index, -1);
 }
 
 // A goal of a type the machine does not know is taken with a warning and
@@ -64,7 +66,7 @@ TEST_F(AiGoals, GoalTypesOutsideTheTableAreTakenWithAWarning)
         EXPECT_EQ(ai_add_goal(guard, type, NULL, 0, 0, 0, -1), 1);
         ASSERT_NE(ai_current(guard), nullptr);
         EXPECT_EQ(ai_current(guard)->ai_goal_type, type);
-        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_update_character(guard, 100.0f), 1);
         EXPECT_EQ(ai_current(guard)->ai_goal_type, type);
         EXPECT_EQ(log.warnings(),
                   (std::vector<std::string>{"Unknown goal type " + std::to_string(type) +
@@ -79,6 +81,11 @@ TEST_F(AiGoals, GoalTypesOutsideTheTableAreTakenWithAWarning)
     win_entity* statue = scene.character("statue", {0, 0, 0}, 0.0f, 20.0f);
     EXPECT_EQ(ai_add_goal(statue, AI_GOAL_WAIT, NULL, 0, 0, 0, -1), 0);
     EXPECT_TRUE(log.contains("Cannot ai_add_goal because entity statue has no AI."));
+    EXPECT_EQ(ai_clear_goals(statue), 0);
+    EXPECT_TRUE(log.contains("Cannot ai_clear_goals because entity statue has no AI."));
+    log.clear();
+    EXPECT_EQ(ai_next_goal(statue), nullptr);
+    EXPECT_TRUE(log.contains("Entity statue has no AI.  Cannot create default goal."));
     win_entity* lamp = malloc_win_entity("lamp");
     lamp->win_entity_type = WIN_ENTITY_TYPE_LIGHT;
     scene.adopt(lamp);
@@ -110,6 +117,15 @@ TEST_F(AiGoals, WaitingEndsOnceTheFramesAddUp)
     }
     ai_update_character(guard, 10.0f);
     EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_IDLE);
+
+    // Frames that add up to the time exactly end it too.
+    ai_add_goal(guard, AI_GOAL_WAIT, NULL, 1000.0f, 0, 0, -1);
+    for (float dt : {300.0f, 300.0f, 400.0f}) {
+        ai_update_character(guard, dt);
+        EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_WAIT);
+    }
+    ai_update_character(guard, 10.0f);
+    EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_IDLE);
 }
 
 TEST_F(AiGoals, OnlyLivingBrainyCharactersWithAnAiThink)
@@ -119,10 +135,10 @@ TEST_F(AiGoals, OnlyLivingBrainyCharactersWithAnAiThink)
     win_entity* guard = scene.character("guard", {0, 0, 0}, 0.0f, 20.0f, ai);
     ai_add_goal(guard, AI_GOAL_TURN_TO_POINT, NULL, 100, 0, 0, -1);
     guard->win_entity_flag &= ~ENTITY_FLAG_BRAIN;
-    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_update_character(guard, 100.0f), 1);
     guard->win_entity_flag |= ENTITY_FLAG_BRAIN;
     guard->u.win_character->hitpoints = 0.0f;
-    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_update_character(guard, 100.0f), 1);
     EXPECT_EQ(ai_input(guard), 0);
     EXPECT_FLOAT_EQ(ai->personality.time_since_attack, 0.0f);
     guard->u.win_character->hitpoints = 1.0f;
@@ -178,7 +194,8 @@ TEST_F(AiGoals, FaceAndWalkTurnsOnlyWhileNotFacingThePoint)
         int32_t input;
     } cases[] = {
         {{0, 0, -200}, ACTION_UP},
-        {{200, 0, 0}, ACTION_LEFT},
+        {{200, 0, 0}, ACTION_LEFT},                // hidden: turns only
+        {{-200, 0, 0}, ACTION_RIGHT | ACTION_UP},  // in sight: turns and walks
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.point.x);
@@ -236,6 +253,10 @@ TEST_F(AiGoals, AGuardKeepsToItsPostAndClosesInOnlyWithinReach)
     } cases[] = {
         {"at the post, the player within reach", post, {0, 0, -100}, AI_GOAL_ATTACK},
         {"at the post, the player out of reach", post, {0, 0, -400}, AI_GOAL_SIDESTEP_TO_POINT},
+        {"at the edge of its range, the player ahead out of reach",
+         {0, 0, 100},
+         {0, 0, -400},
+         AI_GOAL_SIDESTEP_TO_POINT},
         {"away, the player ahead", {0, 0, 300}, {0, 0, 0}, AI_GOAL_FACE_AND_WALK_TO_POINT},
         {"away, the player behind", {0, 0, 300}, {0, 0, 600}, AI_GOAL_BACK_TO_POINT},
         {"away, the player beside", {0, 0, 300}, {300, 0, 300}, AI_GOAL_SIDESTEP_TO_POINT},
@@ -270,6 +291,8 @@ TEST_F(AiSectors, ClassifyTargetsByAngleThenDistance)
         int32_t answer;
     } cases[] = {
         {{0, 0, -100}, AI_SECTOR_INSIDE},
+        {{0, 0, -150}, AI_SECTOR_INSIDE},  // at its far edge
+        {{0, 0, -50}, AI_SECTOR_INSIDE},   // at its near edge
         {{0, 0, -200}, AI_SECTOR_TOO_FAR},
         {{0, 0, -20}, AI_SECTOR_TOO_NEAR},
         {{0, 500, -100}, AI_SECTOR_INSIDE},  // xz only
@@ -288,6 +311,12 @@ TEST_F(AiSectors, ClassifyTargetsByAngleThenDistance)
     // The two sides answer the two angle limits.
     EXPECT_EQ(std::min(sides[0], sides[1]), AI_SECTOR_BEFORE_ANGLE_FROM);
     EXPECT_EQ(std::max(sides[0], sides[1]), AI_SECTOR_BEYOND_ANGLE_TO);
+    // A target on either angle limit is inside.
+    ai_place(other, {0, 0, -100}, 0.0f);
+    for (const win_sector& edge : {sector(50, 150, 0, 30), sector(50, 150, -30, 0)}) {
+        hot.sector = edge;
+        EXPECT_EQ(ai_check_hot_sector(self, other, &hot), AI_SECTOR_INSIDE);
+    }
 }
 
 TEST_F(AiSectors, TooNearCountsOnlyForALoneSector)
@@ -314,6 +343,7 @@ TEST_F(AiSectors, TooNearCountsOnlyForALoneSector)
     win_entity* unarmed = scene.character("unarmed", {0, 0, 0}, 0.0f, 20.0f, scene.ai());
     EXPECT_EQ(ai_find_attack_sector(unarmed, target), AI_NO_ATTACK_SECTOR);
     EXPECT_EQ(ai_is_target_within_sector_range(unarmed, target, NULL), 0);
+    EXPECT_EQ(ai_is_target_within_sector_range(pair, target, NULL), 0);
     win_entity* statue = scene.character("statue", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f);
     EXPECT_EQ(ai_find_attack_sector(statue, target), AI_NO_ATTACK_SECTOR);
     EXPECT_EQ(ai_find_sector_goal(unarmed, target), nullptr);
@@ -361,7 +391,10 @@ TEST_F(AiSectors, RelativeDirectionsAreQuarters)
     // Beyond any distance the quarters measure, no direction.
     ai_place(other, {0, 0, -2e8f}, 0.0f);
     EXPECT_EQ(ai_get_relative_direction_flags(self, other), 0);
+    LogCapture log;
     EXPECT_EQ(ai_get_relative_direction_flags(self, NULL), 0);
+    EXPECT_EQ(ai_get_relative_direction_flags(NULL, other), 0);
+    EXPECT_TRUE(log.errors().empty());
 }
 
 // ---- Unloaded targets and map indexes ----
@@ -382,7 +415,7 @@ TEST_F(AiGoals, AnUnloadedTargetIsNoLongerFollowed)
 
     ai_forget_entity(player);
     EXPECT_EQ(ai_current(guard)->target_entity, nullptr);
-    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_update_character(guard, 100.0f), 1);
     EXPECT_TRUE(log.contains("Entity guard drops goal 4, whose target is gone."));
     EXPECT_EQ(ai_current(guard)->ai_goal_type, AI_GOAL_IDLE);
     EXPECT_EQ(ai_input(guard), 0);
@@ -392,6 +425,16 @@ TEST_F(AiGoals, AnUnloadedTargetIsNoLongerFollowed)
     const win_goal_entry* idle = ai_current(guard);
     ai_forget_entity(guard);
     EXPECT_EQ(ai_current(guard), idle);
+
+    // A current goal that no ring holds forgets the target too.
+    win_goal_entry* loose = ai_create_default_goal(guard);
+    loose->ai_goal_type = AI_GOAL_TURN_TO_TARGET;
+    loose->target_entity = player;
+    ai_set_current_goal(ai_entity_ai(guard), loose);
+    ai_forget_entity(player);
+    EXPECT_EQ(loose->target_entity, nullptr);
+    ai_set_current_goal(ai_entity_ai(guard), NULL);
+    ai_forget_entity(NULL);
 }
 
 TEST_F(AiGoals, NodesOutsideTheMapAreNeverWalkedTo)
@@ -425,6 +468,21 @@ TEST_F(AiGoals, NodesOutsideTheMapAreNeverWalkedTo)
     EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, DEMO_AI_MAP_SIDE);
 }
 
+// A walk to the node the guard stands on is done at once.
+TEST_F(AiGoals, AWalkToTheNodeItStandsOnIsDone)
+{
+    AiScene scene;
+    scene.environment(demo_ai_make_map("square"));
+    win_entity* guard = scene.character("guard", {5, 0, 5}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    for (int32_t type :
+         {AI_GOAL_WALK_TO_NODE, AI_GOAL_WALK_STRAIGHT_TO_NODE, AI_GOAL_RUN_TO_NODE}) {
+        ai_add_goal(guard, type, NULL, 0, 0, 0, 0);
+        ai_update_character(guard, 100.0f);
+        EXPECT_TRUE(ai_goal_types(guard).empty()) << type;
+        EXPECT_EQ(ai_input(guard), 0);
+    }
+}
+
 TEST_F(AiGoals, AGuardBesideTheMapGoesToItsNearestNodeFirst)
 {
     AiScene scene;
@@ -442,20 +500,51 @@ TEST_F(AiGoals, AGuardBesideTheMapGoesToItsNearestNodeFirst)
 
 // A hunter that cannot see its target goes by the map: to the next node on
 // the way, the gate (node 0) included.
-TEST_F(AiGoals, AHunterOutOfSightGoesByTheMapThroughTheGate)
+// (A hunt to weakness walks to that node instead of going alert.)
+// A target standing where no node is in sight cannot be gone to by the map:
+// the hunter closes in on it as it can.
+TEST_F(AiGoals, AHunterOfATargetNoNodeSeesClosesIn)
 {
     AiScene scene;
-    // A wall across the square between the tower (node 1) and the gate.
-    scene.environment(demo_ai_make_map("square"), {{{100, 0, -100}, {100, 0, 100}}});
-    win_entity* guard = scene.character("guard", {200, 0, 0}, AI_FACE_POS_X, 20.0f, scene.ai());
-    win_entity* player = scene.character("player", {-30, 0, 0}, 0.0f, 20.0f);
+    // Walls round the middle of the square, the target inside, the nodes
+    // at the corners outside.
+    scene.environment(demo_ai_make_map("square"), {{{60, 0, 60}, {140, 0, 60}},
+                                                   {{140, 0, 60}, {140, 0, 140}},
+                                                   {{140, 0, 140}, {60, 0, 140}},
+                                                   {{60, 0, 140}, {60, 0, 60}}});
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f,
+                                        scene.ai({sector(0, 150, -30, 30)}));
+    win_entity* player = scene.character("player", {100, 0, 100}, 0.0f, 20.0f);
     game_globals.player_character = player;
     ai_add_goal(guard, AI_GOAL_HUNT_TARGET, player, 0, 0, 0, -1);
     ai_update_character(guard, 100.0f);
+    // Within range of its sector, off its angles: it faces the target.
     EXPECT_EQ(ai_goal_types(guard),
-              (std::vector<int32_t>{AI_GOAL_HUNT_TARGET, AI_GOAL_GO_TO_POINT_ALERT}));
-    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
-    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+              (std::vector<int32_t>{AI_GOAL_HUNT_TARGET, AI_GOAL_FACE_ATTACK_SECTOR}));
+}
+
+TEST_F(AiGoals, AHunterOutOfSightGoesByTheMapThroughTheGate)
+{
+    for (int32_t type : {AI_GOAL_HUNT_TARGET, AI_GOAL_HUNT_TARGET_TO_WEAKNESS}) {
+        SCOPED_TRACE(type);
+        AiScene scene;
+        // A wall across the square between the tower (node 1) and the gate.
+        scene.environment(demo_ai_make_map("square"), {{{100, 0, -100}, {100, 0, 100}}});
+        win_entity* guard = scene.character("guard", {200, 0, 0}, AI_FACE_POS_X, 20.0f, scene.ai());
+        win_entity* player = scene.character("player", {-30, 0, 0}, 0.0f, 20.0f);
+        game_globals.player_character = player;
+        ai_add_goal(guard, type, player, 0, 0, 0, -1);
+        ai_update_character(guard, 100.0f);
+        if (type == AI_GOAL_HUNT_TARGET) {
+            EXPECT_EQ(ai_goal_types(guard),
+                      (std::vector<int32_t>{type, AI_GOAL_GO_TO_POINT_ALERT}));
+            EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+            EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+        } else {
+            EXPECT_EQ(ai_goal_types(guard), (std::vector<int32_t>{type, AI_GOAL_WALK_TO_NODE}));
+            EXPECT_EQ(ai_current(guard)->goal_arg, 0);
+        }
+    }
 }
 
 // ---- A guard on patrol ----
@@ -584,6 +673,928 @@ TEST_F(AiPatrol, AGuardPatrolsAttacksHuntsAndFollowsTheMapWhenItLosesSight)
     for (int i = 0; i < 6; ++i)
         rand_util_rand();
     EXPECT_EQ(next_draw, rand_util_rand() % 100);
+}
+
+// ---- Goals that walk the map, and what they do without it ----
+
+// The input a wander step writes with the sequence started from `seed` (its
+// two draws: a step forward on more than 50, a turn on the far quarters).
+int32_t wander_input(uint32_t seed)
+{
+    rand_util_srand(seed);
+    const int step = rand_util_rand() % 100 - 50;
+    const int turn = rand_util_rand() % 100 - 50;
+    return (step > 0 ? ACTION_UP : 0) | (turn >= 26 ? ACTION_RIGHT : turn < -25 ? ACTION_LEFT : 0);
+}
+
+// Where no node is in sight (no map, or walls round the guard), the goals
+// that would go by the map wander and stay; a point-picking goal wanders
+// once and is done.
+TEST_F(AiGoals, WithoutANodeInSightMapGoalsWander)
+{
+    struct Case {
+        const char* what;
+        int32_t type;
+        bool map;
+        std::vector<int32_t> goals_after;  // after a second frame
+    };
+    const Case cases[] = {
+        {"roaming, no map", AI_GOAL_ROAM_NODES, false, {AI_GOAL_ROAM_NODES}},
+        {"roaming, walled in", AI_GOAL_ROAM_NODES, true, {AI_GOAL_ROAM_NODES}},
+        {"seeking the player, no map", AI_GOAL_SEEK_PLAYER, false, {AI_GOAL_SEEK_PLAYER}},
+        {"seeking the player, walled in", AI_GOAL_SEEK_PLAYER, true, {AI_GOAL_SEEK_PLAYER}},
+        {"an alert walk to a hidden point",
+         AI_GOAL_GO_TO_POINT_ALERT,
+         false,
+         {AI_GOAL_GO_TO_POINT_ALERT}},
+        {"a walk to a hidden point", AI_GOAL_WALK_TO_POINT, false, {AI_GOAL_WALK_TO_POINT}},
+        {"picking a node", AI_GOAL_PICK_RANDOM_NODE, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AiScene scene;
+        // Walls round the middle of the square, the guard inside, the nodes
+        // (its corners) and the goal point outside.
+        scene.environment(c.map ? demo_ai_make_map("square") : NULL, {{{60, 0, 60}, {140, 0, 60}},
+                                                                      {{140, 0, 60}, {140, 0, 140}},
+                                                                      {{140, 0, 140}, {60, 0, 140}},
+                                                                      {{60, 0, 140}, {60, 0, 60}}});
+        win_entity* guard = scene.character("guard", {100, 0, 100}, AI_FACE_NEG_Z, 20.0f,
+                                            scene.ai());
+        int32_t seen = 0;
+        for (uint32_t seed = 1000; seed < 1006; ++seed) {
+            ai_clear_goals(guard);
+            ai_add_goal(guard, c.type, NULL, 0, 0, 300, -1);
+            const int32_t input = wander_input(seed);
+            rand_util_srand(seed);
+            guard->win_ast->anim_input_flags = 0;
+            ai_update_character(guard, 100.0f);
+            EXPECT_EQ(ai_input(guard), input) << seed;
+            EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{c.type});
+            seen |= input;
+        }
+        EXPECT_NE(seen, 0);
+        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_goal_types(guard), c.goals_after);
+    }
+}
+
+// A roaming guard off its nearest node goes back to it first; on a node it
+// picks a node of the map at random (a draw naming its own node picks
+// again) and walks straight there by the map, hop by hop.
+TEST_F(AiGoals, RoamingGoesFromNodeToRandomNode)
+{
+    AiScene scene;
+    scene.environment(demo_ai_make_map("square"));
+    win_entity* guard = scene.character("guard", {30, 0, 30}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    ai_add_goal(guard, AI_GOAL_ROAM_NODES, NULL, 0, 0, 0, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_ROAM_NODES, AI_GOAL_WALK_STRAIGHT_TO_NODE}));
+    EXPECT_EQ(ai_current(guard)->goal_arg, 0);
+    ai_clear_goals(guard);
+
+    // On a node: the first frame takes the node as where it is, the next
+    // one draws. From the gate, the hop toward the well (2) is the tower
+    // (1); from the yard, the way to the tower goes by the gate.
+    const struct {
+        win_vect3 at;
+        int32_t hops[DEMO_AI_MAP_NODES];
+    } starts[] = {
+        {{0, 0, 0}, {-1, 1, 1, 3}},
+        {{0, 0, DEMO_AI_MAP_SIDE}, {0, 0, 2, -1}},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.at.z);
+        ai_place(guard, start.at, AI_FACE_NEG_Z);
+        bool drawn[DEMO_AI_MAP_NODES] = {};
+        for (uint32_t seed = 1000; seed < 1040; ++seed) {
+            rand_util_srand(seed);
+            const int32_t node = rand_util_rand() % DEMO_AI_MAP_NODES;
+            drawn[node] = true;
+            ai_add_goal(guard, AI_GOAL_ROAM_NODES, NULL, 0, 0, 0, -1);
+            ai_update_character(guard, 100.0f);
+            EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_ROAM_NODES});
+            rand_util_srand(seed);
+            ai_update_character(guard, 100.0f);
+            if (start.hops[node] < 0) {
+                EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_ROAM_NODES});
+            } else {
+                EXPECT_EQ(ai_goal_types(guard),
+                          (std::vector<int32_t>{AI_GOAL_ROAM_NODES, AI_GOAL_WALK_STRAIGHT_TO_NODE}))
+                    << seed;
+                EXPECT_EQ(ai_current(guard)->goal_arg, start.hops[node]) << seed;
+            }
+            EXPECT_EQ(ai_input(guard), 0);
+            ai_clear_goals(guard);
+        }
+        for (int32_t node = 0; node < DEMO_AI_MAP_NODES; ++node)
+            EXPECT_TRUE(drawn[node]) << node;
+    }
+}
+
+// Seeking the player: one in sight is hunted; otherwise the guard walks to
+// its nearest node, then by the map toward the node the goal names (the
+// last node of the map by default), and from there on to random nodes.
+TEST_F(AiGoals, SeekingThePlayerWalksTheMapUntilItSeesHim)
+{
+    AiScene scene;
+    scene.environment(demo_ai_make_map("square"));
+    // Beside the gate, facing it (the player stands behind the guard).
+    win_entity* guard = scene.character("guard", {30, 0, 30}, AI_PI / 4, 20.0f, scene.ai());
+    win_entity* player = scene.character("player", {60, 0, 60}, 0.0f, 20.0f);
+    game_globals.player_character = player;
+    ai_add_goal(guard, AI_GOAL_SEEK_PLAYER, NULL, 0, 0, 0, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_input(guard), ACTION_UP);
+    EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_SEEK_PLAYER});
+    EXPECT_EQ(ai_current(guard)->goal_arg, DEMO_AI_MAP_NODES - 1);
+
+    // On the gate: toward the yard, the last node, by the map.
+    guard->win_ast->anim_input_flags = 0;
+    ai_place(guard, {0, 0, 0}, AI_PI / 4);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_input(guard), 0);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_SEEK_PLAYER, AI_GOAL_GO_TO_POINT_ALERT}));
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, DEMO_AI_MAP_SIDE);
+    ai_clear_goals(guard);
+
+    // Sent toward the well from the gate: the tower first.
+    ai_add_goal(guard, AI_GOAL_SEEK_PLAYER, NULL, 0, 0, 0, 2);
+    ai_update_character(guard, 100.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, DEMO_AI_MAP_SIDE);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+    ai_clear_goals(guard);
+
+    // Sent toward the tower from the yard: by the gate.
+    ai_place(guard, {0, 0, DEMO_AI_MAP_SIDE}, AI_PI / 4);
+    ai_add_goal(guard, AI_GOAL_SEEK_PLAYER, NULL, 0, 0, 0, 1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_SEEK_PLAYER, AI_GOAL_GO_TO_POINT_ALERT}));
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+    ai_clear_goals(guard);
+    ai_place(guard, {0, 0, 0}, AI_PI / 4);
+
+    // At the node it sought, it draws the next one; a draw of the same node
+    // leaves it standing.
+    for (uint32_t seed = 1000; seed < 1020; ++seed) {
+        rand_util_srand(seed);
+        const int32_t next = rand_util_rand() % DEMO_AI_MAP_NODES;
+        rand_util_srand(seed);
+        ai_add_goal(guard, AI_GOAL_SEEK_PLAYER, NULL, 0, 0, 0, 0);
+        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_entity_ai(guard)->win_goal_entry_list->goal_arg, next) << seed;
+        EXPECT_EQ(ai_goal_types(guard).size(), next == 0 ? 1u : 2u) << seed;
+        ai_clear_goals(guard);
+    }
+
+    // Turned toward the player, the guard sees him and hunts him.
+    ai_place(guard, {30, 0, 30}, AI_PI + AI_PI / 4);
+    ai_add_goal(guard, AI_GOAL_SEEK_PLAYER, NULL, 0, 0, 0, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_SEEK_PLAYER, AI_GOAL_HUNT_TARGET}));
+    EXPECT_EQ(ai_current(guard)->target_entity, player);
+}
+
+// Picking a node: a draw of the guard's own node ends the goal; another
+// sends it by the map toward the node, walking straight to the second hop
+// of the way there.
+TEST_F(AiGoals, PickingARandomNodeWalksTowardIt)
+{
+    AiScene scene;
+    scene.environment(demo_ai_make_map("square"));
+    // From the gate and from the yard, the hop walked to for each draw (-1:
+    // the guard's own node). From the yard the way to the tower and to the
+    // gate both go by the gate.
+    const struct {
+        win_vect3 at;
+        int32_t hops[DEMO_AI_MAP_NODES];
+    } starts[] = {
+        {{0, 0, 0}, {-1, 1, 1, 3}},
+        {{0, 0, DEMO_AI_MAP_SIDE}, {0, 0, 2, -1}},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.at.z);
+        win_entity* guard = scene.character("guard", start.at, AI_FACE_NEG_Z, 20.0f, scene.ai());
+        bool drawn[DEMO_AI_MAP_NODES] = {};
+        for (uint32_t seed = 1000; seed < 1020; ++seed) {
+            rand_util_srand(seed);
+            const int32_t node = rand_util_rand() % DEMO_AI_MAP_NODES;
+            drawn[node] = true;
+            rand_util_srand(seed);
+            ai_add_goal(guard, AI_GOAL_PICK_RANDOM_NODE, NULL, 0, 0, 0, -1);
+            ai_update_character(guard, 100.0f);
+            if (start.hops[node] < 0) {
+                EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_PICK_RANDOM_NODE});
+            } else {
+                EXPECT_EQ(ai_goal_types(guard),
+                          (std::vector<int32_t>{AI_GOAL_PICK_RANDOM_NODE,
+                                                AI_GOAL_WALK_STRAIGHT_TO_NODE}));
+                EXPECT_EQ(ai_current(guard)->goal_arg, start.hops[node]) << seed;
+                ai_next_goal(guard);
+            }
+            EXPECT_EQ(ai_input(guard), 0);
+            // Resumed, the picking goal is done.
+            ai_update_character(guard, 100.0f);
+            EXPECT_TRUE(ai_goal_types(guard).empty()) << seed;
+        }
+        for (int32_t node = 0; node < DEMO_AI_MAP_NODES; ++node)
+            EXPECT_TRUE(drawn[node]) << node;
+    }
+}
+
+// ---- Goals that draw their chances ----
+
+// A drift toward a point moves with a chance of the point's distance in 200.
+TEST_F(AiGoals, DriftingMovesWithAChanceThatGrowsWithTheDistance)
+{
+    AiScene scene;
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    ai_add_goal(guard, AI_GOAL_DRIFT_TO_POINT, NULL, 0, 0, 0, -1);
+    for (uint32_t seed = 1000; seed < 1010; ++seed) {
+        rand_util_srand(seed);
+        const float draw = (float)(rand_util_rand() % 200);
+        for (float distance : {draw, draw + 1.0f}) {
+            ai_entity_ai(guard)->current_goal->goal_point = {0, 0, -distance};
+            guard->win_ast->anim_input_flags = 0;
+            rand_util_srand(seed);
+            ai_update_character(guard, 100.0f);
+            EXPECT_EQ(ai_input(guard), distance > draw ? ACTION_UP : 0) << seed << " " << distance;
+        }
+    }
+    EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_DRIFT_TO_POINT});
+}
+
+// Backing toward or away from a point goes on with a draw above 24 of 100
+// and ends with one of 24 or below.
+TEST_F(AiGoals, BackingOffEndsOnADrawOfOneInFour)
+{
+    AiScene scene;
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    const struct {
+        int32_t type;
+        int32_t input;  // the point ahead
+    } cases[] = {
+        {AI_GOAL_BACK_TO_POINT, ACTION_DOWN},
+        {AI_GOAL_RETREAT_FROM_POINT, ACTION_DOWN},
+    };
+    bool edges[2] = {};
+    for (uint32_t seed = 1000; seed < 3000 && !(edges[0] && edges[1]); ++seed) {
+        rand_util_srand(seed);
+        const int draw = rand_util_rand() % 100;
+        if (draw != 24 && draw != 25 && seed >= 1010)
+            continue;
+        if (draw == 24 || draw == 25)
+            edges[draw - 24] = true;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.type);
+            ai_add_goal(guard, c.type, NULL, 0, 0, -100, -1);
+            guard->win_ast->anim_input_flags = 0;
+            rand_util_srand(seed);
+            ai_update_character(guard, 100.0f);
+            EXPECT_EQ(ai_input(guard), draw > 24 ? c.input : 0) << draw;
+            EXPECT_EQ(ai_goal_types(guard).size(), draw > 24 ? 1u : 0u) << draw;
+            ai_clear_goals(guard);
+        }
+    }
+    EXPECT_TRUE(edges[0] && edges[1]);
+}
+
+// A sidestep to a point strafes until the guard stands on it.
+TEST_F(AiGoals, SidesteppingEndsOnThePoint)
+{
+    AiScene scene;
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    ai_add_goal(guard, AI_GOAL_SIDESTEP_TO_POINT, NULL, 0, 0, 100, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_input(guard), (int32_t)ACTION_STRAFE | ACTION_LEFT | ACTION_UP);
+    EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_SIDESTEP_TO_POINT});
+    ai_place(guard, {0, 0, 90}, AI_FACE_NEG_Z);
+    guard->win_ast->anim_input_flags = 0;
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_input(guard), 0);
+    EXPECT_TRUE(ai_goal_types(guard).empty());
+}
+
+// A target that attacks or aims makes a hunter give way half the time: it
+// backs off from the target when the draw is 25 to 49 and it sees the player
+// (or hunts to weakness), else it dodges aside; with 50 or more it closes in.
+TEST_F(AiGoals, AHunterGivesWayToAnAttackHalfTheTime)
+{
+    AiScene scene;
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f,
+                                        scene.ai({sector(0, 150, -30, 30)}));
+    win_entity* player = scene.character("player", {0, 0, -100}, 0.0f, 20.0f);
+    win_entity* behind = scene.character("behind", {0, 0, 100}, 0.0f, 20.0f);
+    player->win_ast->win_anim_table_base_array[0].anim_type_flags = ANIM_TYPE_AIMING;
+    auto first_is = [](int value) {
+        return seed_where([value](int first, int) { return first == value; });
+    };
+    // The dodge goes right on a second draw below 51.
+    auto dodging = [](int value) {
+        return seed_where([value](int first, int second) { return first < 25 && second == value; });
+    };
+    const int32_t STRAFE = ACTION_STRAFE;
+    const struct {
+        uint32_t seed;
+        int32_t type;
+        win_entity* seen;  // the player character
+        int32_t pushed;    // -1: none
+    } cases[] = {
+        {first_is(24), AI_GOAL_HUNT_TARGET, player, -1},
+        {first_is(25), AI_GOAL_HUNT_TARGET, player, AI_GOAL_BACK_TO_POINT},
+        {first_is(49), AI_GOAL_HUNT_TARGET, player, AI_GOAL_BACK_TO_POINT},
+        {first_is(49), AI_GOAL_HUNT_TARGET, behind, -1},
+        {first_is(49), AI_GOAL_HUNT_TARGET_TO_WEAKNESS, behind, AI_GOAL_BACK_TO_POINT},
+        {first_is(50), AI_GOAL_HUNT_TARGET, player, AI_GOAL_FACE_ATTACK_SECTOR},
+        {dodging(50), AI_GOAL_HUNT_TARGET, player, -1},
+        {dodging(51), AI_GOAL_HUNT_TARGET, player, -1},
+    };
+    for (const auto& c : cases) {
+        rand_util_srand(c.seed);
+        const int draw = rand_util_rand() % 100;
+        const int dodge = rand_util_rand() % 100;
+        SCOPED_TRACE(std::to_string(draw) + " " + std::to_string(c.type));
+        game_globals.player_character = c.seen;
+        ai_add_goal(guard, c.type, player, 0, 0, 0, -1);
+        guard->win_ast->anim_input_flags = ACTION_UP;
+        rand_util_srand(c.seed);
+        ai_update_character(guard, 100.0f);
+        if (c.pushed < 0) {
+            EXPECT_EQ(ai_input(guard), STRAFE | (dodge < 51 ? ACTION_RIGHT : ACTION_LEFT));
+            EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{c.type});
+        } else {
+            EXPECT_EQ(ai_goal_types(guard), (std::vector<int32_t>{c.type, c.pushed}));
+            EXPECT_EQ(ai_current(guard)->target_entity, player);
+        }
+        ai_clear_goals(guard);
+    }
+}
+
+// Attacking or roaming: a draw above 49 picks a node to roam to, else the
+// guard faces the target with a sector and attacks; a fallen target ends it.
+TEST_F(AiGoals, AttackOrRoamDrawsBetweenTheTwo)
+{
+    AiScene scene;
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    win_entity* player = scene.character("player", {0, 0, -100}, 0.0f, 20.0f);
+    const struct {
+        uint32_t seed;
+        float hitpoints;
+        std::vector<int32_t> goals;
+    } cases[] = {
+        {seed_where([](int first, int) { return first == 49; }),
+         100.0f,
+         {AI_GOAL_ATTACK_OR_ROAM, AI_GOAL_ATTACK, AI_GOAL_FACE_ATTACK_SECTOR}},
+        {seed_where([](int first, int) { return first == 50; }),
+         100.0f,
+         {AI_GOAL_ATTACK_OR_ROAM, AI_GOAL_PICK_RANDOM_NODE}},
+        {1, 0.0f, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        player->u.win_character->hitpoints = c.hitpoints;
+        ai_add_goal(guard, AI_GOAL_ATTACK_OR_ROAM, player, 0, 0, 0, -1);
+        rand_util_srand(c.seed);
+        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_goal_types(guard), c.goals);
+        ai_clear_goals(guard);
+    }
+}
+
+// Attacking from a node: the guard walks to the goal's node (node 0 for
+// none), and faces the target and attacks first when an attack is due; it
+// lets an attack of its own play out, and a fallen target ends the goal.
+TEST_F(AiGoals, AttackingFromANodeWalksThereAndAttacksWhenDue)
+{
+    AiScene scene;
+    win_ai* ai = scene.ai();
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, ai, 2);
+    win_entity* player = scene.character("player", {0, 0, -100}, 0.0f, 20.0f);
+    guard->win_ast->win_anim_table_base_array[1].anim_type_flags = ANIM_TYPE_ATTACKING;
+    const struct {
+        const char* what;
+        int32_t node;
+        float since_attack;  // the interval is 1 s; the frame adds none
+        int32_t state;
+        float hitpoints;
+        std::vector<int32_t> goals;
+        int32_t walk_node;
+    } cases[] = {
+        {"no node: the first",
+         -1,
+         0.0f,
+         0,
+         100.0f,
+         {AI_GOAL_ATTACK_FROM_NODE, AI_GOAL_WALK_TO_NODE},
+         0},
+        {"node 1", 1, 0.0f, 0, 100.0f, {AI_GOAL_ATTACK_FROM_NODE, AI_GOAL_WALK_TO_NODE}, 1},
+        {"node 2", 2, 1.0f, 0, 100.0f, {AI_GOAL_ATTACK_FROM_NODE, AI_GOAL_WALK_TO_NODE}, 2},
+        {"an attack due",
+         2,
+         1.5f,
+         0,
+         100.0f,
+         {AI_GOAL_ATTACK_FROM_NODE, AI_GOAL_WALK_TO_NODE, AI_GOAL_ATTACK,
+          AI_GOAL_FACE_ATTACK_SECTOR},
+         2},
+        {"attacking already", 2, 1.5f, 1, 100.0f, {AI_GOAL_ATTACK_FROM_NODE}, -1},
+        {"the target fallen", 2, 1.5f, 0, 0.0f, {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ai->personality.attack_interval = 1.0f;
+        ai->personality.time_since_attack = c.since_attack;
+        guard->win_ast->current_anim_index = c.state;
+        player->u.win_character->hitpoints = c.hitpoints;
+        ai_add_goal(guard, AI_GOAL_ATTACK_FROM_NODE, player, 0, 0, 0, c.node);
+        ai_update_character(guard, 0.0f);
+        EXPECT_EQ(ai_goal_types(guard), c.goals);
+        if (c.walk_node >= 0) {
+            const win_goal_entry* walk = ai->win_goal_entry_list->next_ptr;
+            EXPECT_EQ(walk->goal_arg, c.walk_node);
+            EXPECT_EQ(walk->target_entity, nullptr);
+        }
+        ai_clear_goals(guard);
+    }
+}
+
+// Facing a target with a sector: done once a sector holds it; a target too
+// near for a lone sector is backed away from; one within range of the
+// sectors is turned toward (left toward +x, right toward -x, left when it is
+// straight ahead); one out of range is approached, except by a flier.
+TEST_F(AiGoals, FacingAnAttackSectorTurnsTowardTheTarget)
+{
+    const struct {
+        const char* what;
+        std::vector<win_sector> sectors;
+        win_vect3 target;
+        int32_t mobility;
+        std::vector<int32_t> goals;
+        int32_t input;
+    } cases[] = {
+        {"no sectors", {}, {0, 0, -100}, 1, {AI_GOAL_FACE_ATTACK_SECTOR}, 0},
+        {"held by a sector", {sector(0, 150, -30, 30)}, {0, 0, -100}, 1, {}, 0},
+        {"too near",
+         {sector(50, 150, -30, 30)},
+         {0, 0, -20},
+         1,
+         {AI_GOAL_FACE_ATTACK_SECTOR, AI_GOAL_RETREAT_FROM_POINT},
+         0},
+        {"within range toward +x",
+         {sector(0, 150, -30, 30)},
+         {100, 0, -10},
+         1,
+         {AI_GOAL_FACE_ATTACK_SECTOR},
+         ACTION_LEFT},
+        {"within range toward -x",
+         {sector(0, 150, -30, 30)},
+         {-100, 0, -10},
+         1,
+         {AI_GOAL_FACE_ATTACK_SECTOR},
+         ACTION_RIGHT},
+        {"within range straight ahead, too near for both sectors",
+         {sector(50, 150, -30, 30), sector(60, 300, -30, 30)},
+         {0, 0, -20},
+         1,
+         {AI_GOAL_FACE_ATTACK_SECTOR},
+         ACTION_LEFT},
+        {"out of range",
+         {sector(0, 150, -30, 30)},
+         {0, 0, -400},
+         1,
+         {AI_GOAL_FACE_ATTACK_SECTOR, AI_GOAL_APPROACH_TARGET},
+         0},
+        {"out of range of a flier",
+         {sector(0, 150, -30, 30)},
+         {0, 0, -400},
+         AI_MOBILITY_FLY,
+         {AI_GOAL_FACE_ATTACK_SECTOR},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AiScene scene;
+        win_ai* ai = scene.ai();
+        for (const win_sector& s : c.sectors) {
+            win_hot_sector* hot = malloc_win_hot_sector();
+            hot->sector = s;
+            hot->sector_kind = AI_ATTACK_STANDARD_1;
+            add_to_win_hot_sector_list(&ai->attack_sector_list, &ai->attack_sector_list_size, hot);
+        }
+        ai->personality.mobility_type = c.mobility;
+        win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, ai);
+        win_entity* target = scene.character("target", c.target, 0.0f, 20.0f);
+        guard->win_ast->anim_input_flags = ACTION_UP;
+        ai_add_goal(guard, AI_GOAL_FACE_ATTACK_SECTOR, target, 0, 0, 0, -1);
+        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_goal_types(guard), c.goals);
+        if (c.input) {
+            EXPECT_EQ(ai_input(guard), c.input);
+        }
+        if (c.goals.size() == 2 && c.goals[1] == AI_GOAL_RETREAT_FROM_POINT) {
+            EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, c.target.z);
+        }
+        if (c.goals.size() == 2 && c.goals[1] == AI_GOAL_APPROACH_TARGET) {
+            EXPECT_EQ(ai_current(guard)->target_entity, target);
+        }
+    }
+}
+
+// Turning toward a target turns it until it is ahead.
+TEST_F(AiGoals, TurningToATargetTurnsUntilItIsAhead)
+{
+    AiScene scene;
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    win_entity* target = scene.character("target", {100, 0, 0}, 0.0f, 20.0f);
+    ai_add_goal(guard, AI_GOAL_TURN_TO_TARGET, target, 0, 0, 0, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_input(guard), ACTION_LEFT);
+    ai_place(target, {-100, 0, 0}, 0.0f);
+    guard->win_ast->anim_input_flags = 0;
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_input(guard), ACTION_RIGHT);
+    EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_TURN_TO_TARGET});
+    ai_place(target, {0, 0, -100}, 0.0f);
+    guard->win_ast->anim_input_flags = 0;
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_input(guard), 0);
+    EXPECT_TRUE(ai_goal_types(guard).empty());
+}
+
+// A flier in a standard attack keeps level with the middle of the player
+// (half the player's radius above his feet) while its goal has a target.
+TEST_F(AiGoals, AnAttackingFlierKeepsLevelWithThePlayersMiddle)
+{
+    const struct {
+        const char* what;
+        int32_t mobility;
+        int32_t type_flags;
+        int32_t reaction_flags;
+        bool player;
+        float velocity_y;
+    } cases[] = {
+        {"in a standard attack", AI_MOBILITY_FLY, ANIM_TYPE_ATTACKING, ANIM_REACTION_STANDARD_2,
+         true, 10.0f},
+        {"in a standard 3 attack", AI_MOBILITY_FLY, ANIM_TYPE_ATTACKING, ANIM_REACTION_STANDARD_3,
+         true, 10.0f},
+        {"no flier", 1, ANIM_TYPE_ATTACKING, ANIM_REACTION_STANDARD_1, true, 0.0f},
+        {"not attacking", AI_MOBILITY_FLY, 0, ANIM_REACTION_STANDARD_1, true, 0.0f},
+        {"another attack", AI_MOBILITY_FLY, ANIM_TYPE_ATTACKING, ANIM_REACTION_PROJECTILE_1, true,
+         0.0f},
+        {"no player", AI_MOBILITY_FLY, ANIM_TYPE_ATTACKING, ANIM_REACTION_STANDARD_1, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AiScene scene;
+        win_ai* ai = scene.ai();
+        ai->personality.mobility_type = c.mobility;
+        // Its own half height is 4: the player's middle, 10 up, is above it.
+        win_entity* bat = scene.character("bat", {0, 0, 0}, AI_FACE_NEG_Z, 8.0f, ai);
+        bat->win_ast->win_anim_table_base_array[0].anim_type_flags = c.type_flags;
+        bat->win_ast->win_anim_table_base_array[0].reaction_flags = c.reaction_flags;
+        win_entity* player = scene.character("player", {0, 0, -100}, 0.0f, 20.0f);
+        game_globals.player_character = c.player ? player : NULL;
+        ai_add_goal(bat, AI_GOAL_TURN_TO_TARGET, player, 0, 0, 0, -1);
+        ai_update_character(bat, 100.0f);
+        EXPECT_FLOAT_EQ(bat->velocity.y, c.velocity_y);
+    }
+}
+
+// Approaching runs at the target for the goal's time (point.x, in seconds)
+// and ends once that time is up with the target within range of a sector;
+// out of range it runs on. A target out of sight is approached by the map.
+TEST_F(AiGoals, ApproachingRunsForItsTimeThenEndsWithinRange)
+{
+    AiScene scene;
+    scene.environment(demo_ai_make_map("square"));
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_POS_X, 20.0f,
+                                        scene.ai({sector(0, 150, -30, 30)}));
+    win_entity* player = scene.character("player", {100, 0, 0}, 0.0f, 20.0f);
+    const int32_t RUN = ACTION_UP | ACTION_A_BUTTON;
+    ai_add_goal(guard, AI_GOAL_APPROACH_TARGET, player, 1.0f, 0, 0, -1);
+    for (int frame = 0; frame < 2; ++frame) {
+        guard->win_ast->anim_input_flags = 0;
+        ai_update_character(guard, 500.0f);
+        EXPECT_EQ(ai_input(guard), frame == 0 ? RUN : 0) << frame;
+    }
+    EXPECT_TRUE(ai_goal_types(guard).empty());
+
+    // Out of range, the time up long ago, it runs on.
+    ai_place(player, {190, 0, 0}, 0.0f);
+    ai_add_goal(guard, AI_GOAL_APPROACH_TARGET, player, 0.0f, 0, 0, -1);
+    for (int frame = 0; frame < 3; ++frame) {
+        guard->win_ast->anim_input_flags = 0;
+        ai_update_character(guard, 500.0f);
+        EXPECT_EQ(ai_input(guard), RUN);
+    }
+    EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_APPROACH_TARGET});
+    ai_clear_goals(guard);
+
+    // Behind the guard and nearest the yard, it is approached by the map:
+    // by the yard, the next node from the gate.
+    ai_place(player, {-20, 0, 180}, 0.0f);
+    ai_add_goal(guard, AI_GOAL_APPROACH_TARGET, player, 1.0f, 0, 0, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_APPROACH_TARGET, AI_GOAL_GO_TO_POINT_ALERT}));
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, DEMO_AI_MAP_SIDE);
+    ai_clear_goals(guard);
+
+    // From the yard toward a player by the tower, unseen: by the gate.
+    ai_place(guard, {0, 0, DEMO_AI_MAP_SIDE}, AI_FACE_NEG_Z);
+    ai_place(player, {DEMO_AI_MAP_SIDE, 0, 20}, 0.0f);
+    ai_add_goal(guard, AI_GOAL_APPROACH_TARGET, player, 1.0f, 0, 0, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_APPROACH_TARGET, AI_GOAL_GO_TO_POINT_ALERT}));
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+}
+
+// A sector holding the target answers its kind, which may be 0 (no weapon
+// bits): such a sector holds the target like any other for every goal that
+// asks.
+TEST_F(AiGoals, ASectorOfKindZeroHoldsTheTargetLikeAnyOther)
+{
+    const struct {
+        int32_t type;
+        std::vector<int32_t> goals;
+        int32_t input;
+    } cases[] = {
+        {AI_GOAL_HUNT_TARGET, {AI_GOAL_HUNT_TARGET, AI_GOAL_ATTACK}, 0},
+        {AI_GOAL_ATTACK, {}, ANIM_INPUT_ATTACK},
+        {AI_GOAL_FACE_ATTACK_SECTOR, {}, 0},
+        {AI_GOAL_GO_TO_POINT_ALERT, {AI_GOAL_GO_TO_POINT_ALERT, AI_GOAL_ATTACK}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        AiScene scene;
+        win_ai* ai = scene.ai({sector(0, 150, -30, 30)}, {0});
+        ai->personality.attack_interval = 0.0f;
+        win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, ai);
+        win_entity* player = scene.character("player", {0, 0, -100}, 0.0f, 20.0f);
+        game_globals.player_character = player;
+        EXPECT_EQ(ai_find_attack_sector(guard, player), 0);
+        ai_add_goal(guard, c.type, player, 0, 0, -300, -1);
+        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_goal_types(guard), c.goals);
+        EXPECT_EQ(ai_input(guard), c.input);
+    }
+}
+
+// An alert walk whose point is out of sight goes to the nearest node; on it,
+// it gives the point up and heads on by the map toward the point of the
+// goal below it, here from the yard toward the tower: by the gate.
+TEST_F(AiGoals, AnAlertWalkOutOfSightHeadsOnByTheMap)
+{
+    AiScene scene;
+    // A wall west of the yard hides the point beyond it.
+    scene.environment(demo_ai_make_map("square"), {{{-50, 0, 150}, {-50, 0, 350}}});
+    win_entity* guard = scene.character("guard", {0, 0, DEMO_AI_MAP_SIDE}, AI_FACE_NEG_Z, 20.0f,
+                                        scene.ai());
+    ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, DEMO_AI_MAP_SIDE, 0, 0, -1);
+    ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, -100, 0, 300, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_GO_TO_POINT_ALERT, AI_GOAL_GO_TO_POINT_ALERT}));
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+    EXPECT_FLOAT_EQ(ai_entity_ai(guard)->win_goal_entry_list->goal_point.x, DEMO_AI_MAP_SIDE);
+
+    // From the yard toward a point by the gate: the gate is the next node.
+    ai_clear_goals(guard);
+    ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, 10, 0, 10, -1);
+    ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, -100, 0, 300, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+
+    // Off the node, it goes to the node first.
+    ai_clear_goals(guard);
+    ai_place(guard, {-30, 0, 230}, AI_FACE_NEG_Z);
+    ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, -100, 0, 300, -1);
+    ai_update_character(guard, 100.0f);
+    EXPECT_EQ(ai_goal_types(guard),
+              (std::vector<int32_t>{AI_GOAL_GO_TO_POINT_ALERT, AI_GOAL_GO_TO_POINT_ALERT}));
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+    EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, DEMO_AI_MAP_SIDE);
+
+    // Beside the gate, south of a wall that hides the point: to the gate.
+    {
+        AiScene south;
+        south.environment(demo_ai_make_map("square"), {{{-100, 0, -50}, {300, 0, -50}}});
+        win_entity* walker = south.character("walker", {20, 0, 20}, AI_FACE_NEG_Z, 10.0f,
+                                             south.ai());
+        ai_add_goal(walker, AI_GOAL_GO_TO_POINT_ALERT, NULL, 0, 0, -300, -1);
+        ai_update_character(walker, 100.0f);
+        EXPECT_EQ(ai_goal_types(walker),
+                  (std::vector<int32_t>{AI_GOAL_GO_TO_POINT_ALERT, AI_GOAL_GO_TO_POINT_ALERT}));
+        EXPECT_FLOAT_EQ(ai_current(walker)->goal_point.x, 0.0f);
+        EXPECT_FLOAT_EQ(ai_current(walker)->goal_point.z, 0.0f);
+    }
+}
+
+// A walk or run to a point out of sight, the character facing it, goes by
+// the nearest node in sight: the same goal toward it, pushed.
+TEST_F(AiGoals, AWalkToAPointOutOfSightGoesByTheNearestNode)
+{
+    for (int32_t type :
+         {AI_GOAL_FACE_AND_WALK_TO_POINT, AI_GOAL_WALK_TO_POINT, AI_GOAL_RUN_TO_POINT}) {
+        SCOPED_TRACE(type);
+        AiScene scene;
+        scene.environment(demo_ai_make_map("square"), {{{-100, 0, -50}, {300, 0, -50}}});
+        win_entity* guard = scene.character("guard", {30, 0, 30}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+        ai_add_goal(guard, type, NULL, 30, 0, -300, -1);
+        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_input(guard), 0);
+        EXPECT_EQ(ai_goal_types(guard), (std::vector<int32_t>{type, type}));
+        EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.x, 0.0f);
+        EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, 0.0f);
+    }
+}
+
+// The input wander writes with the sequence started from `seed`, after
+// `skip` draws of other goals.
+int32_t wander_input_after(uint32_t seed, int skip)
+{
+    rand_util_srand(seed);
+    for (int k = 0; k < skip; ++k)
+        rand_util_rand();
+    const int step = rand_util_rand() % 100 - 50;
+    const int turn = rand_util_rand() % 100 - 50;
+    return (step > 0 ? ACTION_UP : 0) | (turn >= 26 ? ACTION_RIGHT : turn < -25 ? ACTION_LEFT : 0);
+}
+
+// A map whose gate holds no way anywhere (each of its paths empty): the map
+// goals of a guard on the gate find no hop and wander.
+TEST_F(AiGoals, WithoutAWayFromItsNodeAGuardWanders)
+{
+    AiScene scene;
+    win_map* map = demo_ai_make_map("square");
+    for (int32_t j = 0; j < DEMO_AI_MAP_NODES; ++j)
+        map->node_array[0].path_array[j].node_idx_array_size = 0;
+    scene.environment(map);
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    const struct {
+        int32_t type;
+        int32_t node;  // the goal's
+        int skip;      // the goal's own draws before the wander's
+    } cases[] = {
+        {AI_GOAL_ROAM_NODES, 0, 1},         // draws its next node first
+        {AI_GOAL_SEEK_PLAYER, -1, 0},       // toward the last node
+        {AI_GOAL_PICK_RANDOM_NODE, -1, 1},  // draws its node first
+        {AI_GOAL_WALK_TO_NODE, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        int32_t seen = 0;
+        for (uint32_t seed = 1000; seed < 1012; ++seed) {
+            rand_util_srand(seed);
+            if (c.skip && rand_util_rand() % DEMO_AI_MAP_NODES == 0)
+                continue;  // the guard's own node: nothing to walk
+            const int32_t input = wander_input_after(seed, c.skip);
+            ai_add_goal(guard, c.type, NULL, 0, 0, 0, c.node);
+            guard->win_ast->anim_input_flags = 0;
+            rand_util_srand(seed);
+            ai_update_character(guard, 100.0f);
+            EXPECT_EQ(ai_input(guard), input) << seed;
+            EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{c.type}) << seed;
+            if (c.type == AI_GOAL_PICK_RANDOM_NODE) {
+                // It has wandered: resumed, it is done.
+                ai_update_character(guard, 100.0f);
+                EXPECT_TRUE(ai_goal_types(guard).empty());
+            }
+            seen |= input;
+            ai_clear_goals(guard);
+        }
+        EXPECT_NE(seen, 0);
+    }
+}
+
+// A hunter that sees its target closes in by its sectors: it backs away from
+// one too near for its lone sector, attacks one a sector holds once an
+// attack is due, faces one within range and approaches one beyond.
+TEST_F(AiGoals, AHunterInSightClosesInByItsSectors)
+{
+    const struct {
+        const char* what;
+        win_sector sector;
+        float target_z;
+        float since_attack;  // of an interval of 1 s
+        int32_t pushed;
+    } cases[] = {
+        {"too near", sector(50, 150, -30, 30), -20, 5, AI_GOAL_RETREAT_FROM_POINT},
+        {"held, an attack due", sector(0, 150, -30, 30), -100, 5, AI_GOAL_ATTACK},
+        {"held, no attack due", sector(0, 150, -30, 30), -100, 0, AI_GOAL_FACE_ATTACK_SECTOR},
+        {"within range, off the sector", sector(0, 150, 40, 60), -100, 5,
+         AI_GOAL_FACE_ATTACK_SECTOR},
+        {"out of range", sector(0, 150, -30, 30), -400, 5, AI_GOAL_APPROACH_TARGET},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AiScene scene;
+        win_ai* ai = scene.ai({c.sector});
+        ai->personality.attack_interval = 1.0f;
+        ai->personality.time_since_attack = c.since_attack;
+        win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, ai);
+        win_entity* player = scene.character("player", {0, 0, c.target_z}, 0.0f, 20.0f);
+        game_globals.player_character = player;
+        ai_add_goal(guard, AI_GOAL_HUNT_TARGET, player, 0, 0, 0, -1);
+        ai_update_character(guard, 0.0f);
+        EXPECT_EQ(ai_goal_types(guard), (std::vector<int32_t>{AI_GOAL_HUNT_TARGET, c.pushed}));
+        if (c.pushed == AI_GOAL_RETREAT_FROM_POINT) {
+            EXPECT_EQ(ai_current(guard)->target_entity, nullptr);
+            EXPECT_FLOAT_EQ(ai_current(guard)->goal_point.z, c.target_z);
+        } else {
+            EXPECT_EQ(ai_current(guard)->target_entity, player);
+        }
+    }
+}
+
+// An attack strikes with a melee weapon or none, and with a ranged weapon
+// once the character aims (it aims first); the weapon is the one of the
+// holding sector's kind. Without a holding sector, or against a target that
+// cannot be hurt now, it writes nothing and ends; a target too near for a
+// lone sector is backed away from.
+TEST_F(AiGoals, AnAttackStrikesOrAimsByItsWeapon)
+{
+    const int32_t AIM = ANIM_INPUT_AIM, ATTACK = ANIM_INPUT_ATTACK;
+    const struct {
+        const char* what;
+        int32_t kind;        // of the guard's one sector (0 to 60, ahead)
+        float target_z;      // straight ahead
+        int32_t self_state;  // 0, or 1: aiming
+        int32_t target_flags;
+        int32_t input;
+        std::vector<int32_t> goals;
+    } cases[] = {
+        {"bare-handed", AI_ATTACK_STANDARD_1, -40, 0, 0, ATTACK, {}},
+        {"with a sword", AI_ATTACK_MELEE_1, -40, 0, 0, ATTACK, {}},
+        {"with a sling: aims first",
+         AI_ATTACK_PROJECTILE_1,
+         -40,
+         0,
+         0,
+         ACTION_UP | AIM,
+         {AI_GOAL_ATTACK}},
+        {"with a sling, aiming", AI_ATTACK_PROJECTILE_1, -40, 1, 0, ATTACK, {}},
+        {"out of every sector", AI_ATTACK_MELEE_1, -100, 0, 0, 0, {}},
+        {"an impervious target", AI_ATTACK_MELEE_1, -40, 0, 0x2, 0, {}},
+        {"too near",
+         AI_ATTACK_MELEE_1,
+         -5,
+         0,
+         0,
+         ACTION_UP,
+         {AI_GOAL_ATTACK, AI_GOAL_RETREAT_FROM_POINT}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AiScene scene;
+        win_ai* ai = scene.ai({sector(10, 60, -30, 30)}, {c.kind});
+        win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, ai, 2);
+        guard->win_ast->win_anim_table_base_array[1].anim_type_flags = ANIM_TYPE_AIMING;
+        guard->win_ast->current_anim_index = c.self_state;
+        for (uint32_t flag : {ENTITY_FLAG_MELEE_1, ENTITY_FLAG_PROJECTILE_1}) {
+            win_entity* weapon = malloc_win_entity(flag == ENTITY_FLAG_MELEE_1 ? "sword" : "sling");
+            weapon->win_entity_type = WIN_ENTITY_TYPE_CHARACTER;
+            weapon->u.win_character = malloc_win_character();
+            weapon->win_entity_flag |= ENTITY_FLAG_WEAPON | flag;
+            add_to_win_entity_list(&guard->child_entity_list, &guard->child_entity_list_size,
+                                   weapon);
+        }
+        win_entity* target = scene.character("target", {0, 0, c.target_z}, 0.0f, 20.0f);
+        target->win_ast->win_anim_table_base_array[0].anim_type_flags = c.target_flags;
+        ai_add_goal(guard, AI_GOAL_ATTACK, target, 0, 0, 0, -1);
+        guard->win_ast->anim_input_flags = ACTION_UP;
+        ai_update_character(guard, 100.0f);
+        EXPECT_EQ(ai_input(guard), c.input);
+        EXPECT_EQ(ai_goal_types(guard), c.goals);
+        if (c.input & ATTACK) {
+            EXPECT_FLOAT_EQ(ai->personality.time_since_attack, 0.0f);
+        }
+    }
+}
+
+// When memory runs out, a character or a camera without goals stays
+// without one, after an error line, and does nothing.
+TEST_F(AiGoals, WithoutMemoryForAGoalNothingIsDone)
+{
+    LogCapture log;
+    AiScene scene;
+    win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
+    heap_fail_nth_allocation(1);
+    EXPECT_EQ(ai_update_character(guard, 100.0f), 1);
+    heap_fail_nth_allocation(0);
+    EXPECT_EQ(ai_current(guard), nullptr);
+    EXPECT_TRUE(log.contains("Could not malloc_win_goal_entry."));
+    EXPECT_FLOAT_EQ(ai_entity_ai(guard)->personality.time_since_attack, 0.0f);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "collide.h"
 #include "collide_support.h"
 #include "d3dxframe.h"
+#include "entity_io.h"
 #include "file_io.h"
 #include "gameglobals.h"
 #include "heap.h"
@@ -118,6 +119,7 @@ TEST(CollideBlocks, SphereAgainstPolygon)
         {"beyond an edge, still reaching it", {105, 5, 50}, 5.0f},
         {"beyond a corner: the farther edge counts", {105, 5, 104}, 5.0f},
         {"beyond an edge farther than its circle reaches", {109, 5, 50}, -1.0f},
+        {"beyond an edge exactly as far as its circle reaches", {108, 6, 50}, 8.0f},
         {"above the face by more than the radius", {50, 10.5f, 50}, -1.0f},
     };
     for (const Case& c : cases) {
@@ -144,6 +146,8 @@ TEST(CollideBlocks, SegmentAgainstPolygon)
         {"past an edge within the radius", {105, 30, 50}, {105, -30, 50}, 6, 1, {105, 0, 50}},
         {"stopping short of the face", {50, 30, 50}, {50, 20, 50}, 0, 0, {50, 0, 50}},
         {"ending within the radius of the face", {50, 30, 50}, {50, 5, 50}, 10, 1, {50, 0, 50}},
+        {"ending the radius above the face", {50, 30, 50}, {50, 10, 50}, 10, 0, {50, 0, 50}},
+        {"starting the radius above the face", {50, 10, 50}, {50, 30, 50}, 10, 0, {50, 0, 50}},
         {"parallel, within the radius", {10, 5, 50}, {90, 5, 50}, 10, 1, {10, 5, 50}},
     };
     for (const Case& c : cases) {
@@ -168,6 +172,8 @@ TEST(CollideBlocks, PointInsideOutlinesAndPrisms)
     HullHolder layered(
         make_hull("layered", {}, floor_planes,
                   {{WIN_BLOCK_TYPE_PLANAR, {0}}, {WIN_BLOCK_TYPE_CONVEX_POLY, {0, 1, 2, 3, 4}}}));
+    HullHolder flat(make_hull("flat", {}, floor_planes, {{WIN_BLOCK_TYPE_PLANAR, {0}}}));
+    HullHolder empty(make_hull("empty", {}, floor_planes, {}));
     struct Case {
         const char* what;
         const win_collision* hull;
@@ -184,7 +190,10 @@ TEST(CollideBlocks, PointInsideOutlinesAndPrisms)
         {"room: on the near wall's line", room.hull, {50, 0, 0}, 0},
         {"floor: over the square, far above it", floor.hull, {50, 500, 50}, 1},
         {"floor: beside the square", floor.hull, {50, 0, 150}, 0},
+        {"floor: over its edge exactly", floor.hull, {100, 5, 50}, 1},
         {"the first deciding block decides", layered.hull, {50, -50, 50}, 1},
+        {"no deciding block: outside", flat.hull, {50, 0, 50}, 0},
+        {"no block at all: outside", empty.hull, {50, 0, 50}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,10 +207,22 @@ TEST(CollideBlocks, PointInsideOutlinesAndPrisms)
     win_entity outside = entity_at(-20, 0, 30);
     EXPECT_EQ(collide_check_inside_collision(&inside, room.hull), 1);
     EXPECT_EQ(collide_check_inside_collision(&outside, room.hull), 0);
-    // The convex test with a radius keeps to the slab about the face.
-    const win_vect3 high = {50, 20, 50};
+    // The convex test with a radius keeps to the slab about the face; a
+    // radius of 0 to the face itself.
+    const win_vect3 high = {50, 20, 50}, on = {50, 0, 50};
     EXPECT_EQ(collide_inside_convex_poly(&high, 25.0f, poly_of(floor.hull), floor.hull), 1);
     EXPECT_EQ(collide_inside_convex_poly(&high, 10.0f, poly_of(floor.hull), floor.hull), 0);
+    EXPECT_EQ(collide_inside_convex_poly(&high, 0.0f, poly_of(floor.hull), floor.hull), 0);
+    EXPECT_EQ(collide_inside_convex_poly(&on, 0.0f, poly_of(floor.hull), floor.hull), 1);
+
+    // Only the blocks the hull counts are looked at.
+    HullHolder counted(
+        make_hull("counted", {{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}}, {},
+                  {{WIN_BLOCK_TYPE_PLANAR, {}}, {WIN_BLOCK_TYPE_LINE, {0, 1, 2, 3, 0}}}));
+    counted.hull->win_block_array_size = 1;
+    const win_vect3 middle = {50, 0, 50};
+    EXPECT_EQ(collide_point_inside_win_collision(&middle, counted.hull), 0);
+    counted.hull->win_block_array_size = 2;
 }
 
 TEST(CollideBlocks, AnOutlineOfAnyNumberOfCorners)
@@ -237,6 +258,57 @@ TEST(CollideBlocks, AnOutlineOfAnyNumberOfCorners)
                                 "Cannot collide_inside_win_line_block with NULL win_line_block."}));
 }
 
+// A slanted edge is crossed where the line through the point meets it: a
+// triangle with its long side from (100, 0) to (0, 100).
+TEST(CollideBlocks, AnOutlineWithASlantedSide)
+{
+    HullHolder corner(make_hull("corner", {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {},
+                                {{WIN_BLOCK_TYPE_LINE, {0, 1, 2, 0}}}));
+    const struct {
+        win_vect3 point;
+        int inside;
+    } cases[] = {
+        {{40, 0, 40}, 1}, {{60, 0, 60}, 0}, {{90, 0, 5}, 1},  {{50, 0, 50}, 0},  // on the side
+        {{5, 0, 98}, 0},  {{10, 0, 85}, 1}, {{-5, 0, 50}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(collide_inside_win_line_block(&c.point, corner.hull, line_of(corner.hull)),
+                  c.inside)
+            << c.point.x << " " << c.point.z;
+}
+
+// Blocks without data are passed over, and so are blocks of a type no test
+// knows (reported); an outline naming a corner the hull lacks holds nothing.
+TEST(CollideBlocks, PointsInsideHullsWithFaultyBlocks)
+{
+    LogCapture log;
+    HullHolder odd(
+        make_hull("odd", {{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}}, {},
+                  {{9, {}}, {WIN_BLOCK_TYPE_PLANAR, {}}, {WIN_BLOCK_TYPE_LINE, {0, 1, 2, 3, 0}}}));
+    // The planar block's data taken away: it is passed over as empty.
+    free_win_planar_block((win_planar_block*)odd.hull->win_block_array[1].win_block_data);
+    odd.hull->win_block_array[1].win_block_data = nullptr;
+    odd.hull->win_block_array[1].win_block_type = WIN_BLOCK_TYPE_LINE;
+    const win_vect3 in = {50, 0, 50}, out = {150, 0, 50};
+    EXPECT_EQ(collide_point_inside_win_collision(&in, odd.hull), 1);
+    EXPECT_EQ(collide_point_inside_win_collision(&out, odd.hull), 0);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{"Unknown win_block_type: 9", "Unknown win_block_type: 9"}));
+    odd.hull->win_block_array[0].win_block_type = WIN_BLOCK_TYPE_PLANAR;  // to be released
+
+    log.clear();
+    HullHolder stray(
+        make_hull("stray", {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}}, {},
+                  {{WIN_BLOCK_TYPE_LINE, {0, 9, 2, 0}}, {WIN_BLOCK_TYPE_LINE, {8, 1, 2, 8}}}));
+    const win_vect3 near = {10, 0, 10};
+    EXPECT_EQ(collide_inside_win_line_block(&near, stray.hull, line_of(stray.hull)), 0);
+    EXPECT_EQ(collide_inside_win_line_block(&near, stray.hull, line_of(stray.hull, 1)), 0);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{
+                  "Bad vtx_idx = 9 in win_collision stray with win_vtx_array_size = 3",
+                  "Bad vtx_idx = 8 in win_collision stray with win_vtx_array_size = 3"}));
+}
+
 TEST(CollideBlocks, RayToSphere)
 {
     const win_vect3 origin = {0, 0, 0}, along_x = {1, 0, 0};
@@ -250,12 +322,22 @@ TEST(CollideBlocks, RayToSphere)
         {"ahead, off the axis but hit", {10, 1, 0}, 4, 10 - std::sqrt(3.0f)},
         {"behind", {-10, 0, 0}, 4, -1},
         {"passed by", {10, 5, 0}, 4, -1},
+        {"beside the origin: not ahead", {0, 1, 0}, 4, -1},
+        {"just far enough ahead to count", {0.001f, 0, 0}, 4, 0.001f - 2},
+        {"grazed: no way in", {10, 2, 0}, 4, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_NEAR(collide_calc_ray_sphere_dist(&origin, &along_x, &c.centre, c.radius_squared),
                     c.distance, 1e-5f);
     }
+    LogCapture log;
+    EXPECT_EQ(collide_calc_ray_sphere_dist(nullptr, &along_x, &origin, 4), -1.0f);
+    EXPECT_EQ(collide_calc_ray_sphere_dist(&origin, nullptr, &origin, 4), -1.0f);
+    EXPECT_EQ(collide_calc_ray_sphere_dist(&origin, &along_x, nullptr, 4), -1.0f);
+    EXPECT_TRUE(log.contains("Cannot collide_calc_ray_sphere_dist with NULL origin."));
+    EXPECT_TRUE(log.contains("Cannot collide_calc_ray_sphere_dist with NULL unit_dir."));
+    EXPECT_TRUE(log.contains("Cannot collide_calc_ray_sphere_dist with NULL centre."));
 }
 
 TEST(CollideBlocks, FacingArc)
@@ -346,6 +428,17 @@ TEST(CollideMove, PushStopAndBounceByBlockKind)
          {0, 0, 0},
          1,
          {}},
+        {"slow, its speeds adding up to the bounce threshold exactly: stopped",
+         wall_hull,
+         {50, 10, 10.25f},
+         {50, 10, 9.75f},
+         {0, 0, -0.5f},
+         1.0f,
+         {50, 10, 10.25f},
+         {50, 10, 10.001f},
+         {0, 0, 0},
+         1,
+         {}},
         {"fast through a wall: stopped in front at the crossing, mirrored",
          wall_hull,
          {50, 10, 30},
@@ -366,6 +459,17 @@ TEST(CollideMove, PushStopAndBounceByBlockKind)
          {50, 10, -30},
          {50, 10, 30},
          {0, 0, 600},
+         0,
+         {}},
+        {"slow to just inside the wall's reach by its tolerance: free",
+         wall_hull,
+         {50, 10, 12},
+         {50, 10, 10.0f - 0.001f},
+         {0, 0, -40},
+         0.1f,
+         {50, 10, 12},
+         {50, 10, 10.0f - 0.001f},
+         {0, 0, -40},
          0,
          {}},
         {"slowly away from a wall: free",
@@ -400,6 +504,28 @@ TEST(CollideMove, PushStopAndBounceByBlockKind)
          {-8, 10, 6},
          {-8, 10, 6.001f},
          {0, 0, 0},
+         1,
+         {}},
+        {"standing 0.001 in front of a wall: pushed out",
+         wall_hull,
+         {50, 10, 0.001f},
+         {50, 10, 0.001f},
+         {0, 0, 0},
+         0.1f,
+         {50, 10, 10.001f},
+         {50, 10, 10.001f},
+         {0, 0, 0},
+         1,
+         {pushed_2d}},
+        {"fast through a wall's line just a radius past its end: stopped",
+         wall_hull,
+         {-10, 10, 30},
+         {-10, 10, -30},
+         {0, 0, -600},
+         0.1f,
+         {-10, 10, 30},
+         {-10, 10, 10.001f},
+         {0, 0, 300},
          1,
          {}},
         {"standing beside a wall's end: free",
@@ -553,6 +679,7 @@ TEST(CollideLineOfSight, ThroughAndPastBlocks)
         {"through the wall", {50, 10, 30}, {50, 10, -30}, 1},
         {"through the wall from behind, far above it", {50, 900, -30}, {50, 900, 30}, 1},
         {"past the wall's end", {-10, 10, 30}, {-10, 10, -30}, 0},
+        {"through the wall's very end", {0, 10, 30}, {0, 10, -30}, 1},
         {"along the wall", {0, 10, 5}, {100, 10, 5}, 0},
         {"short of the wall", {50, 10, 30}, {50, 10, 10}, 0},
         {"ending on the wall", {50, 10, 30}, {50, 10, 0}, 1},
@@ -760,7 +887,7 @@ TEST_F(CollideEntity, WhatIsNotMovedAndWhatStartsElsewhere)
     // the path would pass the wall's end.
     EntityHolder sword(make_mover("sword", WIN_ENTITY_TYPE_CHARACTER, {200, 5, 12}));
     sword->win_entity_flag |= ENTITY_FLAG_MELEE_1;
-    sword->parent_joint_idx = 2;
+    sword->parent_joint_idx = 0;
     win_math_set_translate_matrix43_inline(&sword->world_matrix, 50, 5, 12);
     m = move_of(sword.entity, {50, 5, -8});
     EXPECT_EQ(collide_check_entity(&m, sword.entity, level), 1);
@@ -776,6 +903,31 @@ TEST_F(CollideEntity, WhatIsNotMovedAndWhatStartsElsewhere)
     EXPECT_EQ(collide_check_entity(&m, crate.entity, level), 1);
     expect_near(position(m), {50, 5, 10.001f});
     expect_near(crate->velocity, {0, 0, 0});
+}
+
+// A character colliding with characters is offered to every entity of the
+// ring of loaded entities, the last included.
+TEST_F(CollideEntity, CharactersAreOfferedToTheWholeRing)
+{
+    // Two characters without models, whose limbs always touch: the mover
+    // steps next to the other, clear of the level's hulls.
+    EntityHolder mover(make_mover("mover", WIN_ENTITY_TYPE_CHARACTER, {50, 50, 40}));
+    EntityHolder other(make_mover("other", WIN_ENTITY_TYPE_CHARACTER, {50, 50, 52}));
+    other->u.win_character->world_sphere_center = {50, 50, 52};
+    mover->u.win_character->world_sphere_center = {50, 50, 40};
+    add_to_win_entity_list(&entity_io_global_win_entity_list,
+                           &entity_io_global_win_entity_list_size, mover.entity);
+    add_to_win_entity_list(&entity_io_global_win_entity_list,
+                           &entity_io_global_win_entity_list_size, other.entity);
+    win_matrix43 m = move_of(mover.entity, {50, 50, 50});
+    EXPECT_EQ(collide_check_entity(&m, mover.entity, level), 1);
+    // Pushed apart along z: the other on, the mover back.
+    EXPECT_GT(other->local_matrix.m[3][2], 52.0f);
+    EXPECT_LT(position(m).z, 50.0f);
+    remove_from_win_entity_list(&entity_io_global_win_entity_list,
+                                &entity_io_global_win_entity_list_size, other.entity);
+    remove_from_win_entity_list(&entity_io_global_win_entity_list,
+                                &entity_io_global_win_entity_list_size, mover.entity);
 }
 
 TEST_F(CollideEntity, AMatrixWithoutPartsGetsATranslation)
@@ -794,6 +946,30 @@ TEST_F(CollideEntity, AMatrixWithoutPartsGetsATranslation)
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 3; ++column)
             EXPECT_NEAR(m.m[row][column], want.m[row][column], 1e-6f) << row << ", " << column;
+}
+
+// The corrected matrix keeps its rotation and carries the translation parts
+// it has: a move to x = 0 gives no x translation part.
+TEST_F(CollideEntity, TheCorrectedMatrixCarriesTheTranslationItHas)
+{
+    EntityHolder crate(make_mover("crate", WIN_ENTITY_TYPE_CHARACTER, {0, 5, 12}, 10.0f));
+    win_math_set_rotate_y_matrix43(&crate->local_matrix, 0.5f);
+    const int32_t rotation = crate->local_matrix.attrib;
+    crate->local_matrix.m[3][0] = 0.0f;
+    crate->local_matrix.m[3][1] = 5.0f;
+    crate->local_matrix.m[3][2] = 12.0f;
+    // The desired matrix: the rotation, the goal in its rows, no parts for it.
+    win_matrix43 m = crate->local_matrix;
+    m.m[3][2] = 8.0f;
+    EXPECT_EQ(collide_check_entity(&m, crate.entity, level), 1);
+    expect_near(position(m), {0, 5, 10.001f});
+    EXPECT_EQ(m.attrib, rotation | WIN_ATTRIB_TRANSLATE_Y | WIN_ATTRIB_TRANSLATE_Z);
+    // Out in the open, at z = 0: no z part either.
+    m = crate->local_matrix;
+    m.m[3][0] = -50.0f;
+    m.m[3][2] = 0.0f;
+    EXPECT_EQ(collide_check_entity(&m, crate.entity, level), 0);
+    EXPECT_EQ(m.attrib, rotation | WIN_ATTRIB_TRANSLATE_X | WIN_ATTRIB_TRANSLATE_Y);
 }
 
 TEST_F(CollideEntity, RefusalsAndEnvironmentsWithoutHulls)
@@ -871,6 +1047,8 @@ TEST(CollideHostileHulls, BlocksNamingWhatTheHullLacksArePassedOver)
         EXPECT_EQ(collide_inside_convex_poly(&p, -1, poly_of(bad.hull, b), bad.hull), 0);
     }
     EXPECT_EQ(collide_wall_count(empty_line), 0);
+    collide_wall w;
+    EXPECT_EQ(collide_calc_wall(&w, bad.hull, line_of(bad.hull, 0), 0), 0);
     std::vector<std::string> errors = log.errors();
     EXPECT_NE(std::find(errors.begin(), errors.end(),
                         "Bad vtx_idx = 7 in win_collision bad with win_vtx_array_size = 2"),
@@ -882,6 +1060,23 @@ TEST(CollideHostileHulls, BlocksNamingWhatTheHullLacksArePassedOver)
                         "Bad plane_idx = -3 in win_collision bad with win_plane_array_size = 2"),
               errors.end());
     EXPECT_NE(std::find(errors.begin(), errors.end(), "Unknown win_block_type: 5"), errors.end());
+
+    // A hull without its corners says it has none.
+    HullHolder cornerless(make_hull("cornerless", {}, {}, {{WIN_BLOCK_TYPE_LINE, {0, 1}}}));
+    log.clear();
+    win_collision* cornerless_hulls[] = {cornerless.hull};
+    EXPECT_EQ(collide_check_line_of_sight_hulls(&p, &q, cornerless_hulls, 1), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Bad vtx_idx = 0 in win_collision cornerless "
+                                                     "with win_vtx_array_size = 0"});
+
+    // A plane the block does not name.
+    log.clear();
+    EXPECT_EQ(collide_poly_plane(poly_of(bad.hull, 1), bad.hull, 2), nullptr);
+    EXPECT_EQ(collide_poly_plane(poly_of(bad.hull, 1), bad.hull, -1), nullptr);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{
+                  "Bad plane 2 of a win_convex_poly_block with 2 planes in win_collision bad",
+                  "Bad plane -1 of a win_convex_poly_block with 2 planes in win_collision bad"}));
 
     // A hull without its planes says it has none.
     win_plane* planes = bad.hull->win_plane_array;
@@ -1002,11 +1197,15 @@ TEST_F(CollideList, FilesThatCannotBeLoadedGiveNoHull)
         std::string error;
     };
     const std::string long_name(400, 'x');  // the path would not fit
+    // A path of 400 characters leaves no room for its end in 400 bytes.
+    const std::string just_too_long(395 - std::strlen(game_globals.collision_pathname), 'y');
+    ASSERT_EQ(path_of(just_too_long.c_str()).size(), 400u);
     const Case cases[] = {
         {"missing", "Could not find '" + path_of("missing") + "' for reading"},
         {"odd", "Bad file type or file version '" + path_of("odd") + "'"},
         {"cut", "Could not read-to-verify win_collision file 'cut'"},
         {long_name.c_str(), "Could not find '" + long_name + "' for reading"},
+        {just_too_long.c_str(), "Could not find '" + just_too_long + "' for reading"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1065,6 +1264,14 @@ TEST_F(CollideDraw, WallsAreUprightQuadsAndPolygonsFans)
     HullHolder floor(floor_hull());
     win_matrix43 place;
     win_math_set_translate_matrix43_inline(&place, 5, 6, 7);
+    // A texture the scene left bound is taken off.
+    IDirectDrawSurface7* surface = nullptr;
+    DWORD size = 8;
+    D3DX_SURFACEFORMAT format = D3DX_SF_A8R8G8B8;
+    ASSERT_EQ(D3DXCreateTexture(d3dx_globals.device, nullptr, &size, &size, &format, nullptr,
+                                &surface, nullptr),
+              S_OK);
+    d3dxframe_set_texture(0, surface);
     LogCapture log;
     int draws = d3d_recorded_draw_count();
     ASSERT_EQ(collide_draw_begin(&place), 1);
@@ -1075,6 +1282,7 @@ TEST_F(CollideDraw, WallsAreUprightQuadsAndPolygonsFans)
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->primitive_type, (DWORD)D3DPT_TRIANGLEFAN);
     EXPECT_EQ(draw->vertex_format, 0x52u);
+    EXPECT_EQ(draw->flags, 0u);
     EXPECT_EQ(draw->render_states[D3DRENDERSTATE_ZBIAS], 16u);
     EXPECT_EQ(draw->render_states[D3DRENDERSTATE_CULLMODE], (DWORD)D3DCULL_NONE);
     EXPECT_EQ(draw->texture0, nullptr);
@@ -1098,7 +1306,9 @@ TEST_F(CollideDraw, WallsAreUprightQuadsAndPolygonsFans)
     }
 
     // The floor: its four corners, closed by the first again, grey.
+    const int64_t blocks = heap_live_blocks();
     collide_draw_win_collision(floor.hull, &collide_environment_style);
+    EXPECT_EQ(heap_live_blocks(), blocks) << "the fan's vertices are released";
     got = last_vertices();
     const win_vect3 corners[5] = {
         {100, 0, 100}, {0, 0, 100}, {0, 0, 0}, {100, 0, 0}, {100, 0, 100}};
@@ -1109,6 +1319,16 @@ TEST_F(CollideDraw, WallsAreUprightQuadsAndPolygonsFans)
         expect_near({got[i].nx, got[i].ny, got[i].nz}, {0, 1, 0}, 1e-5f);
         EXPECT_EQ(got[i].diffuse, 0x80808080u);
     }
+
+    // Without memory for its corners a polygon is left out, after a line.
+    draws = d3d_recorded_draw_count();
+    heap_fail_nth_allocation(1);
+    collide_draw_win_collision(floor.hull, &collide_environment_style);
+    heap_fail_nth_allocation(0);
+    EXPECT_EQ(d3d_recorded_draw_count(), draws);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{
+                                "Could not malloc 5 vertices to draw a win_convex_poly_block"});
+    log.clear();
 
     // Trigger volumes: low green quads lit from above, polygons left out.
     draws = d3d_recorded_draw_count();
@@ -1126,6 +1346,7 @@ TEST_F(CollideDraw, WallsAreUprightQuadsAndPolygonsFans)
     EXPECT_EQ(render_state(D3DRENDERSTATE_CULLMODE), (DWORD)D3DCULL_CCW);
     EXPECT_EQ(render_state(D3DRENDERSTATE_ZBIAS), 0u);
     EXPECT_TRUE(log.errors().empty());
+    surface->Release();
 }
 
 TEST_F(CollideDraw, ShapesThatCannotBeFoundAreLeftOut)
@@ -1137,7 +1358,10 @@ TEST_F(CollideDraw, ShapesThatCannotBeFoundAreLeftOut)
                              {{0, 1, 0, 0}, {1, 0, 0, 100}, {-1, 0, 0, 0}, {0, 0, 1, 100}},
                              {{WIN_BLOCK_TYPE_CONVEX_POLY, {0, 1, 2, 3}},
                               {WIN_BLOCK_TYPE_LINE, {0, 1}},
-                              {WIN_BLOCK_TYPE_PLANAR, {0}}}));
+                              {WIN_BLOCK_TYPE_PLANAR, {0}},
+                              {WIN_BLOCK_TYPE_CONVEX_POLY, {0}},
+                              {WIN_BLOCK_TYPE_CONVEX_POLY, {}},
+                              {WIN_BLOCK_TYPE_CONVEX_POLY, {0, 1}}}));
     win_matrix43 none = {};
     LogCapture log;
     int draws = d3d_recorded_draw_count();
@@ -1145,10 +1369,10 @@ TEST_F(CollideDraw, ShapesThatCannotBeFoundAreLeftOut)
     collide_draw_win_collision(odd.hull, &collide_environment_style);
     collide_draw_end();
     EXPECT_EQ(d3d_recorded_draw_count(), draws);
-    EXPECT_EQ(log.errors(),
-              (std::vector<std::string>{
-                  "planes are parallel. Unable to calculate intersection point.",
-                  "co-incident points detected. x=1.000000, y=0.000000, z=1.000000."}));
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "planes are parallel. Unable to calculate intersection point.",
+                                "co-incident points detected. x=1.000000, y=0.000000, z=1.000000.",
+                                "planes are parallel. Unable to calculate intersection point."}));
 
     HullHolder wall(wall_hull());
     collide_draw_begin(&none);
@@ -1197,6 +1421,27 @@ TEST_F(CollideDraw, AnEnvironmentDrawsItsHullsThenZonesThenTriggers)
     draw = d3d_recorded_last_draw();
     EXPECT_EQ(draw->vertices[0].diffuse, 0xFFFFFF00u);
     EXPECT_EQ(draw->vertices[2].y, 8.0f);
+
+    // Only the records the environment counts are drawn: counts one short
+    // of each array leave out its last record (a floor, a zone, a door).
+    win_environment* payload = level->u.win_environment;
+    free_win_collision(triggers[1].win_trigger_collision);
+    triggers[1].win_trigger_collision = wall_hull();
+    payload->win_collision_ptr_array_size = 2;
+    payload->win_explore_cam_array_size = 0;
+    payload->win_trigger_array_size = 1;
+    before = d3d_recorded_draw_count();
+    collide_draw_collision_data(level.entity);
+    EXPECT_EQ(d3d_recorded_draw_count() - before, 1);
+    payload->win_collision_ptr_array_size = 3;
+    payload->win_explore_cam_array_size = 2;
+    payload->win_trigger_array_size = 2;
+
+    // One hull slot is drawn like many.
+    EntityHolder single(make_environment("single", {wall_hull()}));
+    before = d3d_recorded_draw_count();
+    collide_draw_collision_data(single.entity);
+    EXPECT_EQ(d3d_recorded_draw_count() - before, 1);
 
     // Without hull slots, or for an entity that is not an environment,
     // nothing is drawn and no state changes.

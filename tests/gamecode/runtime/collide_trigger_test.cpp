@@ -152,6 +152,11 @@ TEST_F(Triggers, TheRulesOfFiring)
              t->win_trigger_activation_count = 3;
          },
          0, 3, 1},
+        {"unbounded, its count at its largest: it stays there",
+         [](win_trigger* t, win_entity*) { t->win_trigger_activation_count = INT32_MAX; }, 1,
+         INT32_MAX, 0},
+        {"no firing allowed",
+         [](win_trigger* t, win_entity*) { t->win_trigger_max_activations = 0; }, 0, 0, 1},
         {"one firing left",
          [](win_trigger* t, win_entity*) {
              t->win_trigger_max_activations = 3;
@@ -250,9 +255,10 @@ TEST_F(Triggers, SwitchesFindTheirRecordByBareName)
     free_win_entity(level);
     level = make_environment("level", {nullptr, lobby, lobby_again});
     game_globals.current_environment = level;
-    win_trigger* triggers = give_triggers(level, 2);
+    win_trigger* triggers = give_triggers(level, 3);
     set_trigger(&triggers[0], "door", nullptr, nullptr);
     set_trigger(&triggers[1], "triggers\\gate.cow", nullptr, nullptr);
+    // The third trigger has no name: every switch passes it over.
     win_collision* hall_zone = make_hull("hall_zone", {}, {}, {});
     give_explore_cams(level, {{"porch", nullptr}, {"cams\\hall", hall_zone}});
 
@@ -276,6 +282,10 @@ TEST_F(Triggers, SwitchesFindTheirRecordByBareName)
          "Unable to find specified camzone data porch to enable or disable."},
         {collide_enable_trigger_data, nullptr, 0, 0, nullptr,
          "Cannot collide_enable_trigger_data with NULL name."},
+        {collide_enable_collision_data, nullptr, 0, 0, nullptr,
+         "Cannot collide_enable_collision_data with NULL name."},
+        {collide_enable_camzone_data, nullptr, 0, 0, nullptr,
+         "Cannot collide_enable_camzone_data with NULL name."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "NULL");
@@ -287,6 +297,11 @@ TEST_F(Triggers, SwitchesFindTheirRecordByBareName)
         EXPECT_EQ(log.errors(),
                   c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
     }
+    // The first record of an array is found as well.
+    EXPECT_EQ(collide_enable_trigger_data("door", 0), 1);
+    EXPECT_EQ(triggers[0].win_trigger_enabled, 0);
+    triggers[0].win_trigger_enabled = 1;
+
     // The first match only; the others stay as they were.
     EXPECT_EQ(lobby_again->win_collision_enabled, 1);
     EXPECT_EQ(triggers[0].win_trigger_enabled, 1);
@@ -300,7 +315,9 @@ TEST_F(Triggers, SwitchesFindTheirRecordByBareName)
     game_globals.current_environment = nullptr;
     LogCapture log;
     EXPECT_EQ(collide_enable_camzone_data("hall", 1), 0);
+    EXPECT_EQ(collide_enable_collision_data("lobby", 1), 0);
     EXPECT_EQ(log.errors(),
-              std::vector<std::string>{
-                  "Unable to find specified camzone data hall to enable or disable."});
+              (std::vector<std::string>{
+                  "Unable to find specified camzone data hall to enable or disable.",
+                  "Unable to find specified collision data lobby to enable or disable."}));
 }

@@ -37,6 +37,7 @@
 #include "game_session.h"
 #include "gameglobals.h"
 #include "heap.h"
+#include "image_writers.h"
 #include "menu.h"
 #include "platform/ail_test.h"
 #include "platform/dinput_test.h"
@@ -550,6 +551,32 @@ TEST_F(DemoPlay, ALevelWhosePlayerCannotBeMadeSaysSoAndGoesBackToTheMenu)
     win_the_started_prologue();
     EXPECT_EQ(win32_message_box_count(), 3);
     win32_message_box_script(0, 0);
+}
+
+// The yard's floor texture is a run-length bitmap of 60 bytes that claims
+// 16384 x 16384 pixels, a gigabyte of texels: it is refused at once, with
+// the line that names it, and the level plays to its end without it.
+TEST_F(DemoPlay, ALevelsTextureClaimingAGigabyteIsRefusedWithALineAndTheLevelPlaysOn)
+{
+    const std::string texture = std::string(game_globals.bitmaps_pathname) + "\\yard_stone.tga";
+    char path[1024];
+    ASSERT_EQ(platform_resolve_path(texture.c_str(), path, sizeof path), 1);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << bmp_rle_image(16384, 16384, 8, {0x808080}, bytes_of({0, 1}));
+    start_the_prologue();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string largest = std::to_string(D3D_MAX_TEXTURE_SIZE);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{
+                  "The image '" + texture +
+                      "' is refused: a BMP of 16384 x 16384 pixels is not taken: the device's "
+                      "textures are at most " +
+                      largest + " x " + largest,
+                  "Failed to D3DXCreateTextureFromFile yard_stone.",
+                  "Failed d3dtextr_load_texture_image for 'yard_stone'.",
+                  "Could not d3dtextr_dx7_load_texture 'yard_stone'"}));
+    log.clear();
+    win_the_started_prologue();
 }
 
 TEST_F(DemoPlay, AHeroWhoLetsTheGuardComeFallsAndHisEndScriptClosesTheLevel)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "debug.h"
 #include "demo_sounds.h"
 #include "gameglobals.h"
 #include "heap.h"
@@ -133,9 +135,11 @@ TEST_F(Sound, TheResetClosesTheLibrary)
 }
 
 // No output (a machine without a sound device), in 2D and 3D mode: one
-// error line and one line on the terminal say why the game is silent,
-// and the session goes on as with sound off: nothing loads, every play
-// succeeds without a line, and what the start opened is closed.
+// notice and one line on the terminal say why the game is silent, and the
+// session goes on as with sound off: nothing loads, every play succeeds
+// without a line, and what the start opened is closed. Such a machine is an
+// ordinary one: nothing on that path is an error or a warning, which would
+// bring the session report at exit.
 TEST_F(Sound, WithoutAnOutputTheGameGoesOnAsWithSoundOff)
 {
     for (int32_t enable_3d : {0, 1}) {
@@ -150,14 +154,18 @@ TEST_F(Sound, WithoutAnOutputTheGameGoesOnAsWithSoundOff)
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "varnock: the game plays without sound: couldn't open a digital output device "
                   "(no audio output device could be opened)\n");
-        EXPECT_EQ(log.errors(), std::vector<std::string>{
-                                    "Couldn't open a digital output device (no audio output "
-                                    "device could be opened): the game plays without sound."});
+        std::vector<std::string> notices = log.notices();
+        EXPECT_NE(std::find(notices.begin(), notices.end(),
+                            "Couldn't open a digital output device (no audio output device could "
+                            "be opened): the game plays without sound."),
+                  notices.end());
         EXPECT_EQ(sound_is_enabled(), 0);
         EXPECT_EQ(sound_get_digital_driver(), nullptr) << "the output is closed";
         EXPECT_EQ(sound_module.sound_3d_provider, nullptr);
 
-        log.clear();
+        EXPECT_EQ(debug_log.error_count, 0);
+        EXPECT_EQ(debug_log.warning_count, 0);
+
         EXPECT_EQ(load("step.wav", pcm_wav()), nullptr) << "nothing loads";
         win_sound_container* stranger = malloc_win_sound_container("level_music.wav");
         EXPECT_EQ(sound_play(stranger, nullptr, nullptr, 1), 1);
@@ -165,7 +173,8 @@ TEST_F(Sound, WithoutAnOutputTheGameGoesOnAsWithSoundOff)
         EXPECT_EQ(sound_stop(stranger), 1);
         EXPECT_EQ(sound_term(), 1);
         free_win_sound_container(stranger);
-        EXPECT_TRUE(log.errors().empty());
+        EXPECT_EQ(debug_log.error_count, 0);
+        EXPECT_EQ(debug_log.warning_count, 0);
     }
     // An output that opens again later is used (the sound library was shut).
     test_reset_state();

@@ -566,9 +566,9 @@ void release_queued(void)
     collide_remove_win_collision();
 }
 
-int unload_ring(win_entity** ring, int32_t* ring_size, int32_t unload_all)
+bool unload_ring(win_entity** ring, int32_t* ring_size, int32_t unload_all)
 {
-    int ok = 1;
+    bool ok = true;
     win_entity* entity = *ring;
     for (int32_t count = *ring_size; count > 0 && entity; --count) {
         win_entity* next = entity->next;
@@ -583,9 +583,9 @@ int unload_ring(win_entity** ring, int32_t* ring_size, int32_t unload_all)
 // The player character leaves: its acceleration and flags are kept for the
 // next player, and with unload_all 0 its weapons and items too. A ring that
 // an earlier player left parked is unloaded first, never lost.
-int park_player(win_entity* player, int32_t unload_all)
+bool park_player(win_entity* player, int32_t unload_all)
 {
-    int ok = 1;
+    bool ok = true;
     game_globals.player_character = nullptr;
     game_globals.parked_acceleration = player->acceleration;
     game_globals.parked_entity_flag = (int32_t)player->win_entity_flag;
@@ -599,18 +599,17 @@ int park_player(win_entity* player, int32_t unload_all)
     return ok;
 }
 
-int stop_sounds(win_entity* entity)
+bool stop_sounds(win_entity* entity)
 {
     win_ast* table = entity->win_ast;
     if (!table || !table->sound_fx_array)
-        return 1;
-    int ok = 1;
+        return true;
+    bool ok = true;
     for (int32_t i = 0; i < table->sound_fx_array_size; ++i) {
         win_sound_container* sound = table->sound_fx_array[i];
         if (!sound)
             continue;
-        ok = sound_stop(sound) && ok;
-        ok = sound_unload(sound) && ok;
+        ok = sound_unload(sound) && ok;  // which stops it first
         table->sound_fx_array[i] = nullptr;
     }
     // The slot block itself goes with the table.
@@ -767,7 +766,7 @@ int entity_unload(win_entity* entity, int32_t unload_all)
                entity->win_entity_name ? entity->win_entity_name : "",
                (long)dlink_count((dlink*)entity_io_global_win_entity_list));
     entity_io_begin_walk();
-    int ok = 1;
+    bool ok = true;
     if (game_globals.player_character == entity)
         ok = park_player(entity, unload_all) && ok;
     entity_io_forget(entity);

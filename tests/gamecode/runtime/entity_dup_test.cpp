@@ -50,8 +50,8 @@ void give_anim_slots(win_entity* entity)
 }
 
 // A character with what the loader gives a loaded one: a shared model, a
-// pose of three joints (joint 1 with a callback), two appendage spheres of
-// two segments each and its own AI record with a goal.
+// pose of three joints (joints 0 and 1 with a callback), two appendage spheres of
+// two segments each, a shader and its own AI record with a goal.
 int test_callback(mow_track_augment*, const win_matrix43*)
 {
     return 1;
@@ -70,6 +70,7 @@ struct LoadedCharacter {
         character->mow_model = model;
         character->mow_track_augment_array = malloc_mow_track_augment_array(3);
         character->mow_track_augment_array_size = 3;
+        character->mow_track_augment_array[0].mow_augment_callback = test_callback;
         character->mow_track_augment_array[1].mow_augment_callback = test_callback;
         character->mow_track_augment_array[2].mow_augment_sphere_center = {1.0f, 2.0f, 3.0f};
         character->current_appendage_sphere_keys = malloc_mow_appendage_sphere_key_array(2);
@@ -81,6 +82,9 @@ struct LoadedCharacter {
             key.mow_segment_key_array_size = 2;
             key.mow_segment_key_array[1].segment_length = 7.0f;
         }
+        character->win_shader_array = malloc_win_shader_array(1);
+        character->win_shader_array_size = 1;
+        character->win_shader_array[0].win_shader_name = STRDUP("skin");
         character->win_ai = malloc_win_ai();
         character->win_ai->personality.attack_interval = 2.5f;
         win_goal_entry* goal = malloc_win_goal_entry();
@@ -116,6 +120,8 @@ TEST_F(Duplication, CopiesTheWholeTreeInOrderWithItsOwnMembers)
     give_anim_slots(child_named(level, "hero"));
     win_collision* wall = level->u.win_environment->win_collision_ptr_array[0];
     int32_t wall_count = wall->win_collision_ref_cnt;
+    level->u.win_environment->win_explore_cam_array[0].win_explore_cam_ref_cnt = 3;
+    level->u.win_environment->win_trigger_array[0].win_trigger_ref_cnt = 3;
 
     win_entity* copy = entity_duplicate_win_entity(level);
     ASSERT_NE(copy, nullptr);
@@ -144,7 +150,9 @@ TEST_F(Duplication, CopiesTheWholeTreeInOrderWithItsOwnMembers)
     EXPECT_STREQ(env->win_trigger_array[0].win_trigger_name, "gate");
     EXPECT_EQ(env->win_trigger_array[0].win_trigger_collision, nullptr);
     EXPECT_EQ(env->win_trigger_array[0].prev_ptr, &env->win_trigger_array[0]);
+    EXPECT_EQ(env->win_trigger_array[0].win_trigger_ref_cnt, 0) << "counted by none yet";
     EXPECT_STREQ(env->win_explore_cam_array[0].explore_cam_script, "look_at_gate");
+    EXPECT_EQ(env->win_explore_cam_array[0].win_explore_cam_ref_cnt, 0) << "counted by none yet";
     EXPECT_EQ(env->win_map_filename, nullptr);
     EXPECT_EQ(env->win_map, nullptr);
 
@@ -188,17 +196,23 @@ TEST_F(Duplication, ACharacterSharesItsModelAndOwnsItsPoseKeysAndAi)
 
         ASSERT_EQ(character->mow_track_augment_array_size, 3);
         EXPECT_NE(character->mow_track_augment_array, templ->mow_track_augment_array);
+        EXPECT_EQ(character->mow_track_augment_array[0].mow_augment_callback, test_callback);
         EXPECT_EQ(character->mow_track_augment_array[1].mow_augment_callback, test_callback);
         EXPECT_EQ(character->mow_track_augment_array[2].mow_augment_sphere_center.z, 3.0f);
 
         ASSERT_EQ(character->current_appendage_sphere_keys_size, 2);
         EXPECT_NE(character->current_appendage_sphere_keys, templ->current_appendage_sphere_keys);
-        EXPECT_EQ(character->current_appendage_sphere_keys[1].radius, 5.0f);
-        EXPECT_NE(character->current_appendage_sphere_keys[1].mow_segment_key_array,
-                  templ->current_appendage_sphere_keys[1].mow_segment_key_array);
-        EXPECT_EQ(
-            character->current_appendage_sphere_keys[1].mow_segment_key_array[1].segment_length,
-            7.0f);
+        for (int32_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const mow_appendage_sphere_key& key = character->current_appendage_sphere_keys[i];
+            EXPECT_EQ(key.radius, 4.0f + (float)i);
+            ASSERT_EQ(key.mow_segment_key_array_size, 2);
+            EXPECT_NE(key.mow_segment_key_array,
+                      templ->current_appendage_sphere_keys[i].mow_segment_key_array);
+            EXPECT_EQ(key.mow_segment_key_array[1].segment_length, 7.0f);
+        }
+        ASSERT_EQ(character->win_shader_array_size, 1);
+        EXPECT_STREQ(character->win_shader_array[0].win_shader_name, "skin");
 
         // The AI keeps its personality and starts without goals.
         ASSERT_NE(character->win_ai, nullptr);
@@ -267,6 +281,7 @@ TEST_F(Duplication, RefusalsLeaveNothingAllocated)
     win_entity* odd = malloc_win_entity("odd");
     odd->win_entity_type = 6;
     char* names[] = {(char*)"a", nullptr};
+    const win_explore_cam cam = {};
     int64_t blocks = heap_live_blocks();
     struct {
         bool made;
@@ -282,6 +297,8 @@ TEST_F(Duplication, RefusalsLeaveNothingAllocated)
          "Bad template_state_name_ptr_array_size = -1"},
         {duplicate_win_explore_cam_array(nullptr, 1) != nullptr,
          "Cannot duplicate_win_explore_cam_array with NULL template_win_explore_cam_array."},
+        {duplicate_win_explore_cam_array(&cam, 0) != nullptr,
+         "Bad template_win_explore_cam_array_size = 0"},
         {duplicate_win_character(nullptr) != nullptr,
          "Cannot duplicate_win_character with NULL template_win_character."},
     };

@@ -136,11 +136,14 @@ protected:
     }
 
     // The courtyard with its hulls (the wall and the zone of its trigger and
-    // explore camera) and its navigation map.
-    void write_courtyard()
+    // explore camera) and its navigation map; `explore` (when given) changes
+    // its explore camera before it is written.
+    void write_courtyard(void (*explore)(win_explore_cam*) = nullptr)
     {
         win_entity* courtyard = demo_entity_make_courtyard();
         ASSERT_NE(courtyard, nullptr);
+        if (explore)
+            explore(&courtyard->u.win_environment->win_explore_cam_array[0]);
         win_collision* hull = courtyard->u.win_environment->win_collision_ptr_array[0];
         for (const char* name : {"courtyard_wall", "gate_zone"}) {
             FREE(hull->win_collision_name);
@@ -298,6 +301,29 @@ TEST_F(EntityIo, TheCharacterGetsItsModelTableAnimationsAndSubEntities)
 // A character's radius scale is its own: the model it shares keeps the
 // radius of its file, so every load of a level gives the same sizes, also
 // while a character of an earlier level holds the model.
+// A character without a model takes its table's animations whatever their
+// track count.
+TEST_F(EntityIo, ACharacterWithoutAModelTakesAnimationsOfAnyTrackCount)
+{
+    write_hero();
+    win_entity* ghost = demo_entity_make_hero();
+    ASSERT_NE(ghost, nullptr);
+    FREE(ghost->win_entity_name);
+    ghost->win_entity_name = STRDUP("ghost");
+    FREE(ghost->u.win_character->mow_model_filename);
+    ghost->u.win_character->mow_model_filename = nullptr;
+    write_entity(ghost);
+    log->clear();
+    ghost = load("ghost");
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(win_entity_character(ghost)->mow_model, nullptr);
+    ASSERT_NE(ghost->win_ast, nullptr);
+    ASSERT_NE(ghost->win_ast->current_mow_anim, nullptr);
+    EXPECT_STREQ(ghost->win_ast->current_mow_anim->mow_anim_name, "demo_wave");
+    EXPECT_EQ(entity_unload(ghost, 1), 1);
+}
+
 TEST_F(EntityIo, ACharactersRadiusScaleIsItsOwn)
 {
     write_hero();
@@ -372,6 +398,11 @@ TEST_F(EntityIo, EachPayloadIsCompleted)
     EXPECT_EQ(env->win_explore_cam_array[0].explore_cam_zone, zone);  // shared by name
     EXPECT_EQ(zone->win_collision_ref_cnt, 3);  // the list's, trigger's, camera's
     EXPECT_NE(env->win_map, nullptr);
+    // The explore camera's slow distance, which its file leaves out, is 200.
+    const win_explore_cam& explore = env->win_explore_cam_array[0];
+    EXPECT_EQ(explore.explore_cam_acceleration, 250.0f);
+    EXPECT_EQ(explore.explore_cam_slow_distance, 200.0f);
+    EXPECT_EQ(explore.explore_cam_speed, 600.0f);
 
     win_light* lamp = win_entity_light(
         entity_io_find_entity(entity_io_global_win_entity_list, "lamp"));
@@ -396,6 +427,23 @@ TEST_F(EntityIo, EachPayloadIsCompleted)
     EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
+// An explore camera that leaves its motion out moves at the defaults:
+// acceleration 1000, slowing from 200 units, speed 1000.
+TEST_F(EntityIo, AnExploreCameraTakesTheDefaultsItLeavesOut)
+{
+    write_courtyard([](win_explore_cam* cam) {
+        cam->explore_cam_acceleration = -1.0f;
+        cam->explore_cam_slow_distance = -1.0f;
+        cam->explore_cam_speed = -1.0f;
+    });
+    win_entity* courtyard = load_into_ring("courtyard");
+    ASSERT_NE(courtyard, nullptr);
+    const win_explore_cam& explore = courtyard->u.win_environment->win_explore_cam_array[0];
+    EXPECT_EQ(explore.explore_cam_acceleration, 1000.0f);
+    EXPECT_EQ(explore.explore_cam_slow_distance, 200.0f);
+    EXPECT_EQ(explore.explore_cam_speed, 1000.0f);
+}
+
 TEST_F(EntityIo, MissingAndForeignFilesAreRefused)
 {
     EXPECT_EQ(load("nobody"), nullptr);
@@ -409,6 +457,93 @@ TEST_F(EntityIo, MissingAndForeignFilesAreRefused)
     log->clear();
     EXPECT_EQ(load("old"), nullptr);
     EXPECT_TRUE(has(log->errors(), "version found 154, expected 155"));
+
+    // A path of 399 characters is looked for; one of 400 is too long.
+    const size_t room = 399 - std::string(game_globals.entity_pathname).size() - 5;
+    const std::string fits(room, 'a'), too_long(room + 1, 'a');
+    log->clear();
+    EXPECT_EQ(load(fits.c_str()), nullptr);
+    EXPECT_TRUE(has(log->errors(), "Could not find '"));
+    log->clear();
+    EXPECT_EQ(load(too_long.c_str()), nullptr);
+    EXPECT_EQ(log->errors(), std::vector<std::string>{"Path of '" + too_long +
+                                                      ".enw' is longer than 399 characters"});
+}
+
+// A character starts in its table's first state, playing the animation
+// that state names (here the table's second).
+TEST_F(EntityIo, TheCharacterStartsInItsFirstStatesAnimation)
+{
+    write_hero();
+    mow_anim* other = demo_anim_make_wave("other_wave");
+    ASSERT_EQ(demo_anim_write_file(dir.file("anim/other_wave.trw").c_str(), other), 1);
+    free_mow_anim(other);
+    std::string text = read_host_file(dir.file("animtab/hero.ast"));
+    const size_t lists = text.find("demo_wave\nend\n");
+    ASSERT_NE(lists, std::string::npos);
+    dir.write("animtab/hero.ast", text.substr(0, lists) +
+                                      "demo_wave\nother_wave\nend\n"
+                                      "stand\nwave\nend\n"
+                                      "stand\nother_wave\nwave\nend_of_entries\n"
+                                      "wave\ndemo_wave\nstand\nend_of_entries\n");
+    win_entity* hero = load_into_ring("hero");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->win_ast, nullptr);
+    ASSERT_EQ(hero->win_ast->win_anim_table_base_array_size, 2);
+    EXPECT_EQ(hero->win_ast->current_anim_index, 0);
+    ASSERT_NE(hero->win_ast->current_mow_anim, nullptr);
+    EXPECT_STREQ(hero->win_ast->current_mow_anim->mow_anim_name, "other_wave");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+// A character whose model has no joints gets a pose of one; a model of one
+// joint gives a pose of one as well, and the log says which it was.
+TEST_F(EntityIo, AModelWithoutJointsGivesAPoseOfOne)
+{
+    struct {
+        int32_t joints;
+        const char* notice;
+    } cases[] = {
+        {0, "model has no animation tracks. Defaulting to 1 joint."},
+        {1, "new_entity->u.win_character->mow_model->mow_joint_array_size = 1."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joints);
+        mow_model* block = c.joints ? demo_model_make_chain("block", c.joints)
+                                    : malloc_mow_model("block");
+        ASSERT_EQ(demo_model_write_file(dir.file("model/block.mow").c_str(), block), 1);
+        free_mow_model(block);
+        win_entity* statue = malloc_win_entity("statue");
+        statue->win_entity_type = WIN_ENTITY_TYPE_CHARACTER;
+        statue->u.win_character = malloc_win_character();
+        statue->u.win_character->mow_model_filename = STRDUP("block");
+        write_entity(statue);
+        log->clear();
+        win_entity* loaded = load("statue");
+        ASSERT_NE(loaded, nullptr);
+        const win_character* character = win_entity_character(loaded);
+        ASSERT_NE(character->mow_model, nullptr);
+        EXPECT_EQ(character->mow_track_augment_array_size, 1);
+        EXPECT_TRUE(log->contains(c.notice));
+        EXPECT_EQ(entity_unload(loaded, 1), 1);
+    }
+}
+
+// A state table without states leaves the character in none.
+TEST_F(EntityIo, ATableWithoutStatesLeavesTheCharacterInNone)
+{
+    write_hero();
+    // The hero's table with its list of states emptied and its one state cut.
+    std::string text = read_host_file(dir.file("animtab/hero.ast"));
+    const size_t states = text.find("demo_wave\nend\n");
+    ASSERT_NE(states, std::string::npos);
+    dir.write("animtab/hero.ast", text.substr(0, states) + "demo_wave\nend\nend\n");
+    win_entity* hero = load_into_ring("hero");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->win_ast, nullptr);
+    EXPECT_EQ(hero->win_ast->win_anim_table_base_array_size, 0);
+    EXPECT_EQ(hero->win_ast->current_anim_index, -1);
+    EXPECT_EQ(hero->win_ast->current_mow_anim, nullptr);
 }
 
 // A sub-entity or particle template that is being loaded already would be
@@ -472,6 +607,18 @@ TEST_F(EntityIo, AnEmitterMakesNoMoreParticlesThanALevelHolds)
             EXPECT_TRUE(log->errors().empty()) << log->errors().front();
         EXPECT_EQ(entity_unload(sparks, 1), 1);
     }
+    // Without a particle template it makes none, and that is no error.
+    win_entity* emitter = malloc_win_entity("sparks");
+    emitter->win_entity_type = WIN_ENTITY_TYPE_EMITTER;
+    emitter->u.win_emitter = malloc_win_emitter();
+    emitter->u.win_emitter->particle_count = 5;
+    write_entity(emitter);
+    log->clear();
+    win_entity* sparks = load("sparks");
+    ASSERT_NE(sparks, nullptr);
+    EXPECT_EQ(sparks->child_entity_list_size, 0);
+    EXPECT_TRUE(log->errors().empty()) << log->errors().front();
+    EXPECT_EQ(entity_unload(sparks, 1), 1);
 }
 
 // A level loads within one frame: a termination request that comes while it
@@ -553,6 +700,56 @@ TEST_F(EntityIo, AppendageKeysAreReadOnlyAsFarAsTheAnimationGoes)
     EXPECT_EQ(entity_unload(hero, 1), 1);
 }
 
+// A sphere of no segments is no fault: it loads without any, quietly.
+TEST_F(EntityIo, ASphereKeyOfNoSegmentsLoadsWithoutAny)
+{
+    mow_anim* wave = demo_anim_make_wave("demo_wave");
+    ASSERT_NE(wave, nullptr);
+    mow_appendage_sphere_key& sphere =
+        wave->mow_appendage_key_array[1].mow_appendage_sphere_key_array[0];
+    free_mow_segment_key_array(sphere.mow_segment_key_array, sphere.mow_segment_key_array_size);
+    sphere.mow_segment_key_array = nullptr;
+    sphere.mow_segment_key_array_size = 0;
+    write_hero(wave);
+    log->clear();
+    win_entity* hero = load("hero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    const win_character* character = win_entity_character(hero);
+    ASSERT_EQ(character->current_appendage_sphere_keys_size, 1);
+    EXPECT_EQ(character->current_appendage_sphere_keys[0].mow_segment_key_array, nullptr);
+    EXPECT_EQ(character->current_appendage_sphere_keys[0].mow_segment_key_array_size, 0);
+    EXPECT_EQ(entity_unload(hero, 1), 1);
+}
+
+// An animation that gives more spheres than the model has appendages: the
+// character keeps one sphere key per appendage, and no more is read.
+TEST_F(EntityIo, AppendageKeysAreReadOnlyAsFarAsTheModelGoes)
+{
+    mow_anim* wave = demo_anim_make_wave("demo_wave");
+    ASSERT_NE(wave, nullptr);
+    mow_appendage_key& key = wave->mow_appendage_key_array[1];
+    ASSERT_EQ(key.mow_appendage_sphere_key_array_size, 1);
+    mow_appendage_sphere_key* two = malloc_mow_appendage_sphere_key_array(2);
+    for (int32_t i = 0; i < 2; ++i) {
+        two[i].radius = 1.0f;
+        two[i].mow_segment_key_array = malloc_mow_segment_key_array(1 + i);
+        two[i].mow_segment_key_array_size = 1 + i;
+    }
+    free_mow_appendage_sphere_key_array(key.mow_appendage_sphere_key_array, 1);
+    key.mow_appendage_sphere_key_array = two;
+    key.mow_appendage_sphere_key_array_size = 2;
+    write_hero(wave);
+    log->clear();
+    win_entity* hero = load_into_ring("hero");
+    ASSERT_NE(hero, nullptr);
+    const win_character* character = win_entity_character(hero);
+    ASSERT_EQ(character->current_appendage_sphere_keys_size, 1);
+    EXPECT_EQ(character->current_appendage_sphere_keys[0].mow_segment_key_array_size, 1);
+    EXPECT_TRUE(log->contains("segment_key_array_size for sphere_key_array[0] is 1."));
+    EXPECT_FALSE(log->contains("sphere_key_array[1]"));
+}
+
 // ---- Unloading ----
 
 TEST_F(EntityIo, LoadingAndUnloadingTheLevelLeavesEveryCountAsItWas)
@@ -596,8 +793,13 @@ TEST_F(EntityIo, AFailedAllocationWhileLoadingLeaksNothing)
     log->clear();
     int swept = heap_failure_sweep([&] {
         int32_t errors_before = debug_log.error_count;
-        for (const char* name : {"hero", "courtyard", "lamp", "camera", "sparks"})
-            load_into_ring(name);
+        for (const char* name : {"hero", "courtyard", "lamp", "camera", "sparks"}) {
+            // An entity never counts state values it has no room for.
+            const win_entity* entity = load_into_ring(name);
+            if (entity && !entity->win_state_array) {
+                EXPECT_EQ(entity->win_state_array_size, 0) << name;
+            }
+        }
         entity_unload_all(1);
         return debug_log.error_count - errors_before == clean_errors;
     });

@@ -9,11 +9,14 @@
 #include "ai_io.h"
 #include "anim.h"
 #include "demo_entity.h"
+#include "demo_sounds.h"
 #include "entity_fixture.h"
 #include "entity_io.h"
 #include "entity_weapon.h"
 #include "gameglobals.h"
 #include "heap.h"
+#include "platform/ail.h"
+#include "platform/ail_test.h"
 #include "platform/win32_test.h"
 #include "sound.h"
 #include "test_support.h"
@@ -132,6 +135,13 @@ TEST_F(EntityOps, PlacingRemovesTheRotationAndOrientingKeepsThePosition)
     EXPECT_EQ(position(hero).x, 1.0f);
     EXPECT_EQ(position(hero).z, 3.0f);
     EXPECT_NE(hero->local_matrix.attrib & WIN_ATTRIB_ROTATE, 0);
+
+    // A whole local matrix is taken as it is.
+    win_matrix43 given = win_math_identity_matrix43;
+    given.m[3][0] = 9.0f;
+    EXPECT_EQ(entity_set_local_xform_matrix(hero, &given), 1);
+    EXPECT_EQ(position(hero).x, 9.0f);
+    EXPECT_EQ(hero->local_matrix.m[0][0], 1.0f);
     free_win_entity(hero);
 }
 
@@ -194,6 +204,9 @@ TEST_F(EntityOps, MotionAndLifeSpanSetters)
     EXPECT_EQ(entity_set_mass(hero, 7.0f), 1);
     EXPECT_EQ(hero->u.win_character->mass, 7.0f);
     EXPECT_EQ(entity_set_mass(lamp, 7.0f), 1) << "a light has no mass, and that is fine";
+    // A command the game takes and ignores (the camera's braking distance)
+    // is done at once, so the script goes on.
+    EXPECT_EQ(entity_null_command(hero, 50.0f), 1);
 
     EXPECT_EQ(entity_set_life_span(hero, -999.0f), 1);
     EXPECT_EQ(hero->life_span, -2147483648.0f);
@@ -211,10 +224,12 @@ TEST_F(EntityOps, MotionAndLifeSpanSetters)
     log.clear();
     EXPECT_EQ(entity_set_velocity(nullptr, 0, 0, 0), 0);
     EXPECT_EQ(entity_add_rotation(nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(entity_add_translation(nullptr, 0, 0, 0), 0);
     EXPECT_EQ(entity_set_life_span(nullptr, 0), 0);
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{"Cannot entity_set_velocity with NULL entity.",
                                         "Cannot entity_add_rotation with a NULL entity.",
+                                        "Cannot entity_add_translation with a NULL entity.",
                                         "Cannot entity_set_life_span with NULL entity."}));
     for (win_entity* e : {hero, sparks, lamp})
         free_win_entity(e);
@@ -486,6 +501,10 @@ TEST_F(EntityOps, CameraTargets)
     EXPECT_EQ(game_globals.camera_target_point.y, 10.0f);
     EXPECT_EQ(entity_set_game_camera(lamp), 0);
     EXPECT_EQ(game_globals.current_camera, camera);
+    // A camera without targets looks where it looked.
+    EXPECT_EQ(entity_set_game_camera(bare), 1);
+    EXPECT_EQ(game_globals.current_camera, bare);
+    EXPECT_EQ(game_globals.camera_target_point.y, 10.0f);
     game_globals.current_camera = nullptr;
 
     EXPECT_EQ(entity_set_camera_shake(1.0f, 2.0f, 3.0f, 0.5f), 1);
@@ -558,6 +577,12 @@ TEST_F(EntityOps, AttachingChecksTheJointAndKeepsTheTreeATree)
     EXPECT_EQ(log.errors(), std::vector<std::string>{
                                 "Cannot detach sword because it is not a sub-entity of hero."});
     EXPECT_EQ(entity_io_global_win_entity_list_size, 3);
+
+    // The first joint is a joint too.
+    win_math_set_translate_matrix43_inline(&hero->world_matrix, 0.0f, 0.0f, 5.0f);
+    ASSERT_EQ(entity_attach_to_joint(hero, sword, 0, &grip), 1);
+    ASSERT_EQ(entity_detach_from_parent(hero, sword), 1);
+    EXPECT_EQ(sword->local_matrix.m[3][2], 0.0f) << "joint 0's world matrix";
     free_win_entity(lamp);
 }
 
@@ -583,6 +608,30 @@ TEST_F(EntityOps, PlayingAStateTwiceBlocksUntilItEnds)
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{"Unknown anim_blocking_state 7.000000 for 'hero'",
                                         "Cannot entity_play_anim2 with NULL entity->win_ast."}));
+    free_win_entity(hero);
+    free_win_entity(lamp);
+}
+
+// A script may start a state directly: forced, it starts even the state
+// that plays.
+TEST_F(EntityOps, AStateStartedDirectly)
+{
+    win_entity* hero = make_entity("hero");
+    hero->win_ast = make_table({{0, 0}, {0, 0}});
+    EXPECT_EQ(entity_start_next_anim_state(hero, 1, 1, 1), 1);
+    EXPECT_EQ(hero->win_ast->current_anim_index, 1);
+    hero->win_ast->anim_progress = 0.5f;
+    EXPECT_EQ(entity_start_next_anim_state(hero, 1, 1, 1), 1);
+    EXPECT_EQ(hero->win_ast->anim_progress, 0.0f) << "from its start again";
+    log.clear();
+    EXPECT_EQ(entity_start_next_anim_state(hero, 5, 1, 1), 0);
+    win_entity* lamp = make_entity("lamp", WIN_ENTITY_TYPE_LIGHT);
+    EXPECT_EQ(entity_start_next_anim_state(lamp, 0, 1, 1), 0);
+    EXPECT_EQ(entity_start_next_anim_state(nullptr, 0, 1, 1), 0);
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "Bad new_anim_index = 5 for 'table'",
+                                "Cannot entity_start_next_anim_state with NULL entity->win_ast.",
+                                "Cannot entity_start_next_anim_state with NULL entity."}));
     free_win_entity(hero);
     free_win_entity(lamp);
 }
@@ -620,6 +669,58 @@ TEST_F(EntityOps, StatesDrawHolsterFireAndReloadWeapons)
     fixture_release_hud_textures();
     game_globals.player_character = nullptr;
     free_win_entity(hero);
+}
+
+// A state played on an entity without a brain says so in the log, with the
+// animation the table lists at the state's place.
+TEST_F(EntityOps, APlayWithoutABrainNamesTheStateAndItsAnimation)
+{
+    win_entity* hero = make_entity("hero");
+    hero->win_entity_flag &= ~ENTITY_FLAG_BRAIN;
+    hero->win_ast = make_table({{0, 0}, {0, 0}, {0, 0}});
+    win_ast* table = hero->win_ast;
+    table->mow_anim_filename_array = malloc_win_filename_ptr_array(2);
+    table->mow_anim_filename_array_size = 2;
+    table->mow_anim_filename_array[0] = STRDUP("idle");
+    table->mow_anim_filename_array[1] = STRDUP("walk");
+    for (int32_t state : {0, 1, 2})
+        EXPECT_EQ(entity_play_anim(hero, state), 1);
+    EXPECT_EQ(log.notices(),
+              (std::vector<std::string>{
+                  "hero playing animstate 0, win_anim idle, started_new_state = 1.",
+                  "hero playing animstate 1, win_anim walk, started_new_state = 1.",
+                  "hero playing animstate 2, win_anim (null), started_new_state = 1."}));
+    free_win_entity(hero);
+}
+
+// A state a script plays starts its sound.
+TEST_F(EntityOps, APlayedStateStartsItsSound)
+{
+    ail_test_set_output(AIL_TEST_OUTPUT_LOOPBACK);
+    ail_test_set_channel_count(4);
+    sound_set_enabled();
+    ASSERT_EQ(sound_init(), 1);
+    TempDir dir;
+    dir.write("bell.wav", sound_wav_pcm(sound_tone(AIL_TEST_LOOPBACK_RATE, 1,
+                                                   AIL_TEST_LOOPBACK_RATE, 441.0, 0.5),
+                                        1, AIL_TEST_LOOPBACK_RATE));
+    win_sound_container* bell = sound_load("bell.wav", 0, dir.path().c_str());
+    ASSERT_NE(bell, nullptr);
+    win_entity* hero = make_entity("hero");
+    hero->win_entity_flag &= ~ENTITY_FLAG_BRAIN;
+    hero->win_ast = make_table({{0, 0}, {0, 0}});
+    hero->win_ast->sound_fx_array = malloc_win_sound_fx_ptr_array(1);
+    hero->win_ast->sound_fx_array_size = 1;
+    hero->win_ast->sound_fx_array[0] = bell;
+    hero->win_ast->win_anim_table_base_array[1].sound_effect = 0;
+    EXPECT_EQ(entity_play_anim(hero, 1), 1);
+    ASSERT_GE(bell->win_sound_container_channel, 0);
+    EXPECT_EQ(
+        AIL_sample_status(sound_module.sound_2d_sample_table[bell->win_sound_container_channel]),
+        (uint32_t)AIL_SAMPLE_PLAYING);
+    hero->win_ast->sound_fx_array[0] = nullptr;
+    free_win_entity(hero);
+    test_reset_state();
 }
 
 TEST_F(EntityOps, AWeaponChosenInPlaceOfTheOneInHandStaysChosenWhileThatIsPutAway)
@@ -670,10 +771,14 @@ TEST_F(EntityOps, TurningToFaceWaitsForTheTurnGoal)
     ai_clear_goals(hero);  // the turn is over
     EXPECT_EQ(entity_turn_to_face_entity(hero, goblin), 1);
     EXPECT_EQ(entity_turn_state, 1);
+    // A character without an AI takes no goal and does not wait.
+    EXPECT_EQ(entity_turn_to_face_entity(goblin, hero), 1);
     LogCapture log;
     EXPECT_EQ(entity_turn_to_face_entity(hero, nullptr), 0);
-    EXPECT_EQ(log.errors(), std::vector<std::string>{
-                                "Cannot entity_turn_to_face_entity of a NULL target_entity."});
+    EXPECT_EQ(entity_turn_to_face_entity(nullptr, goblin), 0);
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "Cannot entity_turn_to_face_entity of a NULL target_entity.",
+                                "Cannot entity_turn_to_face_entity of a NULL entity."}));
     free_win_entity(hero);
     free_win_entity(goblin);
 }
@@ -707,6 +812,11 @@ TEST_F(EntityOps, FacingQueries)
     EXPECT_EQ(position(hero).x, 5.0f);
     EXPECT_EQ(position(hero).y, 2.0f);
     EXPECT_EQ(position(hero).z, 3.0f);
+    EXPECT_EQ(entity_face_entity(nullptr, goblin), 0);
+    EXPECT_EQ(entity_face_entity(hero, nullptr), 0);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{"Cannot entity_face_entity of a NULL entity.",
+                                        "Cannot entity_face_entity of a NULL target_entity."}));
     free_win_entity(hero);
     free_win_entity(goblin);
 }
@@ -761,6 +871,12 @@ TEST_F(EntityOps, PlayerStepSound)
                                 "Unable to set player step sound because no player character set.",
                                 "Unable to set player step sound because the player character "
                                 "has no sound slot."}));
+    // Without memory for the name the slot stays empty, and the call fails.
+    heap_fail_nth_allocation(1);
+    EXPECT_EQ(entity_set_player_step_sound("steps"), 0);
+    heap_fail_nth_allocation(0);
+    EXPECT_EQ(hero->win_ast->sound_fx_filename_array[0], nullptr);
+    EXPECT_EQ(log.errors().back(), "Could not strdup step sound name steps.");
     // With sound on, a file that does not load says so and fails (the level
     // script's command goes on all the same: the file will not be there next
     // frame either).
@@ -800,8 +916,11 @@ TEST_F(EntityOps, StateValuesAndPoseCopies)
     EXPECT_EQ(pose[0].mow_augment_sphere_center.x, 0.0f) << "spheres are not copied";
     log.clear();
     EXPECT_EQ(entity_copy_augment_array(c, a), 0);
+    // What is no character has no pose to copy into.
+    EXPECT_EQ(entity_copy_augment_array(lamp, a), 0);
     EXPECT_EQ(log.errors(),
-              std::vector<std::string>{"c and a do not have matching augment array sizes."});
+              (std::vector<std::string>{"c and a do not have matching augment array sizes.",
+                                        "lamp and a do not have matching augment array sizes."}));
     for (win_entity* e : {hero, lamp, a, b, c})
         free_win_entity(e);
 }

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "collide_support.h"
 #include "d3dtextr_dx7.h"
 #include "d3dxframe.h"
+#include "demo_entity.h"
 #include "demo_model.h"
 #include "entity.h"
 #include "entity_fixture.h"
+#include "entity_ops.h"
 #include "entity_render.h"
 #include "gameglobals.h"
 #include "mow_rend_dx7.h"
@@ -106,15 +109,19 @@ TEST_F(Render, TheCurrentEnvironmentLeadsItsSubEntities)
 TEST_F(Render, TheSecondPassComesAfterTheFirstAcrossTheRing)
 {
     EXPECT_EQ(entity_render_all(), 0) << "an empty ring";
-    ring.add(figure("late", ENTITY_FLAG_SECOND_PASS));
+    ring.add(figure("late", ENTITY_FLAG_SECOND_PASS | ENTITY_FLAG_NO_ZWRITE));
     ring.add(figure("early", ENTITY_FLAG_NO_LIGHTING));
     d3d_record_start();
     EXPECT_EQ(entity_render_all(), 1);
-    // "early" is the one entity that switches lighting off.
+    // "early" is the one entity that switches lighting off, "late" the one
+    // that switches depth writes off.
     const int early = d3d_record_find("Device.SetRenderState 137 0", 0);
     ASSERT_GE(early, 0);
     EXPECT_EQ(d3d_record_find(MODEL_DRAW, 0), d3d_record_find(MODEL_DRAW, early))
         << "nothing is drawn before it";
+    const int late = d3d_record_find("Device.SetRenderState 14 0", 0);
+    EXPECT_GT(late, d3d_record_find(MODEL_DRAW, early)) << "drawn, after it";
+    EXPECT_GT(d3d_record_find(MODEL_DRAW, late), late);
     EXPECT_EQ(d3d_record_count_of(MODEL_DRAW), 2 * FIGURE_DRAWS);
 }
 
@@ -149,15 +156,43 @@ TEST_F(Render, EntityFlagsSetLightingFilteringAndDepthWrites)
 TEST_F(Render, WireframeAndCollisionSpheres)
 {
     win_entity* hero = figure("hero");
+    // The figure's one appendage, of one segment.
+    win_character* character = hero->u.win_character;
+    character->current_appendage_sphere_keys = malloc_mow_appendage_sphere_key_array(1);
+    character->current_appendage_sphere_keys_size = 1;
+    mow_appendage_sphere_key& key = character->current_appendage_sphere_keys[0];
+    key.radius = 2.0f;
+    key.mow_segment_key_array = malloc_mow_segment_key_array(1);
+    key.mow_segment_key_array_size = 1;
+    key.mow_segment_key_array[0].segment_radius = 1.0f;
     game_globals.wireframe_mode = 1;
     game_globals.bDisplayCollisionData = 1;
+    ASSERT_EQ(d3dxframe_begin_scene(0), 1);  // so that the device keeps the draws
     EXPECT_EQ(figures_drawn(hero, 0), 1);
+    ASSERT_EQ(d3dxframe_end_scene(), 1);
     const int wire = d3d_record_find("Device.SetRenderState 8 2", 0);
     ASSERT_GE(wire, 0);
     EXPECT_GT(d3d_record_find(MODEL_DRAW, 0), wire);
-    EXPECT_EQ(d3d_record_count_of("Device.DrawIndexedPrimitiveStrided 4 0x42"), 1)
-        << "the model's bounding sphere";
+    EXPECT_EQ(d3d_record_count_of("Device.DrawIndexedPrimitiveStrided 4 0x42"), 3)
+        << "the two ends of the appendage's segment and the model's bounding sphere";
+    // The sphere stands on the figure's root joint.
+    const d3d_recorded_draw* sphere = d3d_recorded_last_draw();
+    ASSERT_NE(sphere, nullptr);
+    const win_matrix43& root = hero->u.win_character->mow_track_augment_array[0].mow_augment_matrix;
+    for (int row = 0; row < 4; ++row)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(sphere->world.m[row][k], root.m[row][k], 1e-5f) << row << "," << k;
     EXPECT_GT(d3d_record_find("Device.SetRenderState 8 3", 0), d3d_record_find(MODEL_DRAW, 0));
+
+    // A figure of no size has no bounding sphere to show, and nothing to
+    // warn of.
+    const float radius = character->mow_model->mow_model_sphere_radius;
+    character->mow_model->mow_model_sphere_radius = 0.0f;
+    log->clear();
+    figures_drawn(hero, 0);
+    EXPECT_EQ(d3d_record_count_of("Device.DrawIndexedPrimitiveStrided 4 0x42"), 2);
+    EXPECT_TRUE(log->warnings().empty()) << log->warnings().front();
+    character->mow_model->mow_model_sphere_radius = radius;
 
     // A figure without a state table shows the sphere of each joint.
     free_win_ast(hero->win_ast);
@@ -167,6 +202,55 @@ TEST_F(Render, WireframeAndCollisionSpheres)
     game_globals.wireframe_mode = 0;
     game_globals.bDisplayCollisionData = 0;
     free_win_entity(hero);
+}
+
+// The game camera's field of view reaches the device's projection: each
+// camera made the game's draws with its own.
+TEST_F(Render, TheGameCamerasFieldOfViewReachesTheDevice)
+{
+    win_entity* hero = figure("hero");
+    float widths[2] = {};
+    int n = 0;
+    for (float fov : {0.8f, 1.4f}) {
+        win_entity* camera = demo_entity_make_camera();
+        camera->u.win_camera->field_of_view = fov;
+        ASSERT_EQ(entity_set_game_camera(camera), 1);
+        ASSERT_EQ(d3dxframe_begin_scene(0), 1);
+        EXPECT_EQ(figures_drawn(hero, 0), 1);
+        ASSERT_EQ(d3dxframe_end_scene(), 1);
+        const d3d_recorded_draw* draw = d3d_recorded_last_draw();
+        ASSERT_NE(draw, nullptr);
+        for (int row = 0; row < 4; ++row)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(draw->projection.m[row][k], game_globals.projection_matrix.m[row][k])
+                    << fov << ": " << row << "," << k;
+        widths[n++] = draw->projection.m[0][0];
+        game_globals.current_camera = nullptr;
+        free_win_entity(camera);
+    }
+    EXPECT_GT(widths[0], widths[1]) << "the wider view shows more";
+    free_win_entity(hero);
+}
+
+// The current environment shows its hulls while the collision data is
+// shown, and nothing of them otherwise.
+TEST_F(Render, TheEnvironmentsHullsShowOnlyWhenAskedFor)
+{
+    win_entity* yard = make_environment("yard", {wall_hull()});
+    yard->win_entity_flag |= ENTITY_FLAG_VISIBLE;
+    yard->life_span = ETERNAL_LIFE_SPAN;
+    game_globals.current_environment = yard;
+    ASSERT_EQ(d3dxframe_begin_scene(0), 1);
+    int before = d3d_recorded_draw_count();
+    EXPECT_EQ(entity_render_entity(yard, 0), 1);
+    EXPECT_EQ(d3d_recorded_draw_count(), before);
+    game_globals.bDisplayCollisionData = 1;
+    EXPECT_EQ(entity_render_entity(yard, 0), 1);
+    EXPECT_GT(d3d_recorded_draw_count(), before);
+    ASSERT_EQ(d3dxframe_end_scene(), 1);
+    game_globals.bDisplayCollisionData = 0;
+    game_globals.current_environment = nullptr;
+    free_win_entity(yard);
 }
 
 TEST_F(Render, MapNodesShowOnlyWhenAskedFor)
@@ -297,6 +381,20 @@ TEST_F(GlScene, TheUpdatedFigureIsDrawnLitAndTextured)
     const win_vect3 lower = {0.0f, 1.1f, z};
     EXPECT_TRUE(shows(lower, blue, lit));
     EXPECT_TRUE(shows({3.0f, 1.0f, z}, 0, 0.0f)) << "beside the figure";
+
+    // A world transform an earlier drawing left on the device does not move
+    // the figure: the scene starts from the identity.
+    win_matrix44 aside = win_math_identity_matrix44;
+    aside.m[3][0] = 3.0f;
+    ASSERT_EQ(d3dxframe_set_world_transform(&aside), 1);
+    frame(0.0f);
+    EXPECT_TRUE(shows(lower, blue, lit));
+    // Nor does a view left on the device after the update: the scene is
+    // drawn with the game's view.
+    ASSERT_EQ(entity_update_all(), 1);
+    ASSERT_EQ(d3dxframe_set_view_transform(&aside), 1);
+    ASSERT_EQ(varnock_render_scene(), 0);
+    EXPECT_TRUE(shows(lower, blue, lit));
 
     // With the lamp gone only the sky lights it.
     lamp->life_span = 0.0f;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "anim.h"
+#include "collide_support.h"
 #include "d3dxframe.h"
 #include "demo_anim.h"
 #include "demo_ast.h"
@@ -88,6 +89,47 @@ TEST_F(Update, ACharacterWalksByItsRootMotionAndAStateEndingMidFrameHandsOnTheRe
                 EPS);
 }
 
+// A state without a next state plays again from its start, without a line.
+TEST_F(Update, AStateWithoutANextStatePlaysAgain)
+{
+    win_entity* hero = ring.add(fixture_character("hero", true, true));
+    win_ast* table = hero->win_ast;
+    table->win_anim_table_base_array[DEMO_RELAY_LONG].next_anim_index = -1;
+    run(4, 300.0f);
+    EXPECT_EQ(table->current_anim_index, DEMO_RELAY_LONG);
+    EXPECT_NEAR(table->anim_progress, 200.0f / 1000.0f, EPS);
+    EXPECT_TRUE(log->errors().empty());
+}
+
+// An animation without sphere keys leaves the model's bounding sphere as it
+// is, without a line.
+TEST_F(Update, AnAnimationWithoutSphereKeysKeepsTheModelsSphere)
+{
+    win_entity* hero = ring.add(fixture_character("hero", true, true));
+    mow_anim* anim = hero->win_ast->current_mow_anim;
+    free_mow_sphere_key_array(anim->mow_sphere_key_array, anim->mow_sphere_key_array_size);
+    anim->mow_sphere_key_array = nullptr;
+    anim->mow_sphere_key_array_size = 0;
+    const mow_model* model = hero->u.win_character->mow_model;
+    const float radius = model->mow_model_sphere_radius;
+    run(2, 100.0f);
+    EXPECT_EQ(model->mow_model_sphere_radius, radius);
+    EXPECT_TRUE(log->errors().empty()) << log->errors().front();
+}
+
+// A state that plays in next to no time would end thousands of times in a
+// frame: the frame stops after a thousand ends, with a warning.
+TEST_F(Update, AFrameEndsAStateAThousandTimesAtMost)
+{
+    win_entity* hero = ring.add(fixture_character("hero", true, true));
+    win_anim_table_base& state = hero->win_ast->win_anim_table_base_array[DEMO_RELAY_LONG];
+    state.anim_time_multiplier = 1e7f;
+    state.next_anim_index = DEMO_RELAY_LONG;
+    run(1, 100.0f);
+    EXPECT_EQ(log->warnings(), std::vector<std::string>{"hero ran 1000 animation slices in one "
+                                                        "frame; the rest is dropped."});
+}
+
 TEST_F(Update, ThePlayerWalksUnderItsInputAsTheOthersUnderTheirAi)
 {
     win_entity* player = ring.add(fixture_character("player", true, true));
@@ -106,6 +148,43 @@ TEST_F(Update, TheLatchKeepsTheInputWord)
     hero->win_ast->anim_input_flags = WIN_AST_INPUT_HOLD | 0x1;
     run(1, 10.0f);
     EXPECT_EQ(hero->win_ast->anim_input_flags, WIN_AST_INPUT_HOLD | 0x1);
+}
+
+// A character that runs into a wall of the current environment stops in
+// front of it, and its root motion on the moving axis restarts from there.
+TEST_F(Update, ACharacterStopsInFrontOfAWall)
+{
+    win_entity* yard = make_environment("yard", {wall_hull()});
+    game_globals.current_environment = yard;
+    win_entity* runner = make_mover("runner", WIN_ENTITY_TYPE_CHARACTER, {50, 5, 12}, 10.0f);
+    runner->u.win_character->bounce_factor = 0.5f;
+    runner->velocity = {0.0f, 0.0f, -40.0f};
+    runner->last_win_xform.tx = runner->last_win_xform.ty = 7.0f;
+    ASSERT_EQ(update_entity(runner, &win_math_identity_matrix43, nullptr), 1);
+    EXPECT_NEAR(runner->local_matrix.m[3][2], 10.001f, EPS) << "in front of the wall";
+    EXPECT_NEAR(runner->last_win_xform.tz, 10.001f - 12.0f, EPS);
+    EXPECT_EQ(runner->last_win_xform.tx, 7.0f) << "the axes it does not move along keep theirs";
+    EXPECT_EQ(runner->last_win_xform.ty, 7.0f);
+    game_globals.current_environment = nullptr;
+    free_win_entity(runner);
+    free_win_entity(yard);
+}
+
+// A moving light that would pass through a wall stops in front of it.
+TEST_F(Update, ALightStopsInFrontOfAWall)
+{
+    win_entity* yard = make_environment("yard", {wall_hull()});
+    game_globals.current_environment = yard;
+    win_entity* lamp = fixture_light("lamp", D3DLIGHT_POINT);
+    win_math_set_translate_matrix43(&lamp->local_matrix, 50.0f, 5.0f, 5.0f);
+    lamp->win_entity_flag |= ENTITY_FLAG_ENVIRONMENT_COLLISION;
+    lamp->velocity = {0.0f, 0.0f, -100.0f};
+    ASSERT_EQ(update_entity(lamp, &win_math_identity_matrix43, nullptr), 1);
+    EXPECT_GT(lamp->local_matrix.m[3][2], 0.0f) << "in front of the wall";
+    EXPECT_LT(lamp->local_matrix.m[3][2], 5.0f);
+    game_globals.current_environment = nullptr;
+    free_win_entity(lamp);
+    free_win_entity(yard);
 }
 
 TEST_F(Update, AnEntityLivesOutItsLastFrameAndItsSubEntitiesStopWithIt)
@@ -127,6 +206,7 @@ TEST_F(Update, AnEntityLivesOutItsLastFrameAndItsSubEntitiesStopWithIt)
     EXPECT_EQ(child->world_matrix.m[3][1], -7.0f);
     run(1, 100.0f);
     EXPECT_NEAR(runner->local_matrix.m[3][0], 2.0f, EPS) << "dead from the next frame on";
+    EXPECT_EQ(update_entity(runner, &win_math_identity_matrix43, nullptr), 1) << "and that is fine";
 }
 
 TEST_F(Update, SubEntitiesFollowTheirParentsFrameOrOneOfItsJoints)
@@ -140,6 +220,10 @@ TEST_F(Update, SubEntitiesFollowTheirParentsFrameOrOneOfItsJoints)
          [](const win_entity* h) -> const win_matrix43* {
              return &h->u.win_character->mow_track_augment_array[1].mow_augment_matrix;
          }},
+        {0,
+         [](const win_entity* h) -> const win_matrix43* {
+             return &h->u.win_character->mow_track_augment_array[0].mow_augment_matrix;
+         }},
         {-1, [](const win_entity* h) { return &h->world_matrix; }},
         {-2, [](const win_entity*) { return &win_math_identity_matrix43; }},
         // A joint the figure does not have: the parent's world matrix.
@@ -149,7 +233,15 @@ TEST_F(Update, SubEntitiesFollowTheirParentsFrameOrOneOfItsJoints)
     for (const auto& c : cases)
         children.push_back(
             fixture_attach(hero, fixture_character("held", false, false, 0, 0, 1), c.joint));
+    // An entity that does nothing but follow (type 6, which no file makes).
+    win_entity* follower = malloc_win_entity("follower");
+    follower->win_entity_type = ENTITY_TYPE_FOLLOWER;
+    win_math_set_translate_matrix43(&follower->local_matrix, 0.0f, 0.0f, 1.0f);
+    fixture_attach(hero, follower, -1);
     run(2, 250.0f);
+    win_matrix43 followed;
+    win_math_multiply_matrix43(&followed, &follower->local_matrix, &hero->world_matrix);
+    expect_near(fixture_position(follower->world_matrix), fixture_position(followed), "follower");
     for (size_t i = 0; i < children.size(); ++i) {
         win_matrix43 want;
         win_math_multiply_matrix43(&want, &children[i]->local_matrix, cases[i].frame(hero));
@@ -169,6 +261,7 @@ TEST_F(Update, OnlyTheCurrentEnvironmentLeadsItsSubEntities)
 
     run(1, 100.0f);
     EXPECT_EQ(lamp->local_matrix.m[3][0], 0.0f) << "a level not in play stands still";
+    EXPECT_EQ(update_entity(place, &win_math_identity_matrix43, nullptr), 1) << "and that is fine";
     game_globals.current_environment = place;
     run(1, 100.0f);
     EXPECT_NEAR(lamp->local_matrix.m[3][0], 0.1f, EPS);
@@ -213,6 +306,11 @@ TEST_F(Update, TheAmbientLightTakesItsColourWithinTheDevicesRange)
     DWORD ambient = 0;
     ASSERT_EQ(d3dxframe_get_render_state(D3DRENDERSTATE_AMBIENT, &ambient), 1);
     EXPECT_EQ(ambient & 0xFFFFFF, 0xFF8000u);
+    // A level just over the range stays within its byte too.
+    sky->u.win_light->d3d_light.dcvDiffuse = {0.0f, 256.0f, 0.0f, 1.0f};
+    run(1, 100.0f);
+    ASSERT_EQ(d3dxframe_get_render_state(D3DRENDERSTATE_AMBIENT, &ambient), 1);
+    EXPECT_EQ(ambient & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST_F(Update, TheCurrentCameraSetsTheView)
@@ -248,6 +346,40 @@ TEST_F(Update, TheCurrentCameraSetsTheView)
     game_globals.current_camera = nullptr;
 }
 
+// A billboard turns its face to the camera's eye; an upright one only
+// about its own up, toward where the camera stands.
+TEST_F(Update, BillboardsTurnTheirFaceToTheCamera)
+{
+    win_entity* camera = ring.add(fixture_camera("camera"));
+    win_math_set_translate_matrix43(&camera->local_matrix, 0.0f, 20.0f, -10.0f);
+    game_globals.current_camera = camera;
+    win_entity* sign = ring.add(fixture_character("sign", true, false, 5.0f, 0.0f, 0.0f));
+    sign->win_entity_flag |= ENTITY_FLAG_BILLBOARD;
+    win_entity* post = ring.add(fixture_character("post", true, false, 5.0f, 0.0f, 0.0f));
+    post->win_entity_flag |= ENTITY_FLAG_UPRIGHT_BILLBOARD;
+    // Turned about its up as it was placed: it still stands upright.
+    win_math_set_rot_trans_matrix43(&post->local_matrix, 0.0f, 0.5f, 0.0f, 5.0f, 0.0f, 0.0f);
+    run(1, 10.0f);
+    // Each looks along its z from the camera: the sign from the eye, the
+    // post from the camera's place at its own height.
+    auto row = [](const win_entity* e, int r) {
+        return win_vect3{e->world_matrix.m[r][0], e->world_matrix.m[r][1], e->world_matrix.m[r][2]};
+    };
+    const float sign_length = std::sqrt(5.0f * 5.0f + 20.0f * 20.0f + 10.0f * 10.0f);
+    expect_near(row(sign, 2), {5.0f / sign_length, -20.0f / sign_length, 10.0f / sign_length},
+                "the sign's facing");
+    const float post_length = std::sqrt(5.0f * 5.0f + 10.0f * 10.0f);
+    expect_near(row(post, 2), {5.0f / post_length, 0.0f, 10.0f / post_length}, "the post's facing");
+    expect_near(row(post, 1), {0.0f, 1.0f, 0.0f}, "the post stays upright");
+    for (const win_entity* e : {sign, post})
+        expect_near(row(e, 3), {5.0f, 0.0f, 0.0f}, "where it stands");
+    // Without a camera there is nothing to face: each says so.
+    game_globals.current_camera = nullptr;
+    log->clear();
+    run(1, 10.0f);
+    EXPECT_EQ(log->errors(), std::vector<std::string>(2, "No current_camera entity defined"));
+}
+
 TEST_F(Update, CameraShakeDecaysAndEnds)
 {
     game_globals.current_camera = ring.add(fixture_camera("camera"));
@@ -262,6 +394,13 @@ TEST_F(Update, CameraShakeDecaysAndEnds)
         EXPECT_EQ(game_globals.camera_shake_amplitude.y, 0.0f);
     }
     EXPECT_LE(game_globals.camera_shake_time, 0.0f);
+    // A shake whose time runs out to exactly 0 ends as well.
+    game_globals.camera_shake_amplitude = {0.5f, 0.0f, 1.0f};
+    game_globals.camera_shake_time = 0.5f;
+    run(2, 250.0f);
+    EXPECT_EQ(game_globals.camera_shake_time, 0.0f);
+    EXPECT_EQ(game_globals.camera_shake_amplitude.x, 0.0f);
+    EXPECT_EQ(game_globals.camera_shake_amplitude.z, 0.0f);
     game_globals.current_camera = nullptr;
 }
 
@@ -288,12 +427,54 @@ TEST_F(Update, AnEmitterFiresAtItsRate)
     }
 }
 
+// Only a rate variance draws a number for the count; the draws of the
+// particle's spread come first otherwise. With a variance of 4 around a
+// rate of 20, a firing after 100 ms launches trunc((draw mod 4 - 2 + 20) x
+// 0.1) particles.
+TEST_F(Update, AnEmitterDrawsItsCountOnlyWithARateVariance)
+{
+    win_entity* sparks = ring.add(fixture_emitter("sparks", 3, 20.0f));
+    win_emitter* emitter = sparks->u.win_emitter;
+    emitter->emit_rate_variance = 0.0f;
+    emitter->angle_spread = 30.0f;
+    rand_util_srand(11);
+    int draws[3];
+    for (int& d : draws)
+        d = rand_util_rand();
+    rand_util_srand(11);
+    run(1, 100.0f);
+    const float deg = 0.017453292f;
+    win_matrix43 rotation;
+    win_math_set_rot_trans_matrix43(&rotation, (float)(draws[0] % 30 - 15) * deg,
+                                    (float)(draws[1] % 30 - 15) * deg,
+                                    (float)(draws[2] % 30 - 15) * deg, 0.0f, 0.0f, 0.0f);
+    win_norm forward = {0.0f, 0.0f, -1.0f}, direction;
+    win_math_multiply_norm_by_matrix43(&direction, &forward, &rotation);
+    const win_entity* first = sparks->child_entity_list;
+    expect_near(first->velocity, {direction.x * 100.0f, direction.y * 100.0f, direction.z * 100.0f},
+                "the spread's draws");
+
+    emitter->angle_spread = 0.0f;
+    emitter->emit_rate_variance = 4.0f;
+    for (win_entity* p : fixture_children(sparks))
+        p->life_span = 0.0f;
+    rand_util_srand(5);
+    const int draw = rand_util_rand();
+    rand_util_srand(5);
+    run(1, 100.0f);
+    EXPECT_EQ(live_particles(sparks), (int)((float)(draw % 4 - 2 + 20) * 0.1f));
+}
+
 TEST_F(Update, AParticleLeavesTheEmitterAtTwiceItsSpeedAndFliesOn)
 {
     win_entity* sparks = ring.add(fixture_emitter("sparks", 2, 10.0f));
     win_math_set_translate_matrix43(&sparks->local_matrix, 1.0f, 2.0f, 3.0f);
+    for (int i = 0; i < 3; ++i)
+        sparks->win_entity_reserved2[i] = 7 + i;
     run(1, 100.0f);
     win_entity* first = fixture_children(sparks)[0];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(first->win_entity_reserved2[i], 7 + i) << "the emitter's own words go along";
     EXPECT_NEAR(first->life_span, 1.0f - 0.1f, EPS) << "launched, then aged with the frame";
     EXPECT_EQ(first->parent_joint_idx, -2);
     expect_near(first->velocity, {0.0f, 0.0f, -100.0f}, "velocity");
@@ -316,6 +497,7 @@ TEST_F(Update, WithEveryParticleAliveTheFirstYoungerThanTheHeadIsReused)
     } cases[] = {{{0.5f, 0.7f, 0.3f}, 2},
                  {{0.5f, 0.5f, 0.6f}, 0},
                  {{0.5f, 0.0f, 0.3f}, 1},
+                 {{0.5f, 0.3f, 0.2f}, 1},   // the first of two younger ones
                  {{0.5f, 0.3f, 0.0f}, 2}};  // a spent particle before a younger one
     for (const auto& c : cases) {
         for (int i = 0; i < 3; ++i)
@@ -332,6 +514,8 @@ TEST_F(Update, ParticleSpreadsDrawInTheirOrder)
     emitter->angle_spread = 30.0f;
     emitter->particle_speed_variance = 10;
     emitter->particle_life_span_variance = 0.5f;
+    for (int axis = 0; axis < 3; ++axis)
+        emitter->particle_rot_velocity[axis][0] = 1.0f + (float)axis;  // no spread: no draw
     rand_util_srand(7);
     int draws[5];
     for (int& d : draws)
@@ -351,6 +535,27 @@ TEST_F(Update, ParticleSpreadsDrawInTheirOrder)
     expect_near(particle->velocity, {direction.x * speed, direction.y * speed, direction.z * speed},
                 "velocity");
     EXPECT_NEAR(particle->life_span, 1.0f + (float)(draws[4] % 500) / 1000.0f - 0.25f, 1e-5f);
+    expect_near(particle->rot_velocity, {1.0f, 2.0f, 3.0f}, "turning");
+}
+
+// A particle starts at its emitter moved within the position spread across
+// the emitter's x and y, a draw for each.
+TEST_F(Update, AParticleStartsWithinItsEmittersPositionSpread)
+{
+    win_entity* sparks = ring.add(fixture_emitter("sparks", 1, 10.0f));
+    sparks->u.win_emitter->position_spread = 4.0f;
+    win_math_set_translate_matrix43(&sparks->world_matrix, 1.0f, 2.0f, 3.0f);
+    rand_util_srand(11);
+    int draws[2];
+    for (int& d : draws)
+        d = rand_util_rand();
+    rand_util_srand(11);
+    ASSERT_EQ(entity_emit_particle(sparks->child_entity_list, sparks, nullptr), 1);
+    const win_entity* particle = sparks->child_entity_list;
+    expect_near(fixture_position(particle->local_matrix),
+                {1.0f + (float)(draws[0] % 100 - 50) / 50.0f * 4.0f,
+                 2.0f + (float)(draws[1] % 100 - 50) / 50.0f * 4.0f, 3.0f},
+                "where it starts");
 }
 
 TEST_F(Update, ASpreadBelowOneStillDrawsAndAddsNothing)
@@ -379,6 +584,8 @@ TEST_F(Update, AProjectileRemembersWhoFiredIt)
     win_entity* hero = ring.add(fixture_character("hero", false, false));
     win_entity* gun = fixture_attach(hero, fixture_emitter("gun", 1, 0.0f), -1);
     win_entity* bullet = gun->child_entity_list;
+    ASSERT_EQ(entity_emit_particle(gun->child_entity_list, gun, hero), 1);
+    EXPECT_EQ(bullet->u.win_character->current_weapon, nullptr) << "a spark is no projectile";
     bullet->win_entity_flag |= ENTITY_FLAG_PROJECTILE;
     ASSERT_EQ(entity_emit_particle(gun->child_entity_list, gun, hero), 1);
     EXPECT_EQ(bullet->u.win_character->current_weapon, hero);
@@ -428,6 +635,41 @@ TEST_F(Update, ShotsStartedByTheAttackInputCountTowardTheReload)
         run(1, 10.0f);
         EXPECT_EQ(pouch.shots_fired, frame.shots);
         EXPECT_EQ(pouch.ammo_count, frame.ammo_count);
+    }
+    fixture_release_hud_textures();
+    game_globals.player_character = nullptr;
+    game_globals.current_weapon = nullptr;
+}
+
+// Holding the attack charges the weapon in hand by its rate, up to its
+// most.
+TEST_F(Update, HoldingTheAttackChargesTheWeaponInHand)
+{
+    win_entity* hero = ring.add(fixture_character("hero", false, false));
+    win_entity* bow = fixture_attach(hero, fixture_character("bow", false, false), -1);
+    bow->win_entity_flag = ENTITY_FLAG_WEAPON | ENTITY_FLAG_PROJECTILE_1;
+    win_weapon_data& pouch = bow->u.win_character->weapon_data;
+    pouch.charge = 0.0f;
+    pouch.charge_rate = 5.0f;
+    pouch.max_charge = 1.2f;
+    win_ast* table = hero->win_ast = malloc_win_ast("archer");
+    table->win_anim_table_base_array = malloc_win_anim_table_base_array(1);
+    table->win_anim_table_base_array_size = 1;
+    win_anim_table_base& stand = table->win_anim_table_base_array[0];
+    stand.mow_anim_index = -1;
+    stand.next_anim_index = 0;
+    win_anim_table_entry* walk = malloc_win_anim_table_entry();
+    walk->condition_mask = ACTION_UP;
+    add_to_win_anim_table_entry_list(&stand.win_anim_table_entry_list,
+                                     &stand.win_anim_table_entry_list_size, walk);
+    table->current_anim_index = 0;
+    game_globals.player_character = hero;
+    game_globals.attack_enabled = 1;
+    ASSERT_EQ(entity_set_current_weapon(hero, bow), 1);
+    for (float charge : {0.5f, 1.0f, 1.2f}) {
+        table->anim_input_flags = ACTION_C_BUTTON;
+        run(1, 100.0f);
+        EXPECT_NEAR(pouch.charge, charge, EPS);
     }
     fixture_release_hud_textures();
     game_globals.player_character = nullptr;
@@ -709,6 +951,53 @@ TEST_F(Update, AChildWalkEndsWhenEveryUpdateBringsInANewMember)
     EXPECT_EQ(parent->child_entity_list_size, 3);
     for (win_entity* gone : relay.made)
         if (!entity_ring_holds(parent->child_entity_list, gone))
+            free_win_entity(gone);
+}
+
+// At the top a relay that sends itself away and brings in a new one at each
+// update would keep the walk going for ever: it stops after 4 steps for each
+// entity of the ring and 16 more, with a warning.
+struct TopRelay {
+    static TopRelay* active;
+    std::vector<win_entity*> made;
+    win_entity* make()
+    {
+        win_entity* relay = fixture_character("relay", true, false);
+        relay->u.win_character->mow_track_augment_array[0].mow_augment_callback = hook;
+        made.push_back(relay);
+        return relay;
+    }
+    static int hook(mow_track_augment* poses, const win_matrix43*)
+    {
+        TopRelay* r = active;
+        for (win_entity* relay : r->made)
+            if (relay->u.win_character->mow_track_augment_array == poses &&
+                entity_ring_holds(entity_io_global_win_entity_list, relay)) {
+                unlink_as_unloading_does(&entity_io_global_win_entity_list,
+                                         &entity_io_global_win_entity_list_size, relay);
+                add_to_win_entity_list(&entity_io_global_win_entity_list,
+                                       &entity_io_global_win_entity_list_size, r->make());
+                break;
+            }
+        return 1;
+    }
+};
+TopRelay* TopRelay::active = nullptr;
+
+TEST_F(Update, AWalkThatNeverEndsIsStoppedAfterItsBound)
+{
+    ring.add(fixture_character("anchor", false, false));
+    TopRelay relay;
+    TopRelay::active = &relay;
+    ring.add(relay.make());
+    run(1, 100.0f);
+    TopRelay::active = nullptr;
+    // 4 x 2 + 16 steps: the anchor's, and one for each relay but the last.
+    EXPECT_EQ(relay.made.size(), 24u);
+    EXPECT_EQ(log->warnings(),
+              std::vector<std::string>{"entity_update_all stopped: the ring kept changing."});
+    for (win_entity* gone : relay.made)
+        if (!entity_ring_holds(entity_io_global_win_entity_list, gone))
             free_win_entity(gone);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/win32_test.h"
 #include "test_support.h"
 #include "texture_container.h"
+#include "varnock.h"
 #include "win_entity.h"
 
 namespace {
@@ -199,10 +200,12 @@ TEST_F(Inventory, HitpointsOfCharactersAndAmmunitionOfWeapons)
     lamp->win_entity_type = WIN_ENTITY_TYPE_LIGHT;
     log.clear();
     EXPECT_EQ(entity_add_hitpoints(lamp, 1.0f), 0);
+    EXPECT_EQ(entity_set_hitpoints(lamp, 1.0f), 0);
     EXPECT_EQ(entity_get_hitpoints(lamp), -1.0f);
     EXPECT_EQ(entity_get_hitpoints(nullptr), 0.0f);
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{
+                  "Cannot change hitpoints of entity lamp because entity is not a character.",
                   "Cannot change hitpoints of entity lamp because entity is not a character.",
                   "Cannot get hitpoints of entity lamp because entity is not a character.",
                   "Cannot entity_get_hitpoints of a NULL entity."}));
@@ -358,6 +361,23 @@ TEST_F(Inventory, HolsteringWaitsForTheHolsterStateOfTheWeaponsKind)
     EXPECT_EQ(hero->win_ast->current_anim_index, 2);
 }
 
+// A weapon of no kind is put away by the holster state of no kind, also
+// when that is the table's first state.
+TEST_F(Inventory, AWeaponOfNoKindIsHolsteredByTheHolsterStateOfNone)
+{
+    hero->win_entity_flag &= ~ENTITY_FLAG_BRAIN;
+    hero->win_ast = holster_table(1);
+    win_anim_table_base* states = hero->win_ast->win_anim_table_base_array;
+    states[0].anim_type_flags = ANIM_TYPE_HOLSTERING_1;
+    states[0].reaction_flags = 0;
+    states[1].anim_type_flags = ANIM_TYPE_IDLE_ANIM;
+    states[1].reaction_flags = 0;
+    sword->win_entity_flag = ENTITY_FLAG_WEAPON;
+    entity_set_current_weapon(hero, sword);
+    EXPECT_EQ(entity_holster_current_weapon(hero), 0);
+    EXPECT_EQ(hero->win_ast->current_anim_index, 0);
+}
+
 TEST_F(Inventory, WithoutAStateTableTheWeaponIsPutAwayAtOnce)
 {
     entity_set_current_weapon(hero, sword);
@@ -443,6 +463,28 @@ TEST_F(HudTextures, EachSlotHoldsOneCountedReference)
     EXPECT_EQ(count_of("default_icon"), 1);
 }
 
+// Reloading the interface (after the device came back) keeps the icons of
+// the player's weapon and item in their slots, one reference each.
+TEST_F(HudTextures, TheInterfaceReloadedKeepsThePlayersIcons)
+{
+    ASSERT_EQ(entity_set_current_weapon(hero, sword), 1);
+    ASSERT_EQ(entity_set_current_item(hero, scroll), 1);
+    varnock_load_interface_textures();
+    ASSERT_NE(game_globals.weapon_icon_texture, nullptr);
+    ASSERT_NE(game_globals.item_icon_texture, nullptr);
+    EXPECT_STREQ(game_globals.weapon_icon_texture->texture_container_name, "sword_icon");
+    EXPECT_STREQ(game_globals.item_icon_texture->texture_container_name, "scroll_icon");
+    EXPECT_EQ(count_of("sword_icon"), 2);
+    EXPECT_EQ(count_of("scroll_icon"), 2);
+    // A player whose hands are empty shows the default icon, whatever weapon
+    // the game named last.
+    hero->u.win_character->current_weapon = nullptr;
+    varnock_load_interface_textures();
+    ASSERT_NE(game_globals.weapon_icon_texture, nullptr);
+    EXPECT_STREQ(game_globals.weapon_icon_texture->texture_container_name, "default_icon");
+    varnock_final_cleanup();
+}
+
 TEST_F(HudTextures, TheCloseupBlocksUntilDismissed)
 {
     EXPECT_EQ(entity_display_closeup(scroll), 0);
@@ -459,6 +501,8 @@ TEST_F(HudTextures, TheCloseupBlocksUntilDismissed)
     EXPECT_EQ(log.errors().back(), "Unable to find closeup texture for entity key.");
     EXPECT_STREQ(game_globals.closeup_texture->texture_container_name, "default_icon");
     EXPECT_EQ(count_of("scroll_closeup"), 1);
+    EXPECT_EQ(entity_display_closeup(nullptr), 0);
+    EXPECT_EQ(log.errors().back(), "Cannot entity_display_closeup of a NULL entity.");
 }
 
 }  // namespace

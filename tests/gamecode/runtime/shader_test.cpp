@@ -9,6 +9,7 @@
 #include "demo_anim.h"
 #include "demo_ast.h"
 #include "demo_shader.h"
+#include "heap.h"
 #include "runtime_services.h"
 #include "shader.h"
 #include "shader_io.h"
@@ -134,6 +135,31 @@ TEST_F(Shader, LoadingCountsOneTextureReferencePerSlotAndFreeingGivesThemBack)
     EXPECT_EQ(anim->mow_anim_ref_cnt, 1);
 }
 
+// A shader whose texture slots cannot be made is left without its table as
+// well, whichever allocation fails; the load goes on with the others.
+TEST_F(Shader, AShaderWithoutRoomForItsSlotsIsLeftWithoutItsTable)
+{
+    int slots_failed = 0;
+    for (int32_t nth = 1; nth < 200; ++nth) {
+        heap_fail_nth_allocation(nth);
+        win_shader* shaders = load({"spark"});
+        const bool fired = heap_fault_fired();
+        heap_fail_nth_allocation(0);
+        if (!shaders)
+            continue;
+        const win_shader& spark = shaders[0];
+        if (spark.win_texture_filename_array && !spark.texture_container_ptr_array) {
+            ++slots_failed;
+            EXPECT_EQ(spark.win_ast, nullptr) << nth;
+        }
+        free_win_shader_array(shaders, 1);
+        if (!fired)
+            break;
+    }
+    EXPECT_EQ(slots_failed, 1);
+    d3dtextr_cleanup();
+}
+
 TEST_F(Shader, LoadingRefusesMissingArgumentsAndReportsBadFiles)
 {
     win_filename_ptr names[] = {(char*)"spark"};
@@ -224,12 +250,29 @@ TEST_F(Shader, OnlyAnExactInputWordTakesATransition)
     EXPECT_EQ(table->current_anim_index, 1);
     EXPECT_EQ(shader_start_next_anim_state(shader, nullptr, 0, 1), 0);
     EXPECT_EQ(shader_interpret_input(shader, nullptr), 0);
+    // A table in no state takes no transition.
+    table->current_anim_index = -1;
+    table->anim_input_flags = 0x40;
+    EXPECT_EQ(shader_interpret_input(shader, table), 0);
+    EXPECT_EQ(table->current_anim_index, -1);
+    table->current_anim_index = 1;
     EXPECT_EQ(log->errors(), (std::vector<std::string>{
                                  "Bad new_anim_index = 2 for 'Flicker'",
                                  "Bad new_anim_index = -1 for 'Flicker'",
                                  "Cannot start_next_anim_state with NULL win_ast.",
                                  "Cannot shader_interpret_input with NULL win_ast.",
                              }));
+    free_win_shader_array(shader, 1);
+}
+
+// Asked to play the state it plays, a shader goes on where it is.
+TEST_F(Shader, PlayingTheStateThatPlaysGoesOn)
+{
+    win_shader* shader = spark();
+    step(shader, 150.0f);
+    EXPECT_EQ(shader_play_anim(shader, 0), 1);
+    EXPECT_EQ(shader->win_ast->current_anim_index, 0);
+    EXPECT_FLOAT_EQ(shader->win_ast->anim_progress, 0.5f);
     free_win_shader_array(shader, 1);
 }
 
@@ -268,6 +311,20 @@ TEST_F(Shader, APlayThatBlocksFinishesOnceWhenItsAnimationHasEnded)
     free_win_shader_array(shader, 1);
 }
 
+// A state that plays no animation leaves the texture as it is.
+TEST_F(Shader, AStateWithoutAnAnimationLeavesTheTexture)
+{
+    win_shader* shader = spark();
+    step(shader, 150.0f);
+    ASSERT_EQ(shader->current_texture, 1);
+    shader->win_ast->current_mow_anim = nullptr;
+    step(shader, 100.0f);
+    EXPECT_EQ(shader->current_texture, 1);
+    EXPECT_FLOAT_EQ(shader->win_ast->anim_progress, 0.5f);
+    EXPECT_TRUE(log->errors().empty());
+    free_win_shader_array(shader, 1);
+}
+
 TEST_F(Shader, AKeyBeyondTheTexturesShowsNothing)
 {
     win_shader* shader = spark();
@@ -279,6 +336,36 @@ TEST_F(Shader, AKeyBeyondTheTexturesShowsNothing)
     EXPECT_EQ(
         log->warnings(),
         std::vector<std::string>{"Bad texture index 2 for win_shader spark with 2 texture slots"});
+    free_win_shader_array(shader, 1);
+}
+
+// An animation without texture keys shows no texture, and a shader that
+// goes blank that way is no fault to warn of.
+TEST_F(Shader, AnAnimationWithoutTextureKeysShowsNone)
+{
+    win_shader* shader = spark();
+    step(shader, 150.0f);
+    ASSERT_EQ(shader->current_texture, 1);
+    mow_anim* anim = shader->win_ast->current_mow_anim;
+    free_mow_shader_idx_key_array(anim->mow_shader_idx_key_array,
+                                  anim->mow_shader_idx_key_array_size);
+    anim->mow_shader_idx_key_array = nullptr;
+    anim->mow_shader_idx_key_array_size = 0;
+    step(shader, 50.0f);
+    EXPECT_EQ(shader->current_texture, -1);
+    EXPECT_TRUE(log->warnings().empty()) << log->warnings().front();
+    free_win_shader_array(shader, 1);
+}
+
+// A state that plays in next to no time would end millions of times in a
+// frame: the frame stops after 1024 passes, with a warning.
+TEST_F(Shader, AFrameEndsAStateAThousandAndTwentyFourTimesAtMost)
+{
+    win_shader* shader = spark();
+    shader->win_ast->win_anim_table_base_array[0].anim_time_multiplier = 1e7f;
+    step(shader, 100.0f);
+    EXPECT_EQ(log->warnings(), std::vector<std::string>{"Shader spark took 1024 slices in one "
+                                                        "frame; the rest is dropped"});
     free_win_shader_array(shader, 1);
 }
 
@@ -296,11 +383,12 @@ TEST_F(Shader, ACopyOfAShaderArraySharesItsTexturesWithOneMoreReferenceEach)
         EXPECT_STREQ(copy[i].win_shader_name, shaders[i].win_shader_name);
         EXPECT_NE(copy[i].win_shader_name, shaders[i].win_shader_name);
         EXPECT_EQ(copy[i].current_texture, shaders[i].current_texture);
-        EXPECT_STREQ(copy[i].win_texture_filename_array[1],
-                     shaders[i].win_texture_filename_array[1]);
-        for (int j = 0; j < 2; ++j)
+        for (int j = 0; j < 2; ++j) {
+            EXPECT_STREQ(copy[i].win_texture_filename_array[j],
+                         shaders[i].win_texture_filename_array[j]);
             EXPECT_EQ(copy[i].texture_container_ptr_array[j],
                       shaders[i].texture_container_ptr_array[j]);
+        }
     }
     ASSERT_NE(copy[0].win_ast, nullptr);
     EXPECT_NE(copy[0].win_ast, shaders[0].win_ast);
@@ -335,6 +423,53 @@ TEST_F(Shader, ATableAndSlotsStoredInTheFileGiveWayToTheLoadedOnes)
     EXPECT_STREQ(shader->win_ast->win_ast_name, "flicker");
     EXPECT_TRUE(log->errors().empty());
     free_win_shader_array(shader, 1);  // what the file held is gone (LeakSanitizer)
+}
+
+// A shader without textures still plays its state table (it shows none).
+TEST_F(Shader, AShaderWithoutTexturesStillGetsItsTable)
+{
+    win_shader* bare = demo_shader_make("bare", "Flicker", "glow_a", "glow_b");
+    free_win_filename_ptr_array(bare->win_texture_filename_array,
+                                bare->win_texture_filename_array_size);
+    bare->win_texture_filename_array = nullptr;
+    bare->win_texture_filename_array_size = 0;
+    write_shader(bare);
+    win_shader* shader = load({"bare"});
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->texture_container_ptr_array, nullptr);
+    EXPECT_EQ(shader->current_texture, -1);
+    ASSERT_NE(shader->win_ast, nullptr);
+    EXPECT_STREQ(shader->win_ast->win_ast_name, "Flicker");
+    EXPECT_NE(shader->win_ast->current_mow_anim, nullptr);
+    EXPECT_TRUE(log->errors().empty());
+    // It copies as well, without slots.
+    win_shader* copy = shader_duplicate_win_shader_array(shader, 1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->texture_container_ptr_array, nullptr);
+    EXPECT_NE(copy->win_ast, nullptr);
+    free_win_shader_array(copy, 1);
+    free_win_shader_array(shader, 1);
+}
+
+// A table of a single state plays it from the load on.
+TEST_F(Shader, ATableOfOneStatePlaysIt)
+{
+    const std::string text = read_host_file(dir.file("flicker.ast"));
+    const size_t states = text.find("flicker\nend\n");
+    ASSERT_NE(states, std::string::npos);
+    dir.write("steady.ast", text.substr(0, states) +
+                                "flicker\nend\nglow\nend\n"
+                                "glow\nflicker\nglow\nbegin_end_time 0 0.3\nend_of_entries\n");
+    write_shader(demo_shader_make("steady", "steady", "glow_a", "glow_b"));
+    win_shader* shader = load({"steady"});
+    ASSERT_NE(shader->win_ast, nullptr);
+    ASSERT_EQ(shader->win_ast->win_anim_table_base_array_size, 1);
+    ASSERT_NE(shader->win_ast->current_mow_anim, nullptr);
+    EXPECT_STREQ(shader->win_ast->current_mow_anim->mow_anim_name, "flicker");
+    step(shader, 150.0f);
+    EXPECT_EQ(shader->current_texture, 1) << "the key of 100 ms on";
+    EXPECT_TRUE(log->errors().empty());
+    free_win_shader_array(shader, 1);
 }
 
 // Script commands reach a character's shaders by slot; anything else, or a

@@ -7,6 +7,7 @@
 #include "debug.h"
 #include "demo_sounds.h"
 #include "gameglobals.h"
+#include "heap.h"
 #include "platform/ail.h"
 #include "platform/ail_test.h"
 #include "sound.h"
@@ -43,6 +44,7 @@ protected:
     {
         sound_module.enable_3d = enable_3d;
         ASSERT_EQ(sound_init(), 1);
+        EXPECT_EQ(log.warnings(), std::vector<std::string>{}) << "a clean start";
     }
     win_sound_container* load(const char* name, const std::string& bytes, int32_t is_3d = 0)
     {
@@ -94,9 +96,12 @@ TEST_F(Sound, StartsTwoDAndThreeDOutputsAndEndsThem)
     EXPECT_EQ(sound_module.sound_2d_channel_count, 4);
     EXPECT_NE(sound_get_digital_driver(), nullptr);
     EXPECT_TRUE(log.contains("Number of regular sound channels available: 4."));
+    ASSERT_NE(load("step.wav", pcm_wav()), nullptr);
     EXPECT_EQ(sound_term(), 1);
+    EXPECT_EQ(sound_module.sound_container_list, nullptr) << "the sounds go with the end";
     EXPECT_EQ(sound_get_digital_driver(), nullptr);
     EXPECT_EQ(sound_module.sound_2d_sample_table[0], nullptr);
+    EXPECT_EQ(sound_module.sound_2d_channel_count, 0);
 
     log.clear();
     start(1);
@@ -111,7 +116,22 @@ TEST_F(Sound, StartsTwoDAndThreeDOutputsAndEndsThem)
     EXPECT_EQ(notices[5], "Number of 3d channels available: 4.");
     EXPECT_EQ(sound_term(), 1);
     EXPECT_EQ(sound_module.sound_3d_provider, nullptr);
+    EXPECT_EQ(sound_module.sound_3d_sample_table[0], nullptr);
+    EXPECT_EQ(sound_module.sound_3d_channel_count, 0);
     EXPECT_TRUE(log.errors().empty());
+}
+
+// The reset between tests closes the library with the sounds, so that the
+// next start is a clean one.
+TEST_F(Sound, TheResetClosesTheLibrary)
+{
+    start(0);
+    ASSERT_NE(load("step.wav", pcm_wav()), nullptr);
+    sound_reset();
+    EXPECT_EQ(sound_module.sound_container_list, nullptr);
+    sound_set_enabled();
+    log.clear();
+    start(0);
 }
 
 // No output (a machine without a sound device), in 2D and 3D mode: one
@@ -221,6 +241,9 @@ TEST_F(Sound, AFileThatCannotBeLoadedLeavesTheListAsItWas)
     start(0);
     ASSERT_NE(load("step.wav", pcm_wav()), nullptr);
     std::string long_name(120, 'x');
+    // The path (directory, "\\" and name) fits in 127 characters, not 128.
+    const size_t room = 127 - dir.path().size() - 1;
+    const std::string fits(room, 'f'), too_long(room + 1, 'f');
     struct {
         const char* what;
         const char* name;
@@ -237,13 +260,19 @@ TEST_F(Sound, AFileThatCannotBeLoadedLeavesTheListAsItWas)
         {"no directory", "step.wav", "", nullptr, "unable to load step.wav."},
         {"path too long", long_name.c_str(), "", dir.path().c_str(),
          "unable to load " + dir.path() + "\\" + long_name + "."},
+        {"the longest path", fits.c_str(), "", dir.path().c_str(),
+         "unable to load " + dir.path() + "\\" + fits + "."},
+        {"a path a character longer", too_long.c_str(), "", dir.path().c_str(),
+         "unable to load " + dir.path() + "\\" + too_long + "."},
         {"no name", nullptr, "", dir.path().c_str(), "unable to load (null)."},
     };
     for (const auto& c : cases) {
         log.clear();
         if (!c.bytes.empty())
             dir.write(c.name, c.bytes);
+        const int64_t blocks = heap_live_blocks();
         EXPECT_EQ(sound_load(c.name, 0, c.directory), nullptr) << c.what;
+        EXPECT_EQ(heap_live_blocks(), blocks) << c.what << ": nothing is kept";
         ASSERT_FALSE(log.errors().empty()) << c.what;
         EXPECT_EQ(log.errors()[0], c.error) << c.what;
         EXPECT_EQ(list_names(), std::vector<std::string>{"step.wav"}) << c.what;
@@ -304,6 +333,9 @@ TEST_F(Sound, ABusySoundTakesAnotherChannelAndMusicTakesTheLast)
     EXPECT_EQ(sound_play(step, nullptr, nullptr, 1), 0);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"No regular sample channels available. "});
     EXPECT_EQ(step->win_sound_container_channel, -1);
+    log.clear();
+    EXPECT_EQ(sound_set_volume(step, 100, 63), 0) << "nor a channel to take the volume";
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"No regular sample channels available. "});
 
     // Music takes the last channel even from another sound.
     sound_stop(music);
@@ -317,6 +349,17 @@ TEST_F(Sound, ABusySoundTakesAnotherChannelAndMusicTakesTheLast)
     win_sound_container* plain = load("music.wav", pcm_wav());
     EXPECT_EQ(sound_play(plain, nullptr, nullptr, 1), 0);
     EXPECT_EQ(plain->win_sound_container_channel, -1);
+}
+
+// With a single channel the music has it.
+TEST_F(Sound, WithOneChannelTheMusicHasIt)
+{
+    ail_test_set_channel_count(1);
+    start(0);
+    win_sound_container* music = load("level_music.wav", pcm_wav());
+    ASSERT_EQ(sound_play(music, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(music->win_sound_container_channel, 0);
+    EXPECT_TRUE(playing(0));
 }
 
 TEST_F(Sound, StoppingOrUnloadingASoundLeavesOtherSoundsOnItsOldChannelAlone)
@@ -338,6 +381,14 @@ TEST_F(Sound, StoppingOrUnloadingASoundLeavesOtherSoundsOnItsOldChannelAlone)
     EXPECT_EQ(sound_unload(a), 1);
     EXPECT_TRUE(playing(0));
     EXPECT_GT(heard().total(), 0.06);
+    // b's channel is still b's: its volume goes there.
+    log.clear();
+    EXPECT_EQ(sound_set_volume(b, 0, 63), 1);
+    EXPECT_EQ(b->win_sound_container_channel, 0);
+    EXPECT_FALSE(log.contains("Setting sound b.wav to channel"));
+    render_sound(RATE / 10);
+    EXPECT_EQ(heard().total(), 0.0);
+    EXPECT_EQ(sound_set_volume(b, 127, 63), 1);
 
     // A sound on two channels is stopped on both before its data goes.
     ASSERT_EQ(sound_play(b, nullptr, nullptr, 0), 1);
@@ -348,12 +399,19 @@ TEST_F(Sound, StoppingOrUnloadingASoundLeavesOtherSoundsOnItsOldChannelAlone)
     EXPECT_EQ(heard().total(), 0.0);
     EXPECT_TRUE(log.errors().empty());
 
+    // Neither channel names it any more.
+    EXPECT_EQ(sound_module.sound_2d_channel_owner[0], nullptr);
+    EXPECT_EQ(sound_module.sound_2d_channel_owner[1], nullptr);
+
     // What is no longer loaded is refused, not followed.
     EXPECT_EQ(sound_play(b, nullptr, nullptr, 1), 0);
     EXPECT_EQ(sound_stop(b), 0);
-    EXPECT_EQ(log.errors(), (std::vector<std::string>{
-                                "Unable to sound_play - sound_container is not a loaded sound.",
-                                "Unable to sound_stop - sound_container is not a loaded sound."}));
+    EXPECT_EQ(sound_unload(b), 0);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{
+                  "Unable to sound_play - sound_container is not a loaded sound.",
+                  "Unable to sound_stop - sound_container is not a loaded sound.",
+                  "Unable to sound_unload - sound_container is not a loaded sound."}));
 }
 
 TEST_F(Sound, TwoDVolumeFadesWithDistance)
@@ -374,6 +432,17 @@ TEST_F(Sound, TwoDVolumeFadesWithDistance)
     channel_energy full = play_at(sound, 0.0f, 10.0f);
     EXPECT_GT(full.total(), 0.06);
     EXPECT_NEAR(full.left, full.right, full.total() / 20);
+    // Beyond 200 metres to the side, silence too (after a loud play).
+    auto play_aside = [&](float dx) {
+        win_vect3 position = {100.0f + dx * UNITS_PER_METRE, 50.0f, -30.0f};
+        EXPECT_EQ(sound_play(sound, &position, nullptr, 1), 1);
+        render_sound(200);
+        channel_energy energy = heard();
+        sound_stop(sound);
+        return energy.total();
+    };
+    EXPECT_EQ(play_aside(-250.0f), 0.0);
+    EXPECT_EQ(play_aside(250.0f), 0.0);
     // At 100 metres volume 66 of 127; from 199 metres on, silence.
     EXPECT_NEAR(play_at(sound, 0.0f, 100.0f).total() / full.total(), (66.0 / 127) * (66.0 / 127),
                 0.01);
@@ -387,6 +456,7 @@ TEST_F(Sound, TwoDVolumeFadesWithDistance)
     // Without a camera a positioned sound plays at the listener too.
     game_globals.current_camera = nullptr;
     EXPECT_NEAR(play_at(sound, 0.0f, 150.0f).total(), full.total(), full.total() / 50);
+    EXPECT_TRUE(log.errors().empty()) << log.errors().front();
 }
 
 // The pan follows the world's x alone, whichever way the camera looks: a
@@ -452,6 +522,11 @@ TEST_F(Sound, ThreeDSoundsAreHeardFromTheCamera)
     channel_energy ahead = heard_from(0.0f, 5.0f);
     EXPECT_NEAR(ahead.left, ahead.right, ahead.total() / 20);
     EXPECT_NEAR(heard_from(0.0f, 105.0f).total() / ahead.total(), 0.25, 0.03);
+    // Turned to look along x, the camera has -z to its right.
+    camera_at(origin, {1.0f, 0.0f, 0.0f});
+    channel_energy turned = heard_from(0.0f, -5.0f);
+    EXPECT_GT(turned.right, 3 * turned.left);
+    camera_at(origin, {0.0f, 0.0f, 1.0f});
 
     // The 3D volume stays for the next play.
     EXPECT_EQ(sound_set_volume(sound, 0, 0), 1);
@@ -485,10 +560,85 @@ TEST_F(Sound, ThreeDSoundsAreHeardFromTheCamera)
             0);
         EXPECT_EQ(log.errors(), std::vector<std::string>{c.error});
     }
+    for (int32_t channel : {-1, (int32_t)SOUND_MAX_CHANNELS}) {
+        log.clear();
+        EXPECT_EQ(sound_set_sample_values(channel, &origin, &origin, &origin, &origin), 0);
+        EXPECT_EQ(log.errors(),
+                  std::vector<std::string>{"Cannot sound_set_sample_values on channel " +
+                                           std::to_string(channel) + "."});
+    }
     // A facing without direction looks ahead, without a message.
     log.clear();
     EXPECT_EQ(sound_set_sample_values(0, &origin, &origin, &origin, &origin), 1);
     EXPECT_TRUE(log.errors().empty());
+}
+
+// Provider -1 closes the 3D channels, and a play then finds none; provider
+// 0 opens them again. A provider the table does not hold opens nothing.
+TEST_F(Sound, TheThreeDProviderCanBeClosedAndOpenedAgain)
+{
+    start(1);
+    win_sound_container* sound = load("growl.wav", pcm_wav());
+    log.clear();
+    EXPECT_EQ(sound_open_3d_provider(-1), 0);
+    EXPECT_FALSE(log.contains("Unable to open provider")) << "none was asked for";
+    EXPECT_EQ(sound_module.sound_3d_provider, nullptr);
+    EXPECT_EQ(sound_module.sound_3d_channel_count, 0);
+    log.clear();
+    EXPECT_EQ(sound_play(sound, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"No 3d sample channels available. "});
+    for (int32_t index : {1, (int32_t)SOUND_MAX_3D_PROVIDERS}) {
+        log.clear();
+        EXPECT_EQ(sound_open_3d_provider(index), 0) << index;
+        EXPECT_EQ(sound_module.sound_3d_channel_count, 0) << index;
+        EXPECT_TRUE(log.contains("Unable to open provider " + std::to_string(index) + "..."));
+    }
+    EXPECT_EQ(sound_open_3d_provider(0), 1);
+    EXPECT_EQ(sound_module.sound_3d_channel_count, 4);
+    ASSERT_EQ(sound_play(sound, nullptr, nullptr, 0), 1);
+    EXPECT_TRUE(playing(sound->win_sound_container_channel));
+    EXPECT_GT(heard().total(), 0.0);
+    // Opened again, it starts with fresh channels: what played is over.
+    EXPECT_EQ(sound_open_3d_provider(0), 1);
+    EXPECT_EQ(sound_module.sound_3d_channel_count, 4);
+    render_sound(RATE / 10);
+    EXPECT_EQ(heard().total(), 0.0);
+}
+
+// A wave file whose header reads but whose samples cannot be decoded loads
+// (its type is known) and cannot be played: the play and a volume change
+// fail with a line naming it, and the channel stays free for another sound.
+TEST_F(Sound, ASoundWhoseSamplesCannotBeDecodedFailsToPlayWithALine)
+{
+    for (int32_t enable_3d : {0, 1}) {
+        SCOPED_TRACE(enable_3d);
+        test_reset_state();
+        ail_test_set_output(AIL_TEST_OUTPUT_LOOPBACK);
+        ail_test_set_channel_count(4);
+        sound_set_enabled();
+        start(enable_3d);
+        std::string bytes = pcm_wav();
+        bytes.replace(bytes.find("data"), 4, "junk");
+        win_sound_container* broken = load("broken.wav", bytes);
+        ASSERT_NE(broken, nullptr);
+        const std::string error = enable_3d
+                                      ? "Unable to AIL_set_3D_sample_file for sound broken.wav."
+                                      : "Unable to AIL_set_sample_file for sound broken.wav.";
+        log.clear();
+        EXPECT_EQ(sound_play(broken, nullptr, nullptr, 1), 0);
+        ASSERT_FALSE(log.errors().empty());
+        EXPECT_EQ(log.errors()[0], error);
+        EXPECT_FALSE(playing(0));
+        log.clear();
+        EXPECT_EQ(sound_set_volume(broken, 100, 63), 0);
+        ASSERT_FALSE(log.errors().empty());
+        EXPECT_EQ(log.errors()[0], error);
+
+        win_sound_container* step = load("step.wav", pcm_wav());
+        ASSERT_EQ(sound_play(step, nullptr, nullptr, 1), 1);
+        EXPECT_EQ(step->win_sound_container_channel, 0);
+        EXPECT_GT(heard().total(), 0.0);
+    }
 }
 
 // A 3D sound that comes toward the camera sounds higher than one that
@@ -522,11 +672,14 @@ TEST_F(Sound, StopAllAndUnloadAllSpareTheMusicUnlessAllIsAsked)
     start(0);
     win_sound_container* step = load("step.wav", pcm_wav());
     win_sound_container* music = load("level_music.mp3", pcm_wav());
-    load("door.wav", pcm_wav());
+    win_sound_container* door = load("door.wav", pcm_wav());
     sound_play(step, nullptr, nullptr, 0);
     sound_play(music, nullptr, nullptr, 0);
+    sound_play(door, nullptr, nullptr, 0);
+    ASSERT_EQ(door->win_sound_container_channel, 1);
     EXPECT_EQ(sound_stop_all(0), 1);
     EXPECT_FALSE(playing(0));
+    EXPECT_FALSE(playing(1));
     EXPECT_TRUE(playing(3));
     EXPECT_EQ(sound_unload_all(0), 1);
     EXPECT_EQ(list_names(), std::vector<std::string>{"level_music.mp3"});
@@ -538,6 +691,7 @@ TEST_F(Sound, StopAllAndUnloadAllSpareTheMusicUnlessAllIsAsked)
     EXPECT_EQ(sound_unload_all(1), 1);
     EXPECT_EQ(sound_module.sound_container_list, nullptr);
     EXPECT_EQ(sound_module.sound_container_list_size, 0);
+    EXPECT_EQ(sound_unload_all(1), 1) << "nothing left is no failure";
     EXPECT_TRUE(log.errors().empty());
 }
 

@@ -48,6 +48,7 @@ TEST_F(Scene, GameModesByName)
     EXPECT_EQ(game_globals.previous_game_state, GAME_MODE_MENU)
         << "the menu also becomes the previous state";
     EXPECT_EQ(log.notices().back(), "change game mode: GAME_MODE_MENU");
+    EXPECT_EQ(ShowCursor(FALSE), 0) << "the menu showed the cursor once";
 
     EXPECT_EQ(varnock_change_game_mode("Menu"), 0);
     EXPECT_EQ(varnock_change_game_mode(nullptr), 0);
@@ -77,7 +78,8 @@ TEST_F(Scene, ActionButtonScript)
 TEST_F(Scene, FadesRunOverTheirDuration)
 {
     frame_delta_time = 250.0f;
-    varnock_overlay_fade_in(1.0f);  // the overlay goes away
+    // Each start answers 1 to the script that asked for it.
+    EXPECT_EQ(varnock_overlay_fade_in(1.0f), 1);  // the overlay goes away
     varnock_update_overlay_fade();
     EXPECT_FLOAT_EQ(game_globals.overlay_alpha, 0.75f);
     for (int i = 0; i < 3; ++i)
@@ -87,16 +89,21 @@ TEST_F(Scene, FadesRunOverTheirDuration)
     varnock_update_overlay_fade();
     EXPECT_EQ(game_globals.overlay_alpha, 0.0f) << "an idle fade changes nothing";
 
-    varnock_overlay_fade_out_color(0.5f, 10, 20, 30);
+    EXPECT_EQ(varnock_overlay_fade_out_color(0.5f, 10, 20, 30), 1);
     varnock_update_overlay_fade();
     EXPECT_FLOAT_EQ(game_globals.overlay_alpha, 0.5f);
     EXPECT_EQ(varnock_scene.overlay_fade_use_color, 1);
+    // A coloured overlay fades away as a black one does.
+    EXPECT_EQ(varnock_overlay_fade_in_color(1.0f, 10, 20, 30), 1);
+    varnock_update_overlay_fade();
+    EXPECT_FLOAT_EQ(game_globals.overlay_alpha, 0.75f);
+    EXPECT_EQ(varnock_scene.overlay_fade_use_color, 1);
 
     // A duration of 0 reaches its end at the next update.
-    varnock_fade_out(0.0f);
+    EXPECT_EQ(varnock_fade_out(0.0f), 1);
     varnock_update_screen_fade();
     EXPECT_EQ(varnock_scene.screen_fade_mode, 0);
-    varnock_fade_in(2.0f);
+    EXPECT_EQ(varnock_fade_in(2.0f), 1);
     varnock_update_screen_fade();
     EXPECT_FLOAT_EQ(varnock_scene.screen_fade_elapsed, 0.25f);
 }
@@ -105,6 +112,9 @@ TEST_F(Scene, ConsoleTextLines)
 {
     EXPECT_EQ(varnock_display_text(640, 10, 1, 2, 3, 5, "no"), 0);
     EXPECT_EQ(varnock_display_text(10, 480, 1, 2, 3, 5, "no"), 0);
+    EXPECT_EQ(varnock_display_text(639, 479, 1, 2, 3, 5, "corner"), 1) << "the last column and row";
+    EXPECT_EQ(varnock_scene.text_x, 639);
+    EXPECT_EQ(varnock_scene.text_y, 479);
     EXPECT_EQ(varnock_display_text(10, 20, 255, 0, 0, 5, "one~two~three"), 1);
     EXPECT_EQ(varnock_scene.text_line_count, 3);
     EXPECT_STREQ(varnock_scene.text_lines[2], "three");
@@ -124,17 +134,31 @@ TEST_F(Scene, TheLetterboxGrowsAt200UnitsASecond)
 {
     frame_delta_time = 150.0f;
     varnock_set_letterbox(1);
-    for (int i = 0; i < 3; ++i)
+    for (float height : {30.0f, 60.0f, 90.0f, 90.0f}) {
         varnock_draw_letterbox();
-    EXPECT_FLOAT_EQ(varnock_scene.letterbox_height, 90.0f);
+        EXPECT_FLOAT_EQ(varnock_scene.letterbox_height, height) << "growing";
+    }
     varnock_set_letterbox(0);
-    varnock_draw_letterbox();
-    EXPECT_FLOAT_EQ(varnock_scene.letterbox_height, 60.0f);
+    for (float height : {60.0f, 30.0f, 0.0f, 0.0f}) {
+        varnock_draw_letterbox();
+        EXPECT_FLOAT_EQ(varnock_scene.letterbox_height, height) << "shrinking";
+    }
+}
+
+// A script switches the player's attacks off and on.
+TEST_F(Scene, AttacksAreSwitchedOffAndOn)
+{
+    EXPECT_EQ(varnock_set_attack_enabled(0), 1);
+    EXPECT_EQ(game_globals.attack_enabled, 0);
+    EXPECT_EQ(varnock_set_attack_enabled(1), 1);
+    EXPECT_EQ(game_globals.attack_enabled, 1);
 }
 
 TEST_F(Scene, HealthCounterDigits)
 {
     EXPECT_EQ(varnock_draw_health_counter(5, 0, 0, 0, 0), 1);
+    EXPECT_EQ(varnock_draw_health_counter(0, 0, 0, 0, 0), 1) << "an empty pouch shows 00";
+    EXPECT_EQ(varnock_draw_health_counter(99, 0, 0, 0, 0), 1);
     EXPECT_EQ(varnock_draw_health_counter(100, 0, 0, 0, 0), 0);
     EXPECT_EQ(varnock_draw_health_counter(-1, 0, 0, 0, 0), 0);
 }
@@ -229,6 +253,27 @@ TEST_F(Splash, IsOneOpaqueQuadOfTheSplashTextureOverTheScreen)
     EXPECT_TRUE(log.errors().empty());
 }
 
+// The interface loaded again (after the device came back) holds one
+// reference of each picture, not one more each time; a frame whose scene
+// cannot begin draws no splash, and one that cannot end says so.
+TEST_F(Splash, ReloadingTheInterfaceKeepsOneReferenceOfEachPicture)
+{
+    varnock_one_time_scene_init();  // the start loads the interface
+    ASSERT_NE(varnock_scene.splash_texture, nullptr);
+    varnock_load_interface_textures();
+    ASSERT_NE(varnock_scene.splash_texture, nullptr);
+    EXPECT_EQ(varnock_scene.splash_texture->texture_container_ref_cnt, 2)
+        << "the cache's reference and the scene's";
+    d3d_inject("Device.BeginScene", E_FAIL, 0, 1);
+    const int draws = d3d_recorded_draw_count();
+    EXPECT_EQ(varnock_render_splash(), 0);
+    EXPECT_EQ(d3d_recorded_draw_count(), draws);
+    log.clear();
+    d3d_inject("Device.EndScene", E_FAIL, 0, 1);
+    EXPECT_EQ(varnock_render_splash(), 0);
+    EXPECT_EQ(log.errors().back(), "Unable to EndScene.");
+}
+
 // At the program's end every texture the game keeps a reference of is
 // given back before the cache lets go, so none outlives it: the splash, and
 // the icons and the close-up that the slots hold (a close-up still shown
@@ -308,6 +353,25 @@ TEST_F(ConsoleOnScreen, TheLinesOfAMessageStandAFontHeightApart)
     ASSERT_GT(first.height, 0);
     ASSERT_GT(second.height, 0);
     EXPECT_GE(second.top, first.top + first.height) << "the second line's box overlaps the first's";
+}
+
+// Each line is drawn in the message's colour over a black shadow two units
+// down and right.
+TEST_F(ConsoleOnScreen, TheMessageIsDrawnInItsColourOverABlackShadow)
+{
+    d3dxframe_create_game_font();
+    varnock_display_text(24, 40, 255, 128, 0, 5, "Strike: C");
+    const int before = d3d_record_count();
+    varnock_draw_text();
+    const std::vector<test_text_draw> draws = test_text_draws_since(before);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].colour, 0x000000u);
+    EXPECT_EQ(draws[0].x, 26);
+    EXPECT_EQ(draws[0].y, 42);
+    EXPECT_EQ(draws[1].colour, 0x0080FFu) << "red 255, green 128, blue 0";
+    EXPECT_EQ(draws[1].x, 24);
+    EXPECT_EQ(draws[1].y, 40);
+    EXPECT_EQ(draws[1].text, "Strike: C");
 }
 
 // A message longer than its space goes on in further lines, broken between
@@ -449,6 +513,142 @@ TEST_F(Hud, TheCloseupCoversTheScreenOnlyWhileShown)
     d3dtextr_cleanup();
 }
 
+// The overlay covers the screen at its alpha, black or in the colour its
+// fade was given; at alpha 0 it is not drawn.
+TEST_F(Hud, TheOverlayCoversTheScreenInItsFadeColour)
+{
+    game_globals.hide_gui = 0;
+    varnock_scene.letterbox_on = 1;  // no panel: the overlay is the one quad
+    struct {
+        float alpha;
+        bool coloured;
+        int draws;
+        DWORD diffuse;
+    } cases[] = {
+        {0.5f, true, 1, 0x7F0A141E},
+        {0.5f, false, 1, 0x7F000000},
+        {1.0f, true, 1, 0xFF0A141E},
+        {0.0f, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        if (c.coloured)
+            varnock_overlay_fade_out_color(1.0f, 10, 20, 30);
+        else
+            varnock_overlay_fade_out(1.0f);
+        game_globals.overlay_alpha = c.alpha;
+        const int before = d3d_recorded_draw_count();
+        draw_hud();
+        ASSERT_EQ(d3d_recorded_draw_count() - before, c.draws);
+        if (!c.draws)
+            continue;
+        const d3d_recorded_draw* draw = d3d_recorded_last_draw();
+        EXPECT_EQ(draw->vertices[0].diffuse, c.diffuse);
+        EXPECT_NEAR(last_quad_width(), 639.0f, 1.5f);
+    }
+    game_globals.overlay_alpha = 0.0f;
+}
+
+// The lit slot window marks what L and R choose: the weapon's slot (toggle
+// 0) or the item's (toggle 1). Here only the lit window has a picture.
+TEST_F(Hud, TheLitSlotWindowMarksWhatTheButtonsChoose)
+{
+    varnock_scene.weapitem_window_on_texture = test_load_two_tone_texture(dir, "lit", 0xFFFFFFFF,
+                                                                          0xFFFFFFFF);
+    ASSERT_NE(varnock_scene.weapitem_window_on_texture, nullptr);
+    for (int32_t toggle : {0, 1}) {
+        SCOPED_TRACE(toggle);
+        game_globals.weapon_item_toggle = toggle;
+        const int from = d3d_record_count();
+        draw_hud();
+        std::vector<std::string> textures;
+        for (int i = d3d_record_find("Device.SetTexture 0", from); i >= 0;
+             i = d3d_record_find("Device.SetTexture 0", i + 1))
+            textures.push_back(d3d_record_get(i));
+        ASSERT_GE(textures.size(), 3u);
+        // The panel, then the weapon's slot window, then the item's.
+        EXPECT_EQ(textures[1],
+                  toggle == 0 ? "Device.SetTexture 0 texture" : "Device.SetTexture 0 none");
+        EXPECT_EQ(textures[2],
+                  toggle == 1 ? "Device.SetTexture 0 texture" : "Device.SetTexture 0 none");
+    }
+    varnock_scene.weapitem_window_on_texture = nullptr;
+    game_globals.weapon_item_toggle = 0;
+    d3dtextr_cleanup();
+}
+
+// The panel's pieces are drawn in their order, the later over the earlier:
+// its background, the two slot windows, the health bar's frame, the weapon's
+// icon (crossed out while attacks are off), the item's icon and the bar.
+// Here one piece at a time has a picture.
+TEST_F(Hud, ThePanelsPiecesAreDrawnInTheirOrder)
+{
+    texture_container* picture = test_load_two_tone_texture(dir, "piece", 0xFFFFFFFF, 0xFFFFFFFF);
+    ASSERT_NE(picture, nullptr);
+    const struct {
+        texture_container** slot;
+        int32_t attack_enabled;
+        size_t position;
+    } cases[] = {
+        {&game_globals.interface_background, 1, 0},
+        {&varnock_scene.weapitem_window_on_texture, 1, 1},
+        {&varnock_scene.weapitem_window_off_texture, 1, 2},
+        {&varnock_scene.healthbar_window_texture, 1, 3},
+        {&game_globals.weapon_icon_texture, 1, 4},
+        {&game_globals.item_icon_texture, 1, 5},
+        {&varnock_scene.healthbar_texture, 1, 6},
+        {&varnock_scene.no_attack_texture, 0, 5},
+        {&game_globals.item_icon_texture, 0, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        *c.slot = picture;
+        game_globals.attack_enabled = c.attack_enabled;
+        const int from = d3d_record_count();
+        draw_hud();
+        std::vector<std::string> pieces;
+        for (int i = d3d_record_find("Device.SetTexture 0", from); i >= 0;
+             i = d3d_record_find("Device.SetTexture 0", i + 1))
+            pieces.push_back(d3d_record_get(i));
+        ASSERT_EQ(pieces.size(), c.attack_enabled ? 7u : 8u);
+        for (size_t k = 0; k < pieces.size(); ++k)
+            EXPECT_EQ(pieces[k] == "Device.SetTexture 0 texture", k == c.position) << k;
+        *c.slot = nullptr;
+    }
+    game_globals.attack_enabled = 1;
+    d3dtextr_cleanup();
+}
+
+// In a cut-scene two black bars cover the top and the bottom of the screen,
+// each as high as the letterbox has grown; once it is gone none is drawn.
+TEST_F(Hud, TheLetterboxBarsCoverTheTopAndTheBottom)
+{
+    frame_delta_time = 450.0f;
+    varnock_set_letterbox(1);
+    ASSERT_EQ(d3dxframe_begin_scene(0), 1);
+    int before = d3d_recorded_draw_count();
+    varnock_draw_letterbox();
+    EXPECT_EQ(d3d_recorded_draw_count() - before, 2);
+    const d3d_recorded_draw* bottom = d3d_recorded_last_draw();
+    ASSERT_NE(bottom, nullptr);
+    const float scale = 480.0f / (float)d3dxframe_get_render_height();
+    float top = 1e9f, low = -1e9f;
+    for (DWORD i = 0; i < bottom->vertex_count && i < D3D_RECORDED_VERTICES; ++i) {
+        top = std::min(top, bottom->vertices[i].y * scale);
+        low = std::max(low, bottom->vertices[i].y * scale);
+        EXPECT_EQ(bottom->vertices[i].diffuse, 0xFF000000u);
+    }
+    EXPECT_NEAR(top, 389.0f, 1.0f);
+    EXPECT_NEAR(low, 479.0f, 1.0f);
+    varnock_set_letterbox(0);
+    frame_delta_time = 1000.0f;
+    varnock_draw_letterbox();
+    before = d3d_recorded_draw_count();
+    varnock_draw_letterbox();
+    EXPECT_EQ(d3d_recorded_draw_count(), before) << "gone";
+    ASSERT_EQ(d3dxframe_end_scene(), 1);
+}
+
 TEST_F(Hud, TheSceneDrawsTheEntitiesUnderTheHud)
 {
     frame_delta_time = 10.0f;
@@ -474,10 +674,21 @@ TEST_F(Hud, FogSetsItsRenderStatesUntilOneFails)
     EXPECT_EQ(value, 0xFF7F00u) << "each channel within its byte";
     d3dxframe_get_render_state(D3DRENDERSTATE_FOGVERTEXMODE, &value);
     EXPECT_EQ(value, (DWORD)D3DFOG_LINEAR);
+    d3dxframe_get_render_state(D3DRENDERSTATE_RANGEFOGENABLE, &value);
+    EXPECT_EQ(value, 1u) << "fog by distance";
     d3dxframe_get_render_state(D3DRENDERSTATE_FOGEND, &value);
     float end;
     std::memcpy(&end, &value, sizeof end);
     EXPECT_EQ(end, 100.0f);
+    d3dxframe_get_render_state(D3DRENDERSTATE_FOGSTART, &value);
+    float start;
+    std::memcpy(&start, &value, sizeof start);
+    EXPECT_EQ(start, 10.0f);
+    // A channel just over 1 stays within its byte too.
+    const win_rgba over = {1.004f, 0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(varnock_set_fog(1, &over, 10.0f, 100.0f), 1);
+    d3dxframe_get_render_state(D3DRENDERSTATE_FOGCOLOR, &value);
+    EXPECT_EQ(value, 0xFF0000u);
 
     ASSERT_EQ(varnock_set_fog(0, nullptr, 0.0f, 0.0f), 1);
     d3dxframe_get_render_state(D3DRENDERSTATE_FOGENABLE, &value);
@@ -487,6 +698,9 @@ TEST_F(Hud, FogSetsItsRenderStatesUntilOneFails)
     d3d_inject("Device.SetRenderState", E_FAIL, 1, 1);
     EXPECT_EQ(varnock_set_fog(1, &colour, 10.0f, 100.0f), 0);
     EXPECT_EQ(log->errors().back(), "Unable to set fog color.");
+    d3d_inject("Device.SetRenderState", E_FAIL, 0, 1);
+    EXPECT_EQ(varnock_set_fog(0, nullptr, 0.0f, 0.0f), 0);
+    EXPECT_EQ(log->errors().back(), "Unable to disable fog.");
 }
 
 }  // namespace

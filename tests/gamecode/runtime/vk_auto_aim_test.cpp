@@ -245,6 +245,13 @@ TEST_F(AutoAim, TheAimPointIsTheTargetJointOrAboveThePosition)
     EXPECT_EQ(find_best_target(), 1);
     EXPECT_EQ(vk_auto_aim_state.auto_aim_point.y, 0.0f);
 
+    // Without a player there is no one to aim from.
+    game_globals.player_character = nullptr;
+    vk_auto_aim_reset();
+    EXPECT_EQ(find_best_target(), 0);
+    EXPECT_EQ(vk_auto_aim_state.auto_aim_target, nullptr);
+    game_globals.player_character = player;
+
     win_entity* ring = entity_io_global_win_entity_list;
     entity_io_global_win_entity_list = nullptr;
     EXPECT_EQ(find_best_target(), 0);
@@ -297,6 +304,9 @@ TEST_F(AutoAim, TheArmBlendsInOverFiveFramesAndOutAgain)
     EXPECT_EQ(vk_auto_aim_state.auto_aim_target, nullptr);
     EXPECT_EQ(vk_auto_aim_state.auto_aim_point.z, 0.0f);
     EXPECT_EQ(pose[VK_AUTO_AIM_ARM_JOINT].mow_augment_matrix.attrib, 0x38);  // as animated
+    frame();
+    EXPECT_EQ(pose[VK_AUTO_AIM_ARM_JOINT].mow_augment_matrix.attrib, 0x38)
+        << "without an aim point the arm stays as animated";
 }
 
 TEST_F(AutoAim, ANewTargetRestartsTheBlendAndTheUndoCallbackTakesTheArmBack)
@@ -346,6 +356,7 @@ TEST_F(AutoAim, SetUpUndoAndClearSwitchJointSevensCallback)
     win_entity* small = make_character("small", {0, 0, 0}, 10.0f, 8);
     EXPECT_EQ(vk_auto_aim_setup(small), 0);
     EXPECT_EQ(vk_auto_aim_undo_setup(small), 0);
+    EXPECT_EQ(vk_auto_aim_clear(small), 0);
     EXPECT_EQ(win_entity_character(small)->mow_track_augment_array[7].mow_augment_callback,
               nullptr);
     EXPECT_EQ(log.warnings(), std::vector<std::string>{

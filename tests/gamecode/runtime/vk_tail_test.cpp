@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "demo_anim.h"
 #include "gameglobals.h"
 #include "gametime.h"
+#include "heap.h"
 #include "rand_util.h"
 #include "test_support.h"
 #include "vk_tail.h"
@@ -49,6 +53,13 @@ protected:
     LogCapture log;
 };
 
+// The files this process holds open.
+long open_files()
+{
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+}
+
 // The player: a character whose state table has a state that asks for the
 // tail (0, the first state counts too) and one without it (1), with a pose
 // of 26 joints.
@@ -72,7 +83,9 @@ TEST_F(VkTail, TheTailAnimationsAreReadAndReleased)
 {
     for (const vk_tail_row& row : vk_tail_data)
         write_tail(row.filename);
+    const long files = open_files();
     EXPECT_EQ(vk_tail_load(), 1);
+    EXPECT_EQ(open_files(), files) << "every file read is closed";
     for (const vk_tail_row& row : vk_tail_data) {
         SCOPED_TRACE(row.filename);
         ASSERT_NE(row.anim, nullptr);
@@ -106,6 +119,36 @@ TEST_F(VkTail, ATailThatCannotBeReadIsLeftOut)
               "Could not find '" + dir.path() + "\\" + vk_tail_data[2].filename + ".trw'");
 }
 
+// A tail file of another type or version, or one too short for its header
+// (of no type), is left out with a line that says which.
+TEST_F(VkTail, ATailOfAnotherKindIsLeftOutWithItsReason)
+{
+    for (const vk_tail_row& row : vk_tail_data)
+        write_tail(row.filename);
+    const std::string d = dir.path() + "\\";
+    auto damage = [&](const vk_tail_row& row, size_t at, char value) {
+        const std::string name = std::string(row.filename) + ".trw";
+        std::string bytes = read_host_file(dir.file(name));
+        if (at < bytes.size())
+            bytes[at] = value;
+        else
+            bytes.resize(10);
+        dir.write(name, bytes);
+    };
+    damage(vk_tail_data[0], 64, 60);   // the type word
+    damage(vk_tail_data[1], 68, 107);  // the version word
+    damage(vk_tail_data[2], std::string::npos, 0);
+    EXPECT_EQ(vk_tail_load(), 0);
+    for (const vk_tail_row& row : vk_tail_data)
+        EXPECT_EQ(row.anim, nullptr) << row.filename;
+    const std::vector<std::string> errors = log.errors();
+    for (const std::string& line :
+         {"Bad file type 60, expected 61 for '" + d + vk_tail_data[0].filename + ".trw'",
+          "Bad file version 107, expected 108 for '" + d + vk_tail_data[1].filename + ".trw'",
+          "Bad file type 0, expected 61 for '" + d + vk_tail_data[2].filename + ".trw'"})
+        EXPECT_NE(std::find(errors.begin(), errors.end(), line), errors.end()) << line;
+}
+
 TEST_F(VkTail, ATailWithoutTheTailTracksOrWithoutLengthIsLeftOut)
 {
     write_tail(vk_tail_data[0].filename, 25);
@@ -116,10 +159,13 @@ TEST_F(VkTail, ATailWithoutTheTailTracksOrWithoutLengthIsLeftOut)
               1);
     free_mow_anim(still);
     write_tail(vk_tail_data[2].filename);
+    const int64_t blocks = heap_live_blocks();
     EXPECT_EQ(vk_tail_load(), 0);
     EXPECT_EQ(vk_tail_data[0].anim, nullptr);
     EXPECT_EQ(vk_tail_data[1].anim, nullptr);
     EXPECT_NE(vk_tail_data[2].anim, nullptr);
+    EXPECT_EQ(vk_tail_free(), 1);
+    EXPECT_EQ(heap_live_blocks(), blocks) << "what was left out is gone";
     std::string d = dir.path() + "\\";
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{
@@ -133,6 +179,7 @@ TEST_F(VkTail, ATailWithoutTheTailTracksOrWithoutLengthIsLeftOut)
 
 TEST_F(VkTail, WithNoTailLoadedTheTailStaysOff)
 {
+    EXPECT_EQ(vk_tail_free(), 1) << "nothing to free is no failure";
     EXPECT_EQ(vk_tail_load(), 0);
     EXPECT_EQ(log.errors().size(), 3u);  // one line for each missing file
     log.clear();
@@ -147,6 +194,13 @@ TEST_F(VkTail, WithNoTailLoadedTheTailStaysOff)
     EXPECT_EQ(pose[21].mow_augment_callback, nullptr);
     EXPECT_EQ(log.errors(),
               std::vector<std::string>{"Cannot vk_tail_set_anim_hook with NULL cur_vk_tail_data."});
+    // Hooks a pose kept from before leave its joints as animated.
+    pose[21].mow_augment_xform.ry = 0.4f;
+    pose[21].mow_augment_matrix.m[3][0] = 7.0f;
+    win_matrix43 parent = {};
+    EXPECT_EQ(vk_tail_1_funct(pose, &parent), 1);
+    EXPECT_EQ(pose[21].mow_augment_xform.ry, 0.4f);
+    EXPECT_EQ(pose[21].mow_augment_matrix.m[3][0], 7.0f);
     free_mow_track_augment_array(pose, 26);
 }
 
@@ -219,6 +273,17 @@ TEST_F(VkTail, AHookBlendsTheJointsTurnTowardTheTailAnimation)
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(world.m[i][k], expected[i][k], 1e-5) << i << "," << k;
     }
+    // A track the tail animation does not have leaves the joint as it was.
+    const int32_t tracks = vk_tail_state.cur_vk_tail_data->anim->mow_track_array_size;
+    const win_xform before = pose[20].mow_augment_xform;
+    for (int32_t track : {-1, tracks}) {
+        EXPECT_EQ(transition_vk_tail(track, &pose[20]), 0) << track;
+        EXPECT_EQ(pose[20].mow_augment_xform.ry, before.ry) << track;
+    }
+    const std::string name = vk_tail_state.cur_vk_tail_data->filename;
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{"Bad tail track = -1 for '" + name + "'",
+                                                      "Bad tail track = " + std::to_string(tracks) +
+                                                          " for '" + name + "'"}));
     free_mow_track_augment_array(pose, 26);
 }
 
@@ -233,11 +298,17 @@ TEST_F(VkTail, TheBlendFadesOutAndInOver250Milliseconds)
         float weight;
     };
     const Frame frames[] = {
-        {0.0f, false, 3, 1.0f},                             // on at start: the fade out begins
-        {100.0f, false, 3, 0.6f}, {100.0f, true, 3, 0.2f},  // a fade runs to its end
-        {100.0f, true, 0, 0.0f},  {20.0f, true, 1, 0.0f},   // off, then the fade in begins
-        {100.0f, false, 1, 0.4f}, {100.0f, false, 1, 0.8f}, {100.0f, false, 2, 1.0f},
-        {10.0f, true, 2, 1.0f},   {10.0f, false, 3, 1.0f},
+        {0.0f, false, 3, 1.0f},  // on at start: the fade out begins
+        {100.0f, false, 3, 0.6f},
+        {100.0f, true, 3, 0.2f},  // a fade runs to its end
+        {100.0f, true, 0, 0.0f},
+        {20.0f, true, 1, 0.0f},  // off, then the fade in begins
+        {100.0f, false, 1, 0.4f},
+        {100.0f, false, 1, 0.8f},
+        {100.0f, false, 2, 1.0f},
+        {10.0f, true, 2, 1.0f},
+        {10.0f, false, 3, 1.0f},
+        {250.0f, false, 0, 0.0f},  // a fade whose time runs out exactly is over
     };
     game_time = 1000.0f;
     vk_tail_state.tail_last_time = game_time;
@@ -276,6 +347,15 @@ TEST_F(VkTail, ARunThroughTailGivesWayToOneDrawnAtRandom)
         EXPECT_EQ(vk_tail_state.cur_vk_tail_data, &vk_tail_data[expected]);
         EXPECT_EQ(vk_tail_state.tail_anim_time, 250.0f);
     }
+
+    // A tail that has just reached its end shows its last pose; the next
+    // begins after it.
+    const vk_tail_row* playing = vk_tail_state.cur_vk_tail_data;
+    vk_tail_state.tail_anim_time = 700.0f;
+    game_time += 100.0f;
+    EXPECT_EQ(vk_tail_update_transition_state(player.entity), 1);
+    EXPECT_EQ(vk_tail_state.cur_vk_tail_data, playing);
+    EXPECT_EQ(vk_tail_state.tail_anim_time, 800.0f);
 
     // With only the side-to-side tail, every draw picks it.
     free_mow_anim(vk_tail_data[0].anim);

@@ -63,8 +63,8 @@ int32_t ai_find_attack_sector(win_entity* entity, win_entity* target);
 
 // ---- The player-character scene module ----
 
-// Loads the interface textures.
-void varnock_one_time_scene_init(void);
+// Loads the interface textures; returns 1.
+int varnock_one_time_scene_init(void);
 // One 3D frame between begin and end of scene: 0, or E_FAIL when the scene
 // could not begin or end.
 int32_t varnock_render_scene(void);
@@ -98,8 +98,7 @@ int vk_tail_free(void);
 
 // ---- Sound ----
 
-// Sound on for the next start.
-void sound_set_enabled(void);
+int sound_set_enabled(void);
 // Opens the output and the channels; disabled: a notice and 1. Without an
 // output (or, in 3D, a provider): an error line and a line on stderr, the
 // module off as if disabled, and 0.

@@ -116,27 +116,6 @@ bool push_out(win_matrix43* matrix, win_entity* entity)
     return first;
 }
 
-// Pushes `desired` out of the current environment's hulls for a character
-// (not for a sub-entity hanging on its parent, unless it is a weapon). When
-// the first check found a collision, the root motion on each moving axis
-// restarts from where the character was stopped.
-void collide_with_environment(win_entity* entity, win_matrix43* desired_matrix,
-                              const win_entity* parent)
-{
-    if (parent && entity->parent_joint_idx != -2 && !(entity->win_entity_flag & ENTITY_FLAG_WEAPON))
-        return;
-    if (!push_out(desired_matrix, entity))
-        return;
-    const win_vect3* desired = translation(desired_matrix);
-    const win_vect3* local = translation(&entity->local_matrix);
-    if (entity->velocity.x != 0.0f)
-        entity->last_win_xform.tx = desired->x - local->x;
-    if (entity->velocity.y != 0.0f)
-        entity->last_win_xform.ty = desired->y - local->y;
-    if (entity->velocity.z != 0.0f)
-        entity->last_win_xform.tz = desired->z - local->z;
-}
-
 // The local matrix turned by the rotation velocity over `seconds`, its
 // translation turned with it.
 win_matrix43 turned_local(const win_entity* entity, float seconds)
@@ -175,18 +154,6 @@ float centred_draw(float spread)
     return (float)draw_mod(spread) - spread * 0.5f;
 }
 
-// A live light keeps (or takes) its device light slot with its description;
-// a dead one gives its slot back.
-void update_dynamic_light(const win_entity* entity, win_light* light)
-{
-    if (is_live(entity)) {
-        light->light_slot = d3dxframe_set_dynamic_light_color(light->d3d_light, light->light_slot);
-    } else if (light->light_slot >= 0) {
-        d3dxframe_disable_dynamic_light(light->light_slot);
-        light->light_slot = -1;
-    }
-}
-
 void update_light(win_entity* entity, win_light* light, const win_matrix43* parent_matrix,
                   float seconds)
 {
@@ -216,7 +183,7 @@ void update_light(win_entity* entity, win_light* light, const win_matrix43* pare
         set_world(entity, parent_matrix);
         const win_vect3* position = translation(&entity->world_matrix);
         d3d_light.dvPosition = {position->x, position->y, position->z};
-        update_dynamic_light(entity, light);
+        entity_update_dynamic_light(entity);
         break;
     }
     case D3DLIGHT_DIRECTIONAL: {
@@ -225,7 +192,7 @@ void update_light(win_entity* entity, win_light* light, const win_matrix43* pare
         win_vect3 direction = facing(&entity->local_matrix);
         d3d_light.dvDirection = {direction.x, direction.y, direction.z};
         set_world(entity, parent_matrix);
-        update_dynamic_light(entity, light);
+        entity_update_dynamic_light(entity);
         break;
     }
     default:
@@ -411,26 +378,6 @@ void pose_model(win_character* character, win_ast* table, float anim_time,
             anim->mow_sphere_key_array, anim->mow_sphere_key_array_size, anim_time);
 }
 
-// Adds one time slice of `seconds` to the accumulated motion `delta`: the
-// rotation velocity, with `apply_physics` (or for an entity placed under the
-// identity) the velocity and acceleration, and the root motion of the
-// current animation up to `anim_time`.
-void accumulate_motion(win_entity* entity, win_xform* delta, float seconds, float anim_time,
-                       int32_t apply_physics)
-{
-    delta->rx += seconds * entity->rot_velocity.x;
-    delta->ry += seconds * entity->rot_velocity.y;
-    delta->rz += seconds * entity->rot_velocity.z;
-    if (apply_physics || entity->parent_joint_idx == -2) {
-        add_scaled(&entity->velocity, &entity->acceleration, seconds);
-        delta->tx += seconds * entity->velocity.x;
-        delta->ty += seconds * entity->velocity.y;
-        delta->tz += seconds * entity->velocity.z;
-    }
-    if (entity->win_ast && entity->win_ast->current_mow_anim)
-        anim_accum_root_motion(entity->win_ast, anim_time, &entity->last_win_xform, delta);
-}
-
 // Runs the state table through `delta_ms` in slices, each up to the end of
 // the current state; a state that ends hands the rest of the frame to the
 // next. The motion of every slice is added to `delta`. The animation time
@@ -444,7 +391,7 @@ float run_time_slices(win_entity* entity, float delta_ms, win_entity* parent, wi
     for (int slices = 0; remaining > 0.0f; ++slices) {
         win_ast* table = entity->win_ast;
         if (!table || !table->current_mow_anim) {
-            accumulate_motion(entity, delta, remaining * 0.001f, 0.0f, apply_physics);
+            entity_accum_rts_delta(entity, delta, remaining * 0.001f, 0.0f, apply_physics);
             break;
         }
         if (slices == MAX_TIME_SLICES) {
@@ -456,7 +403,7 @@ float run_time_slices(win_entity* entity, float delta_ms, win_entity* parent, wi
         anim_calc_time_advance(table, remaining, &consumed, &anim_time);
         sliced = true;
         remaining -= consumed;
-        accumulate_motion(entity, delta, consumed * 0.001f, anim_time, apply_physics);
+        entity_accum_rts_delta(entity, delta, consumed * 0.001f, anim_time, apply_physics);
         if (!anim_interpret_input(entity) && (table->anim_input_flags & WIN_AST_END_OF_ANIM)) {
             const win_anim_table_base* state = win_ast_current_state(table);
             // A state without a next state plays again.
@@ -494,98 +441,6 @@ void update_children(win_entity* entity)
             break;
         child = dlink_ring_step(head, next);
     }
-}
-
-// Each shader of the array that has a state table takes its input
-// transitions and steps its animation.
-void update_shaders(win_shader* shaders, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        win_shader* shader = &shaders[i];
-        if (!shader->win_ast)
-            continue;
-        shader_interpret_input(shader, shader->win_ast);
-        shader_update_anim(shader, shader->win_ast);
-    }
-}
-
-// The player's auto-aim by the current state: aiming, undoing the aim, or
-// none.
-void update_auto_aim(win_entity* entity)
-{
-    const win_anim_table_base* state = win_ast_current_state(entity->win_ast);
-    const int32_t type = state ? state->anim_type_flags : 0;
-    const int32_t reaction = state ? state->reaction_flags : 0;
-    if ((type & 0x200A0) && (reaction & 0x1C0))
-        vk_auto_aim_setup(entity);
-    else if ((type & 0x40000) && (reaction & 0x1C0))
-        vk_auto_aim_undo_setup(entity);
-    else
-        vk_auto_aim_clear(entity);
-}
-
-// The character's control, animation time slices, root motion, collision,
-// matrices and pose for `delta_ms` milliseconds.
-void update_character(win_entity* entity, float delta_ms, const win_matrix43* parent_matrix,
-                      win_entity* parent)
-{
-    win_character* character = win_entity_character(entity);
-    const bool is_player = entity == game_globals.player_character;
-
-    // Control: the player's input, or the AI.
-    if (is_player) {
-        if (entity->win_ast) {
-            anim_interpret_browse_input(entity);
-            update_auto_aim(entity);
-        }
-        // Without an environment there are no triggers to stand in.
-        if (game_globals.current_environment)
-            collide_check_triggers(entity, game_globals.current_environment);
-    } else {
-        ai_update_character(entity, delta_ms);
-    }
-    if (entity->win_ast) {
-        interpret_weapon_input(entity, character);
-        anim_interpret_input(entity);
-    }
-    if (character && character->win_shader_array_size > 0)
-        update_shaders(character->win_shader_array, character->win_shader_array_size);
-
-    win_xform delta = win_xform_record_desc::templ;
-    const float anim_time = run_time_slices(entity, delta_ms, parent, &delta);
-
-    win_matrix43 motion, desired;
-    win_math_set_xform_attrib(&delta);
-    win_math_xform_to_txzy_matrix43(&delta, &motion);
-    win_math_multiply_matrix43(&desired, &motion, &entity->local_matrix);
-
-    // A melee weapon held at a joint is tested where it was drawn.
-    const uint32_t melee = ENTITY_FLAG_MELEE_1 | ENTITY_FLAG_MELEE_2 | ENTITY_FLAG_MELEE_3;
-    win_matrix43* target = (entity->win_entity_flag & melee) && entity->parent_joint_idx >= 0
-                               ? &entity->world_matrix
-                               : &desired;
-    collide_with_environment(entity, target, parent);
-
-    entity->local_matrix = desired;
-    set_world(entity, parent_matrix);
-    mow_model* model = character ? character->mow_model : nullptr;
-    if (character) {
-        const win_vect3* position = translation(&entity->local_matrix);
-        win_vect3 centre = {position->x, position->y + win_character_radius(character),
-                            position->z};
-        win_math_multiply_vect3_by_matrix43(&character->world_sphere_center, &centre,
-                                            parent_matrix);
-    }
-    if (entity->win_ast && !(entity->win_ast->anim_input_flags & INPUT_LATCH))
-        entity->win_ast->anim_input_flags = 0;
-    if (is_player)
-        vk_tail_update_transition_state(entity);
-
-    if (!model)
-        return;
-    if (entity->win_entity_flag & (ENTITY_FLAG_BILLBOARD | ENTITY_FLAG_UPRIGHT_BILLBOARD))
-        face_camera(entity);
-    pose_model(character, entity->win_ast, anim_time, &entity->world_matrix);
 }
 
 }  // namespace
@@ -653,7 +508,7 @@ int update_entity(win_entity* entity, const win_matrix43* parent_matrix, win_ent
     case WIN_ENTITY_TYPE_CHARACTER:
         if (is_live(entity)) {
             age(entity, seconds);
-            update_character(entity, frame_delta_time, parent_matrix, parent);
+            entity_update_character_entity(entity, frame_delta_time, parent_matrix, parent);
         }
         break;
     case WIN_ENTITY_TYPE_ENVIRONMENT:
@@ -687,6 +542,128 @@ int update_entity(win_entity* entity, const win_matrix43* parent_matrix, win_ent
     if (!is_live(entity) && entity->win_entity_type != WIN_ENTITY_TYPE_EMITTER)
         return 1;
     update_children(entity);
+    return 1;
+}
+
+int entity_update_character_entity(win_entity* entity, float delta_ms,
+                                   const win_matrix43* parent_matrix, win_entity* parent)
+{
+    REFUSE_NULL(entity, "entity_update_character_entity", "entity", 0);
+    REFUSE_NULL(parent_matrix, "entity_update_character_entity", "parent_matrix", 0);
+    win_character* character = win_entity_character(entity);
+    const bool is_player = entity == game_globals.player_character;
+
+    // Control: the player's input, or the AI.
+    if (is_player) {
+        if (entity->win_ast) {
+            anim_interpret_browse_input(entity);
+            entity_vk_auto_aim(entity, delta_ms);
+        }
+        // Without an environment there are no triggers to stand in.
+        if (game_globals.current_environment)
+            collide_check_triggers(entity, game_globals.current_environment);
+    } else {
+        ai_update_character(entity, delta_ms);
+    }
+    if (entity->win_ast) {
+        interpret_weapon_input(entity, character);
+        anim_interpret_input(entity);
+    }
+    if (character && character->win_shader_array_size > 0)
+        entity_update_win_shader_array(character->win_shader_array,
+                                       character->win_shader_array_size);
+
+    win_xform delta = win_xform_record_desc::templ;
+    const float anim_time = run_time_slices(entity, delta_ms, parent, &delta);
+
+    win_matrix43 motion, desired;
+    win_math_set_xform_attrib(&delta);
+    win_math_xform_to_txzy_matrix43(&delta, &motion);
+    win_math_multiply_matrix43(&desired, &motion, &entity->local_matrix);
+
+    // A melee weapon held at a joint is tested where it was drawn.
+    const uint32_t melee = ENTITY_FLAG_MELEE_1 | ENTITY_FLAG_MELEE_2 | ENTITY_FLAG_MELEE_3;
+    win_matrix43* target = (entity->win_entity_flag & melee) && entity->parent_joint_idx >= 0
+                               ? &entity->world_matrix
+                               : &desired;
+    entity_environ_collide_character_entity(entity, target, parent);
+
+    entity->local_matrix = desired;
+    set_world(entity, parent_matrix);
+    mow_model* model = character ? character->mow_model : nullptr;
+    if (character) {
+        const win_vect3* position = translation(&entity->local_matrix);
+        win_vect3 centre = {position->x, position->y + win_character_radius(character),
+                            position->z};
+        win_math_multiply_vect3_by_matrix43(&character->world_sphere_center, &centre,
+                                            parent_matrix);
+    }
+    if (entity->win_ast && !(entity->win_ast->anim_input_flags & INPUT_LATCH))
+        entity->win_ast->anim_input_flags = 0;
+    if (is_player)
+        vk_tail_update_transition_state(entity);
+
+    if (!model)
+        return 1;
+    if (entity->win_entity_flag & (ENTITY_FLAG_BILLBOARD | ENTITY_FLAG_UPRIGHT_BILLBOARD))
+        face_camera(entity);
+    pose_model(character, entity->win_ast, anim_time, &entity->world_matrix);
+    return 1;
+}
+
+int32_t entity_accum_rts_delta(win_entity* entity, win_xform* delta_xform, float slice_seconds,
+                               float anim_time, int32_t apply_physics)
+{
+    REFUSE_NULL(entity, "entity_accum_rts_delta", "entity", 0);
+    REFUSE_NULL(delta_xform, "entity_accum_rts_delta", "delta_xform", 0);
+    const float s = slice_seconds;
+    delta_xform->rx += s * entity->rot_velocity.x;
+    delta_xform->ry += s * entity->rot_velocity.y;
+    delta_xform->rz += s * entity->rot_velocity.z;
+    if (apply_physics || entity->parent_joint_idx == -2) {
+        add_scaled(&entity->velocity, &entity->acceleration, s);
+        delta_xform->tx += s * entity->velocity.x;
+        delta_xform->ty += s * entity->velocity.y;
+        delta_xform->tz += s * entity->velocity.z;
+    }
+    if (!entity->win_ast || !entity->win_ast->current_mow_anim)
+        return 0;
+    return anim_accum_root_motion(entity->win_ast, anim_time, &entity->last_win_xform, delta_xform);
+}
+
+int entity_environ_collide_character_entity(win_entity* entity,
+                                            win_matrix43* desired_spatial_matrix,
+                                            win_entity* parent)
+{
+    REFUSE_NULL(entity, "entity_environ_collide_character_entity", "entity", 0);
+    REFUSE_NULL(desired_spatial_matrix, "entity_environ_collide_character_entity",
+                "desired_spatial_matrix", 0);
+    if (parent && entity->parent_joint_idx != -2 && !(entity->win_entity_flag & ENTITY_FLAG_WEAPON))
+        return 1;
+    if (!push_out(desired_spatial_matrix, entity))
+        return 1;
+    const win_vect3* desired = translation(desired_spatial_matrix);
+    const win_vect3* local = translation(&entity->local_matrix);
+    if (entity->velocity.x != 0.0f)
+        entity->last_win_xform.tx = desired->x - local->x;
+    if (entity->velocity.y != 0.0f)
+        entity->last_win_xform.ty = desired->y - local->y;
+    if (entity->velocity.z != 0.0f)
+        entity->last_win_xform.tz = desired->z - local->z;
+    return 1;
+}
+
+int entity_update_dynamic_light(win_entity* entity)
+{
+    win_light* light = win_entity_light(entity);
+    if (!light)
+        return 0;
+    if (is_live(entity)) {
+        light->light_slot = d3dxframe_set_dynamic_light_color(light->d3d_light, light->light_slot);
+    } else if (light->light_slot >= 0) {
+        d3dxframe_disable_dynamic_light(light->light_slot);
+        light->light_slot = -1;
+    }
     return 1;
 }
 
@@ -786,6 +763,33 @@ int entity_emit_particle(win_entity* particle_ring_head, win_entity* emitter, wi
     if (character)
         character->world_sphere_center = *translation(&particle->local_matrix);
     return 1;
+}
+
+int entity_update_win_shader_array(win_shader* win_shader_array, int32_t count)
+{
+    REFUSE_NULL(win_shader_array, "entity_update_win_shader_array", "win_shader_array", 0);
+    for (int32_t i = 0; i < count; ++i) {
+        win_shader* shader = &win_shader_array[i];
+        if (!shader->win_ast)
+            continue;
+        shader_interpret_input(shader, shader->win_ast);
+        shader_update_anim(shader, shader->win_ast);
+    }
+    return 1;
+}
+
+int entity_vk_auto_aim(win_entity* entity, float)
+{
+    REFUSE_NULL(entity, "entity_vk_auto_aim", "entity", 0);
+    REFUSE_NULL(entity->win_ast, "entity_vk_auto_aim", "win_ast", 0);
+    const win_anim_table_base* state = win_ast_current_state(entity->win_ast);
+    const int32_t type = state ? state->anim_type_flags : 0;
+    const int32_t reaction = state ? state->reaction_flags : 0;
+    if ((type & 0x200A0) && (reaction & 0x1C0))
+        return vk_auto_aim_setup(entity);
+    if ((type & 0x40000) && (reaction & 0x1C0))
+        return vk_auto_aim_undo_setup(entity);
+    return vk_auto_aim_clear(entity);
 }
 
 void entity_act_on_new_state(win_entity* entity)

@@ -23,21 +23,21 @@ struct copy_message {
     const char* after;
 };
 
-// *copy := its own copy of `source` when there is one; false after `message`
+// *copy := its own copy of `source` when there is one; 0 after `message`
 // when the copy could not be made.
-bool copy_optional_string(char** copy, const char* source, const copy_message& message)
+int copy_optional_string(char** copy, const char* source, const copy_message& message)
 {
     *copy = nullptr;
     if (!source)
-        return true;
+        return 1;
     *copy = STRDUP(source);
     if (*copy)
-        return true;
+        return 1;
     if (message.after)
         LOG_ERROR("%s%s%s", message.before, source, message.after);
     else
         LOG_ERROR("%s", message.before);
-    return false;
+    return 0;
 }
 
 // The messages of a string-array copy, in the order of its checks.
@@ -108,23 +108,23 @@ mow_appendage_sphere_key* duplicate_appendage_sphere_keys(const mow_appendage_sp
 // and item pointers put right).
 win_entity* duplicate_tree(const win_entity* templ);
 
-// Fills the copy's owned members, which are all empty when this starts;
-// false after the failing step's message.
-bool duplicate_entity_members(win_entity* copy, const win_entity* templ)
+// Fills the copy's owned members, which are all empty when this starts; 0
+// after the failing step's message.
+int duplicate_entity_members(win_entity* copy, const win_entity* templ)
 {
     const char* name = name_of(templ->win_entity_name);
     if (!copy_optional_string(&copy->win_ast_filename, templ->win_ast_filename,
                               {"Could not strdup win_ast_filename '", "'.\n"}))
-        return false;
+        return 0;
     if (templ->win_ast && !(copy->win_ast = anim_create_duplicate_ast(templ->win_ast))) {
         LOG_ERROR("Could not anim_create_duplicate_ast for '%s'.\n", name);
-        return false;
+        return 0;
     }
     if (templ->win_child_name_ptr_array &&
         !(copy->win_child_name_ptr_array = duplicate_win_filename_ptr_array(
               templ->win_child_name_ptr_array, templ->win_child_name_ptr_array_size))) {
         LOG_ERROR("Could not duplicate win_filename_ptr_array_bin for '%s'.\n", name);
-        return false;
+        return 0;
     }
     copy->child_entity_list_size = 0;
     if (const win_entity* head = templ->child_entity_list) {
@@ -134,7 +134,7 @@ bool duplicate_entity_members(win_entity* copy, const win_entity* templ)
             if (!child_copy) {
                 LOG_ERROR("Could not duplicate sub_win_entity '%s'\n",
                           name_of(child->win_entity_name));
-                return false;
+                return 0;
             }
             add_to_win_entity_list(&copy->child_entity_list, &copy->child_entity_list_size,
                                    child_copy);
@@ -145,14 +145,14 @@ bool duplicate_entity_members(win_entity* copy, const win_entity* templ)
         !(copy->win_state_name_ptr_array = duplicate_win_state_name_ptr_array(
               templ->win_state_name_ptr_array, templ->win_state_name_ptr_array_size))) {
         LOG_ERROR("%s\n", "Could not read_win_state_name_ptr_array_bin.");
-        return false;
+        return 0;
     }
     if (templ->win_state_array && templ->win_state_array_size > 0) {
         size_t bytes = sizeof(float) * (size_t)templ->win_state_array_size;
         copy->win_state_array = (float*)MALLOC(bytes);
         if (!copy->win_state_array) {
             LOG_ERROR("%s\n", "Could not read_win_state_array_bin.");
-            return false;
+            return 0;
         }
         std::memcpy(copy->win_state_array, templ->win_state_array, bytes);
     }
@@ -161,38 +161,38 @@ bool duplicate_entity_members(win_entity* copy, const win_entity* templ)
         if (templ->u.win_character &&
             !(copy->u.win_character = duplicate_win_character(templ->u.win_character))) {
             LOG_ERROR("Could not duplicate_win_character for '%s'.\n", name);
-            return false;
+            return 0;
         }
         break;
     case WIN_ENTITY_TYPE_ENVIRONMENT:
         if (templ->u.win_environment &&
             !(copy->u.win_environment = duplicate_win_environment(templ->u.win_environment))) {
             LOG_ERROR("Could not duplicate_win_environment for '%s'.\n", name);
-            return false;
+            return 0;
         }
         break;
     case WIN_ENTITY_TYPE_LIGHT:
         if (templ->u.win_light && !(copy->u.win_light = duplicate_win_light(templ->u.win_light))) {
             LOG_ERROR("Could not duplicate_win_light for '%s'.\n", name);
-            return false;
+            return 0;
         }
         break;
     case WIN_ENTITY_TYPE_CAMERA:
         if (templ->u.win_camera &&
             !(copy->u.win_camera = duplicate_win_camera(templ->u.win_camera))) {
             LOG_ERROR("Could not duplicate_win_camera for '%s'.\n", name);
-            return false;
+            return 0;
         }
         break;
     case WIN_ENTITY_TYPE_EMITTER:
         if (templ->u.win_emitter &&
             !(copy->u.win_emitter = duplicate_win_emitter(templ->u.win_emitter))) {
             LOG_ERROR("Could not duplicate_win_emitter for '%s'.\n", name);
-            return false;
+            return 0;
         }
         break;
     }
-    return true;
+    return 1;
 }
 
 win_entity* duplicate_tree(const win_entity* templ)
@@ -310,12 +310,12 @@ win_state_name_ptr* duplicate_win_state_name_ptr_array(const win_state_name_ptr*
 namespace {
 
 // Fills the character copy's owned and shared members, all empty when this
-// starts; false after the failing step's message.
-bool duplicate_character_members(win_character* copy, const win_character* templ)
+// starts; 0 after the failing step's message.
+int duplicate_character_members(win_character* copy, const win_character* templ)
 {
     if (!copy_optional_string(&copy->mow_model_filename, templ->mow_model_filename,
                               {"Could not strdup mow_model_filename '", "'.\n"}))
-        return false;
+        return 0;
     if ((copy->mow_model = templ->mow_model))
         ++copy->mow_model->mow_model_ref_cnt;
     int32_t joints = templ->mow_track_augment_array_size;
@@ -323,7 +323,7 @@ bool duplicate_character_members(win_character* copy, const win_character* templ
         copy->mow_track_augment_array = malloc_mow_track_augment_array(joints);
         if (!copy->mow_track_augment_array) {
             LOG_ERROR("%s\n", "Could not malloc_mow_track_augment_array.");
-            return false;
+            return 0;
         }
         // Whole records, the joint callbacks with them.
         for (int32_t i = 0; i < joints; ++i)
@@ -334,22 +334,22 @@ bool duplicate_character_members(win_character* copy, const win_character* templ
         !(copy->current_appendage_sphere_keys = duplicate_appendage_sphere_keys(
               templ->current_appendage_sphere_keys, keys))) {
         LOG_ERROR("%s\n", "Could not duplicate current_appendage_sphere_keys.");
-        return false;
+        return 0;
     }
     if (templ->win_shader_array && templ->win_shader_array_size > 0 &&
         !(copy->win_shader_array = shader_duplicate_win_shader_array(
               templ->win_shader_array, templ->win_shader_array_size))) {
         LOG_ERROR("%s\n", "Could not read_win_shader_array_bin.");
-        return false;
+        return 0;
     }
     if (!copy_optional_string(&copy->ai_filename, templ->ai_filename,
                               {"Could not strdup win_ai_filename '", "'.\n"}))
-        return false;
+        return 0;
     if (templ->win_ai && !(copy->win_ai = ai_create_duplicate(templ->win_ai))) {
         LOG_ERROR("%s\n", "Could not ai_create_duplicate");
-        return false;
+        return 0;
     }
-    return true;
+    return 1;
 }
 
 // The collision pointer array of `size` slots sharing the template's hulls,
@@ -365,33 +365,33 @@ win_collision_ptr* share_collision_ptr_array(const win_collision_ptr* templ, int
     return copy;
 }
 
-bool duplicate_environment_members(win_environment* copy, const win_environment* templ)
+int duplicate_environment_members(win_environment* copy, const win_environment* templ)
 {
     if (templ->win_collision_filename_array &&
         !(copy->win_collision_filename_array = duplicate_win_filename_ptr_array(
               templ->win_collision_filename_array, templ->win_collision_filename_array_size))) {
         LOG_ERROR("%s\n", "Could not read_win_filename_ptr_array_bin.");
-        return false;
+        return 0;
     }
     if (templ->win_collision_ptr_array && templ->win_collision_ptr_array_size > 0 &&
         !(copy->win_collision_ptr_array = share_collision_ptr_array(
               templ->win_collision_ptr_array, templ->win_collision_ptr_array_size))) {
         LOG_ERROR("%s\n", "Could not read_win_collision_ptr_array_bin.");
-        return false;
+        return 0;
     }
     if (templ->win_trigger_array &&
         !(copy->win_trigger_array = duplicate_win_trigger_array(templ->win_trigger_array,
                                                                 templ->win_trigger_array_size))) {
         LOG_ERROR("%s\n", "Could not read_win_trigger_array_bin.");
-        return false;
+        return 0;
     }
     if (templ->win_explore_cam_array &&
         !(copy->win_explore_cam_array = duplicate_win_explore_cam_array(
               templ->win_explore_cam_array, templ->win_explore_cam_array_size))) {
         LOG_ERROR("%s\n", "Could not duplicate_win_explore_cam_array.");
-        return false;
+        return 0;
     }
-    return true;
+    return 1;
 }
 
 }  // namespace

@@ -566,9 +566,9 @@ void release_queued(void)
     collide_remove_win_collision();
 }
 
-bool unload_ring(win_entity** ring, int32_t* ring_size, int32_t unload_all)
+int unload_ring(win_entity** ring, int32_t* ring_size, int32_t unload_all)
 {
-    bool ok = true;
+    int ok = 1;
     win_entity* entity = *ring;
     for (int32_t count = *ring_size; count > 0 && entity; --count) {
         win_entity* next = entity->next;
@@ -583,9 +583,9 @@ bool unload_ring(win_entity** ring, int32_t* ring_size, int32_t unload_all)
 // The player character leaves: its acceleration and flags are kept for the
 // next player, and with unload_all 0 its weapons and items too. A ring that
 // an earlier player left parked is unloaded first, never lost.
-bool park_player(win_entity* player, int32_t unload_all)
+int park_player(win_entity* player, int32_t unload_all)
 {
-    bool ok = true;
+    int ok = 1;
     game_globals.player_character = nullptr;
     game_globals.parked_acceleration = player->acceleration;
     game_globals.parked_entity_flag = (int32_t)player->win_entity_flag;
@@ -599,17 +599,18 @@ bool park_player(win_entity* player, int32_t unload_all)
     return ok;
 }
 
-bool stop_sounds(win_entity* entity)
+int stop_sounds(win_entity* entity)
 {
     win_ast* table = entity->win_ast;
     if (!table || !table->sound_fx_array)
-        return true;
-    bool ok = true;
+        return 1;
+    int ok = 1;
     for (int32_t i = 0; i < table->sound_fx_array_size; ++i) {
         win_sound_container* sound = table->sound_fx_array[i];
         if (!sound)
             continue;
-        ok = sound_unload(sound) && ok;  // which stops it first
+        ok = sound_stop(sound) && ok;
+        ok = sound_unload(sound) && ok;
         table->sound_fx_array[i] = nullptr;
     }
     // The slot block itself goes with the table.
@@ -766,7 +767,7 @@ int entity_unload(win_entity* entity, int32_t unload_all)
                entity->win_entity_name ? entity->win_entity_name : "",
                (long)dlink_count((dlink*)entity_io_global_win_entity_list));
     entity_io_begin_walk();
-    bool ok = true;
+    int ok = 1;
     if (game_globals.player_character == entity)
         ok = park_player(entity, unload_all) && ok;
     entity_io_forget(entity);

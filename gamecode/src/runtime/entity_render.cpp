@@ -72,14 +72,18 @@ DWORD set_entity_states(const win_entity* entity)
     d3dxframe_get_render_state(D3DRENDERSTATE_LIGHTING, &lighting);
     if (flags & ENTITY_FLAG_NO_LIGHTING)
         d3dxframe_set_render_state(D3DRENDERSTATE_LIGHTING, 0);
+    else if (lighting)
+        d3dxframe_set_render_state(D3DRENDERSTATE_LIGHTING, 1);
     if (flags & ENTITY_FLAG_NO_FILTERING)
         d3dxframe_set_texture_filter(0);
     else if (d3dxframe_get_bilinear_filtering())
         d3dxframe_set_texture_filter(1);
-    // Each entity sets depth writes for itself: one without them leaves
-    // them off behind it.
-    d3dxframe_set_render_state(D3DRENDERSTATE_ZWRITEENABLE,
-                               (flags & ENTITY_FLAG_NO_ZWRITE) ? 0 : 1);
+    DWORD depth_writes = 0;
+    d3dxframe_get_render_state(D3DRENDERSTATE_ZWRITEENABLE, &depth_writes);
+    if (flags & ENTITY_FLAG_NO_ZWRITE)
+        d3dxframe_set_render_state(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    else if (!depth_writes)
+        d3dxframe_set_render_state(D3DRENDERSTATE_ZWRITEENABLE, 1);
     return lighting;
 }
 

@@ -7,6 +7,7 @@
 #include "debug.h"
 #include "file_io.h"
 #include "heap.h"
+#include "str_util.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ void load_table(win_shader* shader, const char* anim_pathname, const char* anim_
         return;
     }
     char path[SHADER_PATH_SIZE];
-    // The table's file is found whatever the case of its name.
     snprintf(path, sizeof path, "%s\\%s.%s", anim_table_pathname, name, "ast");
+    to_lower_case(path);
     // Shader tables play no sounds: no sound directory.
     if (!anim_io_load_ast(path, table, model_pathname, nullptr))
         LOG_ERROR("Failed to load ast file %s.\n", name);

@@ -149,15 +149,15 @@ int32_t choose_channel(win_sound_container* sound)
     return channel;
 }
 
-// Where the current camera is; false when there is none.
-bool camera_position(win_vect3* position)
+// Where the current camera is; 0 when there is none.
+int camera_position(win_vect3* position)
 {
     const win_entity* camera = game_globals.current_camera;
     if (!camera)
-        return false;
+        return 0;
     const float* row = camera->local_matrix.m[3];
     *position = {row[0], row[1], row[2]};
-    return true;
+    return 1;
 }
 
 // A 3D-flagged sound with a position sounds from there, heard from the
@@ -264,6 +264,7 @@ void close_output(void)
         AIL_waveOutClose(m.sound_digital_driver);
     m.sound_digital_driver = nullptr;
     AIL_shutdown();
+    m.sound_initialized = 0;
 }
 
 // Without an output every play would fail, and every script command that
@@ -297,14 +298,16 @@ int refuse_null_or_stale(const win_sound_container* sound, const char* operation
 
 }  // namespace
 
-void sound_set_enabled(void)
+int sound_set_enabled(void)
 {
     m.sound_enabled = 1;
+    return 1;
 }
 
-void sound_set_disabled(void)
+int sound_set_disabled(void)
 {
     m.sound_enabled = 0;
+    return 1;
 }
 
 int sound_is_enabled(void)
@@ -339,6 +342,10 @@ int sound_init(void)
     LOG_NOTICE("%s\n", "sound_init called.");
     if (!AIL_startup())
         LOG_WARNING("%s\n", "AIL was already initialized. Redundant initialization call.");
+    std::fill(std::begin(m.sound_2d_sample_table), std::end(m.sound_2d_sample_table), nullptr);
+    std::fill(std::begin(m.sound_3d_sample_table), std::end(m.sound_3d_sample_table), nullptr);
+    std::fill(std::begin(m.sound_2d_channel_owner), std::end(m.sound_2d_channel_owner), nullptr);
+    std::fill(std::begin(m.sound_3d_channel_owner), std::end(m.sound_3d_channel_owner), nullptr);
     if (AIL_waveOutOpen(&m.sound_digital_driver, nullptr, -1, nullptr) != 0) {
         m.sound_digital_driver = nullptr;
         return play_silent("a digital output device");
@@ -354,10 +361,10 @@ int sound_init(void)
             ++count;
         }
         LOG_NOTICE("Number of 3D sound Providers available: %ld.\n", (long)count);
-        int opened = 0;
-        for (int32_t i = 0; i < count && !opened; ++i)
-            opened = sound_open_3d_provider(i);
-        return opened ? 1 : play_silent("a 3D sound provider");
+        m.sound_initialized = 0;
+        for (int32_t i = 0; i < count && !m.sound_initialized; ++i)
+            m.sound_initialized = sound_open_3d_provider(i);
+        return m.sound_initialized ? 1 : play_silent("a 3D sound provider");
     }
     m.sound_2d_channel_count = channels_offered();
     for (int32_t i = 0; i < m.sound_2d_channel_count; ++i) {
@@ -366,14 +373,17 @@ int sound_init(void)
             m.sound_2d_channel_count = i;
             break;
         }
+        AIL_init_sample(m.sound_2d_sample_table[i]);
     }
     LOG_NOTICE("Number of regular sound channels available: %ld.\n",
                (long)m.sound_2d_channel_count);
+    m.sound_initialized = 1;
     return 1;
 }
 
 int sound_open_3d_provider(int32_t index)
 {
+    m.sound_3d_provider_index = index;
     sound_release_channels();
     if (index == -1)
         return 0;
@@ -383,6 +393,8 @@ int sound_open_3d_provider(int32_t index)
     if (!provider || AIL_open_3D_provider(provider) != AIL_3D_NO_ERROR) {
         LOG_NOTICE("Unable to open provider %ld...\n", (long)index);
         LOG_NOTICE("AIL_last_error returned: %s.\n", AIL_last_error());
+        m.sound_3d_provider_index = -1;
+        sound_release_channels();
         return 0;
     }
     LOG_NOTICE("Opened 3d provider %ld.\n", (long)index);
@@ -402,17 +414,19 @@ int sound_open_3d_provider(int32_t index)
     return 1;
 }
 
-void sound_release_channels(void)
+int sound_release_channels(void)
 {
+    // The counts go with the channels: a play after the release finds none.
     release_table(m.sound_2d_sample_table, m.sound_2d_channel_owner, AIL_release_sample_handle);
     m.sound_2d_channel_count = 0;
     if (!m.enable_3d)
-        return;
+        return 1;
     release_table(m.sound_3d_sample_table, m.sound_3d_channel_owner, AIL_release_3D_sample_handle);
     m.sound_3d_channel_count = 0;
     if (m.sound_3d_provider)
         AIL_close_3D_provider(m.sound_3d_provider);
     m.sound_3d_provider = nullptr;
+    return 1;
 }
 
 int sound_term(void)
@@ -456,11 +470,11 @@ win_sound_container* sound_load(const char* name, int32_t is_3d, const char* dir
         free_win_sound_container(sound);
         return nullptr;
     }
-    // The library gives a buffer exactly when the file was read.
     uint8_t* file = (uint8_t*)AIL_file_read(path, AIL_FILE_READ_WITH_SIZE);
-    if (!file) {
+    if (!file || AIL_file_error()) {
         LOG_ERROR("unable to load %s.\n", path);
         log_library_error();
+        AIL_mem_free_lock(file);
         free_win_sound_container(sound);
         return nullptr;
     }
@@ -508,7 +522,8 @@ int sound_unload(win_sound_container* sound)
     if (refuse_null_or_stale(sound, "sound_unload"))
         return 0;
     LOG_NOTICE("Attempting to sound_unload %s.\n", sound->win_sound_container_name);
-    sound_stop(sound);
+    if (!sound_stop(sound))
+        return 0;
     remove_from_win_sound_container_list(&m.sound_container_list, &m.sound_container_list_size,
                                          sound);
     for (sound_forget_funct forget : forget_functs)
@@ -620,11 +635,12 @@ int sound_set_sample_values(int32_t channel, const win_vect3* sound_position,
         return 0;
     }
     ail_3d_sample* sample = m.sound_3d_sample_table[channel];
-    // The listener stays where it opened, at the origin; the sample sits
-    // where the sound is from the listener.
+    // The listener stays at the origin; the sample sits where the sound is
+    // from the listener.
     AIL_set_3D_position(sample, (sound_position->x - listener_position->x) * METRES_PER_UNIT,
                         (sound_position->y - listener_position->y) * METRES_PER_UNIT,
                         (sound_position->z - listener_position->z) * METRES_PER_UNIT);
+    AIL_set_3D_position(m.sound_3d_listener, 0.0f, 0.0f, 0.0f);
     // A facing too short to have a direction looks ahead.
     win_vect3 face = *facing;
     if (face.x * face.x + face.y * face.y + face.z * face.z < 1e-6f)
@@ -642,10 +658,14 @@ int sound_stop_all(int32_t all)
 {
     LOG_NOTICE("%s\n", "Stopping all sounds.");
     win_sound_container* sound = m.sound_container_list;
-    // Every channel that plays is one of a listed sound's.
     for (int32_t i = 0; i < m.sound_container_list_size; ++i, sound = sound->next_ptr)
         if (all || !is_music(sound))
             sound_stop(sound);
+    if (all == 1)
+        for (int32_t i = 0; i < SOUND_MAX_CHANNELS; ++i) {
+            AIL_end_sample(m.sound_2d_sample_table[i]);
+            AIL_end_3D_sample(m.sound_3d_sample_table[i]);
+        }
     return 1;
 }
 

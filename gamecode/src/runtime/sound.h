@@ -43,11 +43,13 @@ enum {
 };
 
 struct sound_module_record {
-    int32_t sound_enabled;  // 1 when sound is on
-    int32_t enable_3d;      // 1: 3D mode through a 3D provider; 0: 2D
+    int32_t sound_enabled;      // 1 when sound is on
+    int32_t enable_3d;          // 1: 3D mode through a 3D provider; 0: 2D
+    int32_t sound_initialized;  // 1 after sound_init succeeded
     ail_driver* sound_digital_driver;
     ail_provider* sound_3d_provider_table[SOUND_MAX_3D_PROVIDERS];
-    ail_provider* sound_3d_provider;  // the open one, NULL for none
+    int32_t sound_3d_provider_index = -1;  // the provider last asked for; -1 for none
+    ail_provider* sound_3d_provider;       // the open one, NULL for none
     ail_listener* sound_3d_listener;
     ail_sample* sound_2d_sample_table[SOUND_MAX_CHANNELS];  // slot i is channel i
     int32_t sound_2d_channel_count;
@@ -67,14 +69,14 @@ extern sound_module_record sound_module;
 // playing sounds and the registration of the holders of sound pointers are
 // in runtime_services.h; finding, unloading, stopping sounds and their
 // volume in script_imports.h.
-void sound_set_disabled(void);
+int sound_set_disabled(void);
 ail_driver* sound_get_digital_driver(void);
 
 // Opens provider `index` of the provider table with its listener and 3D
 // channels, after releasing the channels held; -1 opens none. 1 when open.
 int sound_open_3d_provider(int32_t index);
-// Releases every channel and closes the 3D provider.
-void sound_release_channels(void);
+// Releases every channel and closes the 3D provider; 1.
+int sound_release_channels(void);
 // Unloads every sound and closes the library; disabled: a notice and 1.
 int sound_term(void);
 

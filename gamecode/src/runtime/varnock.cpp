@@ -137,10 +137,11 @@ int start_overlay_fade(int32_t mode, float seconds, int32_t use_color, uint8_t r
 
 }  // namespace
 
-void varnock_one_time_scene_init(void)
+int varnock_one_time_scene_init(void)
 {
     LOG_NOTICE("%s\n", "varnock_one_time_scene_init called.");
     varnock_load_interface_textures();
+    return 1;
 }
 
 void varnock_load_interface_textures(void)
@@ -172,8 +173,8 @@ void varnock_load_interface_textures(void)
         if (!*texture.slot)
             LOG_ERROR("%s", texture.error);
     }
-    static const char* const digits[] = {"zero", "one", "two",   "three", "four",
-                                         "five", "six", "seven", "eight", "nine"};
+    static const char* const digits[10] = {"zero", "one", "two",   "three", "four",
+                                           "five", "six", "seven", "eight", "nine"};
     for (int i = 0; i < 10; ++i) {
         give_back(scene.number_textures[i]);
         scene.number_textures[i] = keep_texture(digits[i]);
@@ -267,10 +268,10 @@ int varnock_draw_health_counter(int32_t value, float tens_x, float tens_y, float
     return 1;
 }
 
-void varnock_draw_letterbox(void)
+int varnock_draw_letterbox(void)
 {
     if (!scene.letterbox_on && scene.letterbox_height <= 0.0f)
-        return;
+        return 1;
     float step = LETTERBOX_SPEED * frame_delta_time / 1000.0f;
     if (scene.letterbox_on && scene.letterbox_height < LETTERBOX_MAX)
         scene.letterbox_height += step;
@@ -283,6 +284,7 @@ void varnock_draw_letterbox(void)
     quad(nullptr, OPAQUE_BLACK, 0.0f, 0.0f, 639.0f, scene.letterbox_height);
     quad(nullptr, OPAQUE_BLACK, 0.0f, 479.0f - scene.letterbox_height, 639.0f,
          scene.letterbox_height);
+    return 1;
 }
 
 int varnock_render_splash(void)
@@ -291,9 +293,9 @@ int varnock_render_splash(void)
     // once.
     if (!scene.splash_texture && d3dxframe_is_ready())
         scene.splash_texture = keep_texture("splash_screen");
-    // The picture's corners are given on the screen: no transform applies.
     if (!d3dxframe_begin_scene(0))
         return 0;
+    set_screen_transforms();
     if (scene.splash_texture)
         quad(scene.splash_texture, OPAQUE_WHITE, 0.0f, 0.0f, 639.0f, 479.0f);
     if (!d3dxframe_end_scene()) {

@@ -55,9 +55,7 @@ void varnock_draw_hud(void);
 // Two digits of 16 x 16; 0 for a value outside 0 .. 99.
 int varnock_draw_health_counter(int32_t value, float tens_x, float tens_y, float units_x,
                                 float units_y);
-// The cut-scene bars at the top and bottom, growing to 90 units while the
-// letterbox is on and shrinking away once it is off, 200 units a second.
-void varnock_draw_letterbox(void);
+int varnock_draw_letterbox(void);
 
 // A level that cannot be played is given up: an error line, a box over the
 // window that says what failed and why ("The player 'hero' could not be

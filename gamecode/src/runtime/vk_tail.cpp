@@ -31,16 +31,16 @@ mow_anim* read_tail(const char* path)
     FILE* file = file_open_search_verify_version_bin(path, nullptr, FILE_TYPE_ANIM,
                                                      FILE_VERSION_ANIM, &found);
     if (!file) {
-        // A file that is there failed its header: its type (0 for a header
-        // cut short) or else its version.
         if (!found)
             LOG_ERROR("Could not find '%s'\n", path);
         else if (file_hdr_type_found != FILE_TYPE_ANIM)
             LOG_ERROR("Bad file type %ld, expected %ld for '%s'\n", (long)file_hdr_type_found,
                       (long)FILE_TYPE_ANIM, path);
-        else
+        else if (file_hdr_version_found != FILE_VERSION_ANIM)
             LOG_ERROR("Bad file version %ld, expected %ld for '%s'\n", (long)file_hdr_version_found,
                       (long)FILE_VERSION_ANIM, path);
+        else
+            LOG_ERROR("Could not open '%s'\n", path);
         return nullptr;
     }
     mow_anim* anim = read_mow_anim_bin(file);
@@ -213,9 +213,10 @@ int transition_vk_tail(int32_t track, mow_track_augment* joint)
         return 0;
     }
     win_xform sampled;
-    mow_animate_interpolate_single_mow_track(&sampled, &anim->mow_track_array[track],
-                                             vk_tail_state.tail_anim_time +
-                                                 anim->mow_anim_begin_time);
+    if (!mow_animate_interpolate_single_mow_track(&sampled, &anim->mow_track_array[track],
+                                                  vk_tail_state.tail_anim_time +
+                                                      anim->mow_anim_begin_time))
+        return 0;
     const float w = vk_tail_state.tail_blend_weight;
     win_xform& local = joint->mow_augment_xform;
     local.rx = (1.0f - w) * local.rx + w * sampled.rx;
@@ -223,7 +224,8 @@ int transition_vk_tail(int32_t track, mow_track_augment* joint)
     local.rz = (1.0f - w) * local.rz + w * sampled.rz;
     local.attrib |= WIN_ATTRIB_ROTATE_X | WIN_ATTRIB_ROTATE_Y | WIN_ATTRIB_ROTATE_Z;
     win_matrix43 local_matrix;
-    win_math_xform_to_txzy_matrix43(&local, &local_matrix);
+    if (!win_math_xform_to_txzy_matrix43(&local, &local_matrix))
+        return 0;
     return win_math_multiply_matrix43(&joint->mow_augment_matrix, &local_matrix,
                                       &joint->mow_augment_joint_matrix);
 }
@@ -244,9 +246,11 @@ int vk_tail_update_transition_state(win_entity* entity)
         if (s.tail_anim_time == 0.0f)
             s.tail_anim_time = duration;
         const float r = (float)rand_util_rand() / (float)RAND_UTIL_MAX;
-        // The current row is a loaded one, so the draw always finds a row.
         vk_tail_row* next = row_for_draw(r);
-        INVARIANT(next != nullptr);
+        if (!next) {
+            LOG_ERROR("%s\n", "Could get the next random tail animation.");
+            return 0;
+        }
         s.cur_vk_tail_data = next;
         // Loaded rows last a whole millisecond at least (read_tail refuses
         // shorter ones), so the remainder below divides by 1 or more.

@@ -619,9 +619,10 @@ int collide_check_facing_arc(const win_entity* entity, const win_rot* facing,
     return service_double_host.in_facing_arc;
 }
 
-void varnock_one_time_scene_init(void)
+int varnock_one_time_scene_init(void)
 {
     record("varnock_one_time_scene_init");
+    return 1;
 }
 
 int32_t varnock_render_scene(void)
@@ -749,9 +750,10 @@ int vk_tail_free(void)
     return 1;
 }
 
-void sound_set_enabled(void)
+int sound_set_enabled(void)
 {
     record("sound_set_enabled");
+    return 1;
 }
 
 int sound_init(void)

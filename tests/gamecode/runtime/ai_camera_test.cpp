@@ -250,6 +250,7 @@ TEST_F(AiCamera, ResumingAnExploreCamStartsItsScript)
 
     // Coming back to an explore cam without a script starts nothing.
     ai_clear_goals(camera);
+    FREE(environment->win_explore_cam_array[0].explore_cam_script);
     environment->win_explore_cam_array[0].explore_cam_script = nullptr;
     ai_add_goal(camera, AI_CAMERA_GOAL_EXPLORE_CAM, NULL, 0, 0, -500, 0);
     ai_add_goal(camera, AI_CAMERA_GOAL_HOLD, NULL, 0, 0, 0, 0);

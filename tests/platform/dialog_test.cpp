@@ -959,6 +959,11 @@ TEST_F(Dialogs, ARegisteredNameTakesTheNewResourceAndTheScriptForgetsWhatItShowe
     dialog_script_key("Return", 0);
     dialog_script_end();
     EXPECT_EQ(run(), 22);
+    // A reset of the dialogs ends the script with them.
+    dialog_script_begin();
+    dialog_script_key("Return", 0);
+    dialog_reset();
+    EXPECT_EQ(run(), 22);
     dialog_script_begin();
 }
 

@@ -79,6 +79,18 @@ TEST(PathResolver, FindsFilesMadeAfterTheirDirectoryWasRead)
     struct timespec other_day[2] = {{1000086400, 0}, {1000086400, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, restored.c_str(), other_day, 0), 0);
     EXPECT_EQ(resolve(restored + "/LATE.TXT"), restored + "/late.txt");
+
+    // A directory put in the place of another, with the same time (a copy
+    // that keeps times moved over it), is another listing.
+    dir.write("swapped/keep.txt", "x");
+    std::string swapped = dir.path() + "/swapped";
+    ASSERT_EQ(utimensat(AT_FDCWD, swapped.c_str(), long_ago, 0), 0);
+    EXPECT_EQ(resolve(swapped + "/OTHER.TXT"), swapped + "/OTHER.TXT");
+    dir.write("incoming/other.txt", "y");
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir.path() + "/incoming").c_str(), long_ago, 0), 0);
+    ASSERT_EQ(std::rename(swapped.c_str(), (dir.path() + "/gone").c_str()), 0);
+    ASSERT_EQ(std::rename((dir.path() + "/incoming").c_str(), swapped.c_str()), 0);
+    EXPECT_EQ(resolve(swapped + "/OTHER.TXT"), swapped + "/other.txt");
 }
 
 TEST(PathResolver, ResolvesDotsLexically)

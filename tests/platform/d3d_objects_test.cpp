@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device_fixture.h"
 #include "platform/d3d.h"
 #include "platform/d3d_pixels.h"
 #include "platform/d3d_record.h"
@@ -18,42 +19,11 @@
 
 namespace {
 
-// A record filled with 0xAB bytes, as memory a caller has not cleared.
-template <typename T>
-T uncleared()
-{
-    T value;
-    memset(&value, 0xAB, sizeof value);
-    return value;
-}
+using device_test::uncleared;
 
-class Objects : public ::testing::Test {
+class Objects : public device_test::DeviceMade {
 protected:
-    void SetUp() override
-    {
-        test_reset_state();
-        window = test_make_window("Objects Test Window", DefWindowProc);
-        ASSERT_EQ(D3DXInitialize(), S_OK);
-        ASSERT_EQ(D3DXCreateContextEx(D3DX_DEFAULT, 0, window, nullptr, D3DX_DEFAULT, D3DX_DEFAULT,
-                                      D3DX_DEFAULT, 0, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-                                      D3DX_DEFAULT, &context),
-                  S_OK);
-        device = context->GetD3DDevice();
-        ddraw = context->GetDD();
-        ASSERT_TRUE(device && ddraw);
-    }
-    void TearDown() override
-    {
-        if (ddraw)
-            ddraw->Release();
-        if (device)
-            device->Release();
-        if (context)
-            context->Release();
-        D3DXUninitialize();
-        EXPECT_EQ(d3d_live_objects(), 0);
-        win32_reset();
-    }
+    Objects() : DeviceMade("Objects Test Window") {}
 
     // A surface of `width` x `height` of the caps, with its own pixels.
     IDirectDrawSurface7* plain_surface(DWORD width, DWORD height, DWORD caps = DDSCAPS_TEXTURE)
@@ -68,11 +38,6 @@ protected:
         EXPECT_EQ(ddraw->CreateSurface(&desc, &surface, nullptr), S_OK);
         return surface;
     }
-
-    HWND window = nullptr;
-    ID3DXContext* context = nullptr;
-    IDirect3DDevice7* device = nullptr;
-    IDirectDraw7* ddraw = nullptr;
 };
 
 // What CreateSurface takes and refuses, and what the surface it makes

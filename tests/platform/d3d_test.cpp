@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "device_fixture.h"
 #include "platform/d3d.h"
 #include "platform/d3d_record.h"
 #include "platform/d3dx.h"
@@ -12,34 +13,9 @@
 
 namespace {
 
-class Device : public ::testing::Test {
+class Device : public device_test::DeviceMade {
 protected:
-    void SetUp() override
-    {
-        test_reset_state();
-        window = test_make_window("Device Test Window", DefWindowProc);
-        ASSERT_EQ(D3DXInitialize(), S_OK);
-        ASSERT_EQ(D3DXCreateContextEx(D3DX_DEFAULT, 0, window, nullptr, D3DX_DEFAULT, D3DX_DEFAULT,
-                                      D3DX_DEFAULT, 0, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-                                      D3DX_DEFAULT, &context),
-                  S_OK);
-        device = context->GetD3DDevice();
-        ASSERT_NE(device, nullptr);
-    }
-    void TearDown() override
-    {
-        if (device)
-            device->Release();
-        if (context)
-            context->Release();
-        D3DXUninitialize();
-        EXPECT_EQ(d3d_live_objects(), 0);
-        win32_reset();
-    }
-
-    HWND window = nullptr;
-    ID3DXContext* context = nullptr;
-    IDirect3DDevice7* device = nullptr;
+    Device() : DeviceMade("Device Test Window") {}
 };
 
 TEST_F(Device, StartsWithTheDirect3D7Defaults)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device_fixture.h"
 #include "platform/d3d.h"
 #include "platform/d3d_pixels.h"
 #include "platform/d3d_record.h"
@@ -18,29 +19,11 @@
 
 namespace {
 
-// A record filled with 0xAB bytes, as memory a caller has not cleared.
-template <typename T>
-T uncleared()
-{
-    T value;
-    memset(&value, 0xAB, sizeof value);
-    return value;
-}
+using device_test::uncleared;
 
-class D3dx : public ::testing::Test {
+class D3dx : public device_test::D3dxStarted {
 protected:
-    void SetUp() override
-    {
-        test_reset_state();
-        window = test_make_window("D3DX Test Window", DefWindowProc);
-        ASSERT_EQ(D3DXInitialize(), S_OK);
-    }
-    void TearDown() override
-    {
-        D3DXUninitialize();
-        EXPECT_EQ(d3d_live_objects(), 0);
-        win32_reset();
-    }
+    D3dx() : D3dxStarted("D3DX Test Window") {}
     HRESULT make(ID3DXContext** context, DWORD flags = 0, DWORD colour_bits = D3DX_DEFAULT,
                  DWORD depth_bits = D3DX_DEFAULT, DWORD back_buffers = D3DX_DEFAULT,
                  DWORD width = D3DX_DEFAULT, DWORD height = D3DX_DEFAULT,
@@ -56,8 +39,6 @@ protected:
         EXPECT_EQ(surface->GetSurfaceDesc(&desc), S_OK);
         return desc;
     }
-
-    HWND window = nullptr;
 };
 
 // A context is made with what it is asked for, the rest from its window

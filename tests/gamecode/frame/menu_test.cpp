@@ -461,6 +461,41 @@ TEST_F(Menu, AnEpisodeButtonClearsTheLevelAndStartsItsScript)
     }
 }
 
+// The chooser of the main screen's buttons, which no screen calls today:
+// the first starts the game from its start-up script and hides the pointer,
+// the others open their screen when it has been built, and an id outside the
+// buttons does nothing.
+TEST_F(Menu, TheMainScreenChooserStartsTheGameOrOpensABuiltScreen)
+{
+    strcpy(game_globals.startup_script_filename, "startup");
+    game_globals.menu_screen = 0;
+    for (int32_t outside : {-1, (int32_t)MAIN_MENU_BUTTON_COUNT}) {
+        service_calls.clear();
+        menu_select_main_menu_button(outside);
+        EXPECT_EQ(game_globals.game_state, GAME_MODE_MENU) << outside;
+        EXPECT_EQ(game_globals.menu_screen, 0) << outside;
+        EXPECT_TRUE(service_calls_of("script_initiate_script").empty()) << outside;
+    }
+
+    menu_select_main_menu_button(2);
+    EXPECT_EQ(game_globals.menu_screen, 0) << "screen 2 was never built";
+    menu_screens[3].num_buttons = 1;
+    menu_select_main_menu_button(3);
+    menu_screens[3].num_buttons = 0;
+    EXPECT_EQ(game_globals.menu_screen, 3);
+    game_globals.menu_screen = 0;
+
+    const int cursor = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    service_calls.clear();
+    menu_select_main_menu_button(0);
+    EXPECT_EQ(game_globals.game_state, GAME_MODE_EXPLORATION);
+    EXPECT_EQ(service_calls_of("script_initiate_script"),
+              std::vector<std::string>{"script_initiate_script(startup)"});
+    EXPECT_EQ(ShowCursor(TRUE) - 1, cursor - 1);
+    ShowCursor(FALSE);
+}
+
 // Every picture's reference goes back with the screens, so the cache can let
 // the textures go when the next level cleans it.
 TEST_F(Menu, FreeingTheScreensGivesBackEveryPicture)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3dx.h"
 #include "platform/win32.h"
 #include "platform/win32_test.h"
 #include "platform_support.h"
@@ -1058,6 +1059,17 @@ TEST(WindowsWithVideo, AreMadeWhereAskedAndMovedByTheirFrame)
     HWND window = test_make_window("Video Window", recording_proc, 30, 40);
     ASSERT_NE(window, nullptr);
     EXPECT_STREQ(platform_window_failure(), "");
+    // The window gets its device, as the game's does: GL windows that never
+    // had a context leave the GL library's display behind when SDL unloads
+    // the library, which the Sanitize build's leak check reports.
+    ASSERT_EQ(D3DXInitialize(), S_OK);
+    ID3DXContext* context = nullptr;
+    ASSERT_EQ(D3DXCreateContextEx(D3DX_DEFAULT, 0, window, nullptr, D3DX_DEFAULT, D3DX_DEFAULT,
+                                  D3DX_DEFAULT, 0, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                  D3DX_DEFAULT, &context),
+              S_OK);
+    context->Release();
+    D3DXUninitialize();
     POINT origin = {0, 0};
     ClientToScreen(window, &origin);
     EXPECT_EQ(origin.x, 30);

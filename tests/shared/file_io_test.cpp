@@ -35,8 +35,8 @@ std::string header(int32_t type, int32_t version)
 }
 
 // Gives the file at `path` the size `size` (sparse: it takes no disk);
-// false when this process may not have a file that large (a mutation
-// campaign bounds its children at 2 GiB).
+// false when this process may not have a file that large (a run under a
+// file-size limit, as `ulimit -f` sets).
 bool grow_sparse(const std::string& path, off_t size)
 {
     struct rlimit limit;

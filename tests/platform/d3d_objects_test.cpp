@@ -504,12 +504,17 @@ TEST_F(Objects, TheDeviceStartsWithEveryDefault)
         {D3DRENDERSTATE_FOGEND, float_bits(1.0f)},
         {D3DRENDERSTATE_FOGDENSITY, float_bits(1.0f)},
         {D3DRENDERSTATE_ALPHABLENDENABLE, FALSE},
+        {D3DRENDERSTATE_COLORKEYENABLE, FALSE},
+        {D3DRENDERSTATE_AMBIENT, 0},
+        {D3DRENDERSTATE_FOGENABLE, FALSE},
     };
     for (const auto& state : render_states) {
         DWORD value = 0xDEAD;
         ASSERT_EQ(device->GetRenderState((D3DRENDERSTATETYPE)state.type, &value), S_OK);
         EXPECT_EQ(value, state.value) << "render state " << state.type;
     }
+    DWORD none = 0;
+    EXPECT_EQ(device->GetRenderState((D3DRENDERSTATETYPE)0, &none), DDERR_INVALIDPARAMS);
     for (DWORD stage = 0; stage < 8; ++stage) {
         const struct {
             DWORD type, value;

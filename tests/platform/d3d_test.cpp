@@ -18,46 +18,6 @@ protected:
     Device() : DeviceMade("Device Test Window") {}
 };
 
-TEST_F(Device, StartsWithTheDirect3D7Defaults)
-{
-    struct {
-        DWORD type, value;
-    } render_states[] = {
-        {D3DRENDERSTATE_ZENABLE, D3DZB_TRUE},     {D3DRENDERSTATE_ZWRITEENABLE, TRUE},
-        {D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID}, {D3DRENDERSTATE_CULLMODE, D3DCULL_CCW},
-        {D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},  {D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO},
-        {D3DRENDERSTATE_LIGHTING, TRUE},          {D3DRENDERSTATE_ALPHABLENDENABLE, FALSE},
-        {D3DRENDERSTATE_COLORKEYENABLE, FALSE},   {D3DRENDERSTATE_AMBIENT, 0},
-        {D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRENDERSTATE_FOGENABLE, FALSE},
-    };
-    for (const auto& state : render_states) {
-        DWORD value = 0xDEAD;
-        ASSERT_EQ(device->GetRenderState(state.type, &value), S_OK);
-        EXPECT_EQ(value, state.value) << "render state " << state.type;
-    }
-    struct {
-        DWORD stage, type, value;
-    } stage_states[] = {
-        {0, D3DTSS_COLOROP, D3DTOP_MODULATE}, {1, D3DTSS_COLOROP, D3DTOP_DISABLE},
-        {0, D3DTSS_COLORARG1, D3DTA_TEXTURE}, {0, D3DTSS_COLORARG2, D3DTA_CURRENT},
-        {0, D3DTSS_MAGFILTER, D3DTFG_POINT},  {3, D3DTSS_TEXCOORDINDEX, 3},
-    };
-    for (const auto& state : stage_states) {
-        DWORD value = 0xDEAD;
-        ASSERT_EQ(device->GetTextureStageState(state.stage, state.type, &value), S_OK);
-        EXPECT_EQ(value, state.value) << "stage " << state.stage << " state " << state.type;
-    }
-    D3DMATRIX matrix;
-    ASSERT_EQ(device->GetTransform(D3DTRANSFORMSTATE_PROJECTION, &matrix), S_OK);
-    EXPECT_EQ(matrix.m[0][0], 1.0f);
-    EXPECT_EQ(matrix.m[3][3], 1.0f);
-    EXPECT_EQ(matrix.m[0][1], 0.0f);
-    D3DVIEWPORT7 viewport;
-    ASSERT_EQ(device->GetViewport(&viewport), S_OK);
-    EXPECT_EQ(viewport.dwWidth, 640u);
-    EXPECT_EQ(device->GetRenderState(0, &viewport.dwX), DDERR_INVALIDPARAMS);
-}
-
 TEST_F(Device, InjectionSkipsThenFailsTheNamedCall)
 {
     d3d_record_start();

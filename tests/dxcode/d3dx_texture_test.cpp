@@ -162,44 +162,6 @@ TEST_F(Textures, PalettePicturesOfImageProgramsDecodeToTheirPixels)
     }
 }
 
-TEST_F(Textures, RunLengthBmpTakesRunsStoredPixelsMovesAndEnds)
-{
-    const uint32_t p0 = 0x102030, p1 = 0xFF0000, p2 = 0x00FF00, p3 = 0x0000FF;
-    auto opaque = [](Pixels colours) {
-        for (uint32_t& colour : colours)
-            colour |= 0xFF000000u;
-        return colours;
-    };
-    struct Case {
-        const char* what;
-        std::string bytes;
-        Pixels expected;  // top row first
-    } cases[] = {
-        // Bottom row: a run of 7 alternating values, 2 past the row's end;
-        // middle: 5 stored values and a pad byte; top: a move 2 to the
-        // right, a run of 2, the end (the rest keeps colour 0).
-        {"RLE4, 5 x 3",
-         bmp_rle_image(
-             5, 3, 4, {p0, p1, p2, p3},
-             bytes_of({7, 0x12, 0, 0, 0, 5, 0x32, 0x10, 0x20, 0, 0, 0, 0, 2, 2, 0, 2, 0x33, 0, 1})),
-         opaque({p0, p0, p3, p3, p0, p3, p2, p1, p0, p2, p1, p2, p1, p2, p1})},
-        // Bottom row: 3 stored values and a pad byte, the row ended early;
-        // top: a move of 1, a run of 2, the end.
-        {"RLE8, 4 x 2",
-         bmp_rle_image(4, 2, 8, {p0, p1, p2},
-                       bytes_of({0, 3, 1, 2, 1, 0, 0, 0, 0, 2, 1, 0, 2, 2, 0, 1})),
-         opaque({p0, p2, p2, p0, p1, p2, p1, p0})},
-        // The last row full: the end marks may be left out.
-        {"RLE8 without its end mark", bmp_rle_image(2, 1, 8, {p0, p1}, bytes_of({2, 1})),
-         opaque({p1, p1})},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_EQ(load("runs.bmp", c.bytes), S_OK);
-        EXPECT_EQ(surface_pixels(texture), c.expected);
-    }
-}
-
 TEST_F(Textures, ColourMappedTgaTakesEveryEntrySize)
 {
     // Two entries from pixel value 5 on; the pixels are 5, 6, 6, 5, top row

@@ -515,6 +515,8 @@ TEST_F(ImageFiles, RunLengthBmpTakesRunsStoredPixelsMovesAndEnds)
         // The last row full: the end marks may be left out.
         {"without its end mark", bmp_rle_image(2, 2, 8, {p0, p1}, bytes_of({2, 1, 0, 0, 2, 1})),
          opaque({p1, p1, p1, p1})},
+        {"one row, without its end mark", bmp_rle_image(2, 1, 8, {p0, p1}, bytes_of({2, 1})),
+         opaque({p1, p1})},
         {"ending after the last row's end",
          bmp_rle_image(2, 2, 8, {p0, p1}, bytes_of({2, 1, 0, 0, 1, 1, 0, 0})),
          opaque({p1, p0, p1, p1})},

@@ -544,9 +544,11 @@ FILE* file_open_replace_version_text(const char* filename, int32_t file_type, in
                   filename, r->temp, std::strerror(error));
         return nullptr;
     }
-    // The header names the file it belongs to, not the temporary one. A
-    // failed write of it leaves the stream's error, which the close refuses.
-    write_text_header(file, filename, file_type, file_version);
+    // The header names the file it belongs to, not the temporary one.
+    if (!write_text_header(file, filename, file_type, file_version)) {
+        abandon_replace(file, r->temp, filename, "writing", errno);
+        return nullptr;
+    }
     r->file = file;
     return file;
 }
@@ -1021,6 +1023,7 @@ dlink* add_pathname(dlink** pathname_list, const char* pathname)
         FREE(key);
         return nullptr;
     }
+    dlink_init(node);
     node->dlink_key_str = key;
     dlink_add(pathname_list, node);
     return node;

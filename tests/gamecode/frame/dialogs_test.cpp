@@ -268,6 +268,26 @@ TEST_F(GameDialogs, TypedNamesAreFoundWithoutRegardToCaseAndOthersStartNothing)
     }
 }
 
+// The chosen name is read to its first 149 characters: a longer one names
+// no script, even where the list holds it.
+TEST_F(GameDialogs, ANameIsReadToItsFirst149Characters)
+{
+    const std::string fits(149, 'a'), longer(150, 'b');
+    dir.write("win/script/load_script.slt", list_file(fits + "\n" + longer + "\n"));
+    struct {
+        int item;
+        std::string started;
+    } cases[] = {{0, fits}, {1, ""}};
+    for (const auto& c : cases) {
+        service_calls.clear();
+        dialog_script_click(IDC_LOAD_SCRIPT_LIST);
+        dialog_script_click_item(IDC_LOAD_SCRIPT_LIST, c.item);
+        dialog_script_key("Return", 0);
+        EXPECT_EQ(run("IDD_LOAD_SCRIPT", load_script_dlg_proc), IDOK);
+        EXPECT_EQ(started(), c.started) << "item " << c.item;
+    }
+}
+
 TEST_F(GameDialogs, CancelStartsNothing)
 {
     dialog_script_click(IDCANCEL);

@@ -249,6 +249,16 @@ TEST_F(SoundLibrary, ExtensibleAndFloatWavesDecodeToTheirSamples)
     EXPECT_EQ(pcm.samples, (std::vector<int16_t>{32767, -32768, 16384, -32768, 32767, 0}));
     ASSERT_EQ(ail_decode_playable(playable(float_wave({0.25f})), &pcm), 1) << AIL_last_error();
     EXPECT_EQ(pcm.samples, std::vector<int16_t>{8192});
+    // A float wave longer than the decoder reads at once: every sample, in
+    // its order, across the reads.
+    std::vector<float> ramp;
+    std::vector<int16_t> ramp_samples;
+    for (int32_t i = 0; i < 2500; ++i) {
+        ramp.push_back((float)(i % 500 - 250) / 256.0f);
+        ramp_samples.push_back((int16_t)((i % 500 - 250) * 128));
+    }
+    ASSERT_EQ(ail_decode_playable(playable(float_wave(ramp)), &pcm), 1) << AIL_last_error();
+    EXPECT_EQ(pcm.samples, ramp_samples);
 
     // Rates from 1 to 384000 frames per second are taken.
     for (uint32_t rate : {1u, 384000u, 384001u}) {
@@ -951,12 +961,19 @@ TEST_F(SoundLibrary, AttachingStopsTheChannelAndADetachedChannelStaysSilent)
 }
 
 // The output gives channels while it has sources; then it says why not.
+// The output plays as many channels at once as its device says it can,
+// whatever that number: one more is refused with the reason, and a released
+// channel's place is free again.
 TEST_F(SoundLibrary, ChannelsRunOutWithAReason)
 {
+    const int32_t limit = ail_test_channel_limit();
+    ASSERT_GT(limit, 0);
     std::vector<ail_sample*> channels;
-    ail_sample* sample = nullptr;
-    while (channels.size() < 100000 && (sample = AIL_allocate_sample_handle(driver)) != nullptr)
-        channels.push_back(sample);
+    for (int32_t i = 0; i < limit; ++i) {
+        channels.push_back(AIL_allocate_sample_handle(driver));
+        ASSERT_NE(channels.back(), nullptr) << "channel " << i << ": " << AIL_last_error();
+    }
+    ail_sample* sample = AIL_allocate_sample_handle(driver);
     EXPECT_EQ(sample, nullptr);
     EXPECT_NE(std::string(AIL_last_error()).find("making a channel failed"), std::string::npos)
         << AIL_last_error();

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,13 +111,6 @@ std::string pcm_wave_header(int32_t channels, int32_t rate, uint32_t data_bytes)
     header.half((uint16_t)channels).word((uint32_t)rate).word((uint32_t)(rate * 2 * channels));
     header.half((uint16_t)(2 * channels)).half(16).raw("data").word(data_bytes);
     return header.bytes();
-}
-
-// The files the process has open.
-size_t open_files()
-{
-    return (size_t)std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                 std::filesystem::directory_iterator());
 }
 
 double rms(const std::vector<int16_t>& samples)
@@ -287,7 +278,7 @@ TEST_F(SoundLibrary, ExtensibleAndFloatWavesDecodeToTheirSamples)
 
 TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
 {
-    const size_t files_before = open_files();
+    const int files_before = test_open_descriptors();
     auto* buffer = (uint8_t*)AIL_file_read(dir.write("Sounds/Step.WAV", "abcde").c_str(),
                                            AIL_FILE_READ_WITH_SIZE);
     ASSERT_NE(buffer, nullptr);
@@ -296,7 +287,7 @@ TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
     std::memcpy(&size, buffer, 4);
     EXPECT_EQ(size, 5u);
     EXPECT_EQ(std::string((const char*)buffer + 4, 5), "abcde");
-    EXPECT_EQ(open_files(), files_before) << "the file is closed once read";
+    EXPECT_EQ(test_open_descriptors(), files_before) << "the file is closed once read";
     AIL_mem_free_lock(buffer);
 
     // Paths of the program's form resolve as every file open does.

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -119,14 +118,10 @@ TEST_F(LoadScriptList, FilesThatCannotBeReadGiveNoList)
 TEST_F(LoadScriptList, AFailedAllocationKeepsNothingAndClosesTheFile)
 {
     std::string path = dir.write("load_script.slt", list_file("intro level2\n"));
-    auto open_files = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator());
-    };
-    const auto files = open_files();
+    const int files = test_open_descriptors();
     EXPECT_GT(heap_failure_sweep([&] {
                   win_load_script* list = read_win_load_script_text_file(path.c_str());
-                  EXPECT_EQ(open_files(), files);
+                  EXPECT_EQ(test_open_descriptors(), files);
                   if (!list)
                       return false;
                   free_win_load_script_list(list);

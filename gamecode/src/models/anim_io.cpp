@@ -883,6 +883,7 @@ int anim_io_load_ast(const char* filename, win_ast* win_ast_ptr, const char* mod
         report_open_failure(filename, found);
         return 0;
     }
+    token_reset();
     win_ast_ptr->anim_input_flags = 0;
     read_table(&r);
     return file_close(r.file) && r.ok;

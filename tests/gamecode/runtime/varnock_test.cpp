@@ -110,6 +110,8 @@ TEST_F(Scene, FadesRunOverTheirDuration)
 
 TEST_F(Scene, ConsoleTextLines)
 {
+    // The console starts (and starts again at a reset) with one line in use.
+    EXPECT_EQ(varnock_scene.text_line_count, 1);
     EXPECT_EQ(varnock_display_text(640, 10, 1, 2, 3, 5, "no"), 0);
     EXPECT_EQ(varnock_display_text(10, 480, 1, 2, 3, 5, "no"), 0);
     EXPECT_EQ(varnock_display_text(639, 479, 1, 2, 3, 5, "corner"), 1) << "the last column and row";

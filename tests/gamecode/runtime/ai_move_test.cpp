@@ -241,6 +241,15 @@ TEST_F(AiSight, AnEndWithoutAModelSeesFromTheOthersEyeHeight)
     // Another with a model of radius 2 has its eyes below the top.
     win_entity* small = scene.character("small", {0, 0, -100}, 0.0f, 2.0f);
     EXPECT_EQ(ai_find_closest_node(self, small), 0);
+    // Beyond the near sector too, one without a model is seen from eye to
+    // eye: a line from the ground would cross the top.
+    win_entity* far_bare = scene.character("far_bare", {0, 0, -150}, 0.0f, 0.0f);
+    EXPECT_EQ(ai_find_closest_node(self, far_bare), 1);
+    // A looking end without a model looks from the ground, in both sectors:
+    // the top hides the other's eyes from it.
+    win_entity* watcher = scene.character("watcher", {0, 0, 0}, AI_FACE_NEG_Z, 0.0f);
+    win_entity* tall = scene.character("tall", {0, 0, -90}, 0.0f, 20.0f);
+    EXPECT_EQ(ai_find_closest_node(watcher, tall), 0);
     game_globals.current_environment = NULL;
 }
 

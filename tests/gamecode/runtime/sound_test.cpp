@@ -206,6 +206,8 @@ TEST_F(Sound, WhileDisabledNothingLoadsAndEveryCallSucceeds)
                                         "sound_stop called.",
                                         "sound_term aborted because sound is disabled."}));
     EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(sound_set_enabled(), 1);
+    EXPECT_EQ(sound_module.sound_enabled, 1);
 }
 
 TEST_F(Sound, LoadsEachKindOfFileIntoTheList)
@@ -613,6 +615,11 @@ TEST_F(Sound, TheThreeDProviderCanBeClosedAndOpenedAgain)
     EXPECT_EQ(sound_module.sound_3d_channel_count, 4);
     render_sound(RATE / 10);
     EXPECT_EQ(heard().total(), 0.0);
+    // Released, the channels and the provider are gone.
+    EXPECT_EQ(sound_release_channels(), 1);
+    EXPECT_EQ(sound_module.sound_3d_channel_count, 0);
+    EXPECT_EQ(sound_module.sound_3d_sample_table[0], nullptr);
+    EXPECT_EQ(sound_module.sound_3d_provider, nullptr);
 }
 
 // A wave file whose header reads but whose samples cannot be decoded loads

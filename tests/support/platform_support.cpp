@@ -102,8 +102,9 @@ namespace {
 // sounds released) finds that module started afresh. A test program runs
 // those of the list it links.
 const char* const test_reset_order[] = {
-    "platform",        "core",   "frame",  "service_doubles", "script_doubles",
-    "runtime_doubles", "models", "script", "runtime",
+    // An armed list fault goes first, before any reset takes a record off a list.
+    "list_fault",     "platform",        "core",   "frame",  "service_doubles",
+    "script_doubles", "runtime_doubles", "models", "script", "runtime",
 };
 
 // The resets registered by TEST_RESET, by name.

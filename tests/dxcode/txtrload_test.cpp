@@ -8,6 +8,7 @@
 #include "heap.h"
 #include "platform/d3d_record.h"
 #include "platform/gdi.h"
+#include "platform/path_test.h"
 #include "test_support.h"
 #include "texture_support.h"
 #include "txtrload.h"
@@ -188,6 +189,7 @@ TEST_F(ImageFiles, AVkbFileTheDiskCannotTakeIsNotSaved)
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
     std::filesystem::create_symlink("/dev/full", dir.file("full.vkb"));
+    path_test_take_device("/dev/full");  // a disk that is always full
     HBITMAP colour = numbered_bitmap(2, 2, 24);
     EXPECT_EQ(SaveVKBFile("full", &colour, nullptr, dir.path().c_str()), 0);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Error closing"});

@@ -131,13 +131,10 @@ void close_stream(FT_Stream stream)
 FT_Error new_face(FT_Library ft, const char* path, FT_Face* face)
 {
     int descriptor = platform_open_regular(path, O_RDONLY);
-    struct stat st;
     if (descriptor < 0)
         return FT_Err_Cannot_Open_Resource;
-    if (fstat(descriptor, &st) != 0) {
-        close(descriptor);
-        return FT_Err_Cannot_Open_Resource;
-    }
+    struct stat st = {};
+    fstat(descriptor, &st);  // should it fail, a size of 0 makes no face
     FT_Stream stream = new FT_StreamRec();
     stream->size = (unsigned long)st.st_size;
     stream->descriptor.value = descriptor;

@@ -214,6 +214,9 @@ TEST(PathResolver, OnlyRegularFilesOpenAndNoOpenWaits)
     EXPECT_EQ(open_descriptors(), before) << "nothing left open";
     EXPECT_EQ(platform_open_regular(pipe.c_str(), O_RDONLY), -1);
     EXPECT_EQ(errno, ENXIO);
+    // A pipe where a folder should be is not read as one either.
+    EXPECT_EQ(platform_fopen((pipe + "/X.txt").c_str(), "rb"), nullptr);
+    EXPECT_EQ(errno, ENOTDIR);
 
     // Only a refusal is described.
     const std::string text = dir.write("text.txt", "ab");
@@ -244,9 +247,15 @@ TEST(PathResolver, RegularFilesOpenInEveryMode)
         EXPECT_EQ(std::fclose(file), 0);
         EXPECT_EQ(dir.read("file.txt"), c.after);
     }
+    // A file made takes the mode every program's new files take.
+    const mode_t mask = umask(022);
+    umask(mask);
     FILE* made = platform_fopen(dir.file("new.txt").c_str(), "wt");
     ASSERT_NE(made, nullptr);
     std::fclose(made);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
     errno = 0;
     EXPECT_EQ(platform_fopen(dir.file("none.txt").c_str(), "rb"), nullptr);
     EXPECT_EQ(errno, ENOENT);

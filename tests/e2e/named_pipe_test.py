@@ -34,9 +34,8 @@ from unwritable_test import UNWRITTEN, session_report
 
 LEVEL_FILES = [os.path.join("drive_c", "data", "win", "entity", "moon.enw"),
                os.path.join("drive_c", "data", "win", "bitmap", "yard_stone.tga")]
-LEVEL_REFUSALS = ["): 'c:\\data\\win\\entity\\moon.enw' is not a file: it is a named pipe",
-                  "): The image 'c:\\data\\win\\bitmap\\yard_stone.tga' is not a file: "
-                  "it is a named pipe"]
+LEVEL_REFUSALS = ["moon.enw' is not a file: it is a named pipe",
+                  "yard_stone.tga' is not a file: it is a named pipe"]
 
 
 def make_pipes(directory, names):

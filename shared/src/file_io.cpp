@@ -293,8 +293,9 @@ FILE* file_open(const char* filename, int32_t file_mode)
         return nullptr;
     }
     FILE* file = platform_fopen(filename, mode);
-    if (!file && errno == EISDIR)
-        LOG_ERROR("'%s' is not a file: it is a directory\n", filename);
+    const char* kind = file ? nullptr : platform_refused_kind(filename, errno);
+    if (kind)
+        LOG_ERROR("'%s' is not a file: it is %s\n", filename, kind);
     return file;
 }
 

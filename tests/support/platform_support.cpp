@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,14 @@ std::string TempDir::write(const std::string& relative, const std::string& conte
 std::string TempDir::read(const std::string& relative) const
 {
     return read_host_file(file(relative));
+}
+
+std::string TempDir::fifo(const std::string& relative) const
+{
+    std::string full = file(relative);
+    fs::create_directories(fs::path(full).parent_path());
+    EXPECT_EQ(mkfifo(full.c_str(), 0600), 0) << full;
+    return full;
 }
 
 namespace {

@@ -284,6 +284,9 @@ int d3dxframe_set_defaults(void)
     g.d3d = nullptr;
     g.ddraw = nullptr;
     g.context = nullptr;
+    memset(&g.viewport, 0, sizeof g.viewport);
+    memset(&g.material, 0, sizeof g.material);
+    memset(g.light_in_use, 0, sizeof g.light_in_use);
     g.light_scale = 1.0f;
     g.gamma = 2.2f;
     g.font_height = 24;  // the font itself stays until it is made again
@@ -296,7 +299,8 @@ int d3dxframe_set_defaults(void)
     g.fullscreen_bitdepth = 16;
     g.windowed_height = 480;
     g.windowed_width = 640;
-    g.bActive = 1;  // windowed, which is never left inactive
+    g.bAllocateLights = 0;
+    g.bActive = g.m_bIsFullscreen ? 0 : 1;
     return 1;
 }
 
@@ -400,9 +404,9 @@ HRESULT d3dxframe_init_render_states(void)
     DWORD filter = g.bBilinearFiltering == 1 ? D3DTFG_LINEAR : D3DTFG_POINT;
     d3dxframe_set_texture_stage_state(0, D3DTSS_MAGFILTER, filter);
     d3dxframe_set_texture_stage_state(0, D3DTSS_MINFILTER, filter);
-    // Stage 0 keeps a new device's colour operation and first argument: the
-    // texture modulated by the diffuse colour.
+    d3dxframe_set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d3dxframe_set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d3dxframe_set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
 
     memset(&g.material, 0, sizeof g.material);
     g.material.diffuse = g.material.ambient = g.material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -464,6 +468,7 @@ int d3dxframe_deactivate(void)
     if (g.m_bIsFullscreen) {
         if (g.ddraw)
             g.ddraw->FlipToGDISurface();
+        RedrawWindow(g.hwnd, nullptr, nullptr, RDW_FRAME);
     }
     ShowCursor(TRUE);
     return 1;
@@ -538,6 +543,7 @@ int d3dxframe_toggle_fullscreen(void)
             rect = window_rect_for_client(rect.left, rect.top, g.windowed_width, g.windowed_height);
         SetWindowPos(g.hwnd, HWND_NOTOPMOST, rect.left, rect.top, rect.right - rect.left,
                      rect.bottom - rect.top, SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOACTIVATE);
+        InvalidateRect(nullptr, nullptr, TRUE);
     }
     if (FAILED(d3dxframe_initialize(g.hwnd))) {
         fail_and_quit("Failed to initialize D3DX.\n");
@@ -652,7 +658,7 @@ int d3dxframe_draw_text(int32_t x, int32_t y, const char* text, const DWORD* col
     return with_font_context([&](HDC dc) {
         SetTextColor(dc, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
         SetBkMode(dc, TRANSPARENT);
-        TextOut(dc, x, y, text, (int)strlen(text));
+        ExtTextOut(dc, x, y, 0, nullptr, text, (UINT)strlen(text), nullptr);
     });
 }
 

@@ -55,41 +55,43 @@ int txtrload_ppm_get_char(ppm_source* source)
 }
 
 // The next decimal number, modulo 65536; the character after it is consumed.
-// At the end of the source it is 0, and the pixel read that follows fails.
-uint16_t txtrload_ppm_get_int(ppm_source* source)
+// 0 at the end of the source, before any digit.
+int txtrload_ppm_get_int(ppm_source* source, uint16_t* value)
 {
     int c;
     do
         c = txtrload_ppm_get_char(source);
     while (c != EOF && (c < '0' || c > '9'));
+    if (c == EOF)
+        return 0;
     uint16_t number = 0;
     for (; c >= '0' && c <= '9'; c = txtrload_ppm_get_char(source))
         number = (uint16_t)(number * 10 + (c - '0'));
-    return number;
+    *value = number;
+    return 1;
 }
 
 // "P6", width, height and maximum value (not used); afterwards the source
-// stands at the first pixel byte.
-bool txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* height)
+// stands at the first pixel byte. A header that ends before its three
+// numbers fails.
+int txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* height)
 {
-    if (raw_char(source) != 'P' || raw_char(source) != '6')
-        return false;
-    *width = txtrload_ppm_get_int(source);
-    *height = txtrload_ppm_get_int(source);
-    txtrload_ppm_get_int(source);
+    uint16_t maximum = 0;
+    if (raw_char(source) != 'P' || raw_char(source) != '6' ||
+        !txtrload_ppm_get_int(source, width) || !txtrload_ppm_get_int(source, height) ||
+        !txtrload_ppm_get_int(source, &maximum))
+        return 0;
     int c;
     do
         c = raw_char(source);
     while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-    // Back to the first pixel byte (at the end there is none, and the pixel
-    // read fails).
-    if (c != EOF) {
-        if (source->file)
-            ungetc(c, source->file);
-        else
-            --source->data;
-    }
-    return true;
+    if (c == EOF)
+        return 1;  // no pixels: the pixel read fails
+    if (source->file)
+        ungetc(c, source->file);
+    else
+        --source->data;
+    return 1;
 }
 
 // The bytes from the source's position to its end.
@@ -127,6 +129,7 @@ HRESULT load_ppm(ppm_source* source, HBITMAP* bitmap)
         pixel[0] = (uint8_t)blue;
         pixel[1] = (uint8_t)green;
         pixel[2] = (uint8_t)red;
+        pixel[3] = 0;
     }
     *bitmap = made;
     return 0;
@@ -192,7 +195,7 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
     }
     // Each file pixel takes the first three bytes of its source pixel (GDI's
     // bitmaps have 24 or 32 bits a pixel).
-    LONG colour_bytes = colour.bmBitsPixel / 8;
+    LONG colour_bytes = colour.bmPlanes * colour.bmBitsPixel / 8;
     if (const char* fault = side_fault(colour.bmWidth)) {
         LOG_ERROR("Bad bitmap width = %ld (%s) for '%s'\n", (long)colour.bmWidth, fault,
                   bitmap_name);
@@ -208,7 +211,7 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
         LOG_ERROR("Bad alpha bitmap width = %ld for '%s'\n", (long)alpha.bmWidth, bitmap_name);
         return 0;
     }
-    LONG alpha_bytes = alpha.bmBitsPixel / 8;  // 0 without an alpha bitmap
+    LONG alpha_bytes = alpha.bmPlanes * alpha.bmBitsPixel / 8;  // 0 without an alpha bitmap
     int32_t width = colour.bmWidth, height = colour.bmHeight;
     int32_t pitch = (alpha_bitmap ? 4 : 3) * width;
     uint8_t* pixels = (uint8_t*)MALLOC((size_t)height * (size_t)pitch);

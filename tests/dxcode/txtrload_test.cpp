@@ -100,11 +100,13 @@ TEST_F(ImageFiles, BrokenPpmImagesAreRefused)
         EXPECT_EQ(txtrload_load_ppm_file(path.c_str(), &bitmap), E_FAIL);
     }
     // Pixels the input cannot hold fail before a bitmap is asked for: a
-    // header of a few bytes may claim 65535 x 65535 pixels.
+    // header of a few bytes may claim 65535 x 65535 pixels. So does a header
+    // that ends before its three numbers, even where they would claim none.
     d3d_record_start();
     for (const std::string& image :
          {std::string("P6\n2 2\n255\n\x01\x02\x03"), "P6 16384 16384 255\n" + std::string(12, 'x'),
-          std::string("P6 65535 65535 255 abc")}) {
+          std::string("P6 65535 65535 255 abc"), std::string("P6"), std::string("P6 1 0"),
+          std::string("P6 0 1 # the maximum cut off")}) {
         SCOPED_TRACE(image);
         EXPECT_EQ(
             txtrload_load_ppm_from_memory((const uint8_t*)image.data(), image.size(), &bitmap),

@@ -385,12 +385,11 @@ int write_edit_session_file(const char* session_name)
                                                         FILE_VERSION_CONFIG);
     if (!session_file)
         return 0;
-    // The writers fail only as the stream does, and a write that failed
-    // leaves its error on the stream, where the replacement finds it.
-    fprintf(session_file, "\n//  %-20s//  Session name\n\n", session_name);
+    int ok = fprintf(session_file, "\n//  %-20s//  Session name\n\n", session_name) >= 0;
     for (const auto& section : sections)
-        section.write(session_file);
-    if (!file_close_replace(session_file, path, 1)) {
+        ok = section.write(session_file) && ok;
+    ok = file_close_replace(session_file, path, ok);
+    if (!ok) {
         LOG_ERROR("Did not successfully write_edit_session_file '%s'\n", path);
         return 0;
     }

@@ -369,12 +369,12 @@ TEST_F(D3dx, ADriverWithoutOpenGL33SaysWhatItOffersUntilTheNextCreation)
          "OpenGL 3.0 Mesa 22.3.6", "llvmpipe (LLVM 15.0.6, 256 bits)",
          "error: No OpenGL 3.3 context: the recording back-end stands for a driver without it; "
          "the driver offers OpenGL 3.0 Mesa 22.3.6 on llvmpipe (LLVM 15.0.6, 256 bits)"},
-        {"no renderer named", "1.1", nullptr, "OpenGL 1.1", "",
-         "error: No OpenGL 3.3 context: the recording back-end stands for a driver without it; "
-         "the driver offers OpenGL 1.1 on "},
         {"no OpenGL at all", nullptr, "no GLX on this display", "no OpenGL", "",
          "error: No OpenGL 3.3 context: the recording back-end stands for a driver without it; "
          "the driver makes no OpenGL context: no GLX on this display"},
+        {"no renderer named", "1.1", nullptr, "OpenGL 1.1", "",
+         "error: No OpenGL 3.3 context: the recording back-end stands for a driver without it; "
+         "the driver offers OpenGL 1.1 on "},
         {"a version too long to keep", long_version.c_str(), "r", nullptr, "r", nullptr},
     };
     for (const auto& c : cases) {

@@ -1485,23 +1485,111 @@ TEST(WinMain, AWindowClassThatCannotBeRegisteredEndsTheProgram)
     UnregisterClass(winmain_class_name, nullptr);
 }
 
-// A device that cannot be made (no OpenGL 3.3 context, say) ends the
-// program in order, with a code that says it failed.
+// A device that cannot be made ends the program in order, with a code that
+// says it failed. Where the graphics driver lacks the OpenGL the device draws
+// with, the player learns so where he looks, on stderr and in a box over the
+// window, with what the driver offers. That box stands for the session's
+// report, which counts nothing logged before it (the failed start's errors,
+// the warning of the missing transparent-texture list) but still tells of an
+// error after it.
 TEST(WinMain, AFrameLayerThatCannotStartEndsTheProgram)
 {
-    start_program_test();
-    InTempDir here;
-    write_data_folders(here.dir);
-    win32_message_box_script(1, IDOK);
-    d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
-    int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
-    EXPECT_EQ(result, -1);
-    std::string debug = here.file("debug.txt");
-    size_t failed = debug.find("Failed to initialize D3DX.");
-    size_t reported = debug.find("winmain_initialize failed.");
-    size_t exiting = debug.find("Varnock - exiting....");
-    EXPECT_TRUE(failed < reported && reported < exiting && exiting != std::string::npos);
-    EXPECT_EQ(d3d_live_objects(), 0);
+    const std::string needs = "The game needs OpenGL 3.3 to draw.\n\nThe graphics driver offers ";
+    const struct {
+        const char* name;
+        bool driver_short;  // else the creation fails for another reason
+        const char* version;
+        const char* renderer;
+        bool error_after;  // an error logged after the box, at the clean-up
+        const char* said;  // on stderr, "" nothing
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"another failure",
+         false,
+         nullptr,
+         nullptr,
+         false,
+         "",
+         {"Error During Session: There were 6 errors during this session.  Check the debug "
+          "file."}},
+        {"a driver of OpenGL 3.0",
+         true,
+         "3.0 Mesa 22.3.6",
+         "llvmpipe (LLVM 15.0.6, 256 bits)",
+         false,
+         "varnock: the game needs OpenGL 3.3; the graphics driver offers OpenGL 3.0 Mesa 22.3.6 "
+         "on llvmpipe (LLVM 15.0.6, 256 bits)\n",
+         {"OpenGL 3.3 Not Available: " + needs +
+          "OpenGL 3.0 Mesa 22.3.6\non llvmpipe (LLVM 15.0.6, 256 bits).\n\nThe game ends now."}},
+        {"a driver without OpenGL",
+         true,
+         nullptr,
+         "no GLX on this display",
+         false,
+         "varnock: the game needs OpenGL 3.3; the graphics driver offers no OpenGL\n",
+         {"OpenGL 3.3 Not Available: " + needs + "no OpenGL.\n\nThe game ends now."}},
+        {"an error after the box",
+         true,
+         "2.1",
+         "a card",
+         true,
+         "varnock: the game needs OpenGL 3.3; the graphics driver offers OpenGL 2.1 on a card\n",
+         {"OpenGL 3.3 Not Available: " + needs + "OpenGL 2.1\non a card.\n\nThe game ends now.",
+          "Error During Session: There was an error during this session.  Check the debug "
+          "file."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_program_test();
+        InTempDir here;
+        write_data_folders(here.dir);
+        // A configuration to start from, as a failed start writes it, so
+        // that the errors counted are the failed start's own.
+        win32_message_box_script(1, IDOK);
+        d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
+        WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
+        start_program_test();
+        win32_message_box_script(1, IDOK);
+        if (c.driver_short)
+            d3d_record_driver_falls_short(c.version, c.renderer);
+        else
+            d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
+        if (c.error_after)
+            service_double_host.on_call = [](const std::string& call) {
+                if (call == "varnock_final_cleanup()")
+                    LOG_ERROR("%s", "An error after the box.\n");
+            };
+        testing::internal::CaptureStderr();
+        int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(said, c.said);
+        std::vector<std::string> boxes;
+        for (int i = 0; i < win32_message_box_count(); ++i) {
+            HWND owner = nullptr;
+            const char *text = nullptr, *caption = nullptr;
+            ASSERT_TRUE(win32_message_box_get(i, &owner, &text, &caption, nullptr));
+            boxes.push_back(std::string(caption) + ": " + text);
+            if (i == 0 && c.driver_short) {
+                EXPECT_EQ(owner, d3dx_globals.hwnd) << "over the game's window";
+            }
+        }
+        EXPECT_EQ(boxes, c.boxes) << here.file("debug.txt");
+        std::string debug = here.file("debug.txt");
+        size_t driver = debug.find("No OpenGL 3.3 context: ");
+        size_t retried = debug.find("Failed D3DXCreateContextEx - retrying with default values.");
+        size_t failed = debug.find("Failed to initialize D3DX.");
+        size_t reported = debug.find("winmain_initialize failed.");
+        size_t exiting = debug.find("Varnock - exiting....");
+        EXPECT_EQ(driver != std::string::npos, c.driver_short) << debug;
+        if (c.driver_short) {
+            EXPECT_LT(driver, retried) << debug;
+        }
+        EXPECT_TRUE(retried < failed && failed < reported && reported < exiting &&
+                    exiting != std::string::npos)
+            << debug;
+        EXPECT_EQ(d3d_live_objects(), 0);
+    }
 }
 
 }  // namespace

@@ -249,6 +249,16 @@ bool write_text_header(FILE* file, const char* filename, int32_t file_type, int3
     return !std::ferror(file);
 }
 
+// Passes over a UTF-8 byte-order mark at the start of a text file, which
+// an editor may put there: the header's first line is not the mark's.
+void skip_utf8_mark(FILE* file)
+{
+    char mark[3];
+    if (std::fread(mark, 1, sizeof mark, file) != sizeof mark ||
+        std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0)
+        std::rewind(file);
+}
+
 int padding_for(int32_t length, int16_t byte_boundary)
 {
     return (byte_boundary - length % byte_boundary) % byte_boundary;
@@ -732,6 +742,7 @@ FILE* file_open_search_verify_version_text(const char* filename, int16_t* line_c
     }
     if (found)
         *found = 1;
+    skip_utf8_mark(file);
 
     int32_t type;
     if (!read_long_text(file, line_cnt, &type)) {

@@ -90,6 +90,7 @@ FILE* file_open_search_verify_version_bin(const char* filename, dlink* pathname_
 char* file_mem_load_search_verify_version_bin(const char* filename, dlink* pathname_list,
                                               int32_t file_type, int32_t file_version, int* found,
                                               int32_t* size = nullptr);
+// A UTF-8 byte-order mark at the start of the file is passed over.
 FILE* file_open_search_verify_version_text(const char* filename, int16_t* line_cnt,
                                            dlink* pathname_list, int32_t file_type,
                                            int32_t file_version, int* found);

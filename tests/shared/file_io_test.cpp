@@ -380,6 +380,16 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(line_cnt, 3);
     file_close(in);
+    // An editor's UTF-8 byte-order mark before the first line, a comment or
+    // the type.
+    for (const char* text : {"\xEF\xBB\xBF// saved by an editor\n21\n124\n", "\xEF\xBB\xBF"
+                                                                             "21\n124\n"}) {
+        std::string marked = dir.write("marked.txt", text);
+        in = file_open_search_verify_version_text(marked.c_str(), &line_cnt, nullptr, 21, 124,
+                                                  &found);
+        EXPECT_NE(in, nullptr) << text;
+        file_close(in);
+    }
 
     // Each refusal after a good header, so that every value found is the
     // refused file's own: a header that cannot be read found neither.
@@ -393,6 +403,12 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
     std::string nothing = dir.write("nothing.txt", "// only a comment\n");
     std::string no_version = dir.write("no_version.txt", "21\n");
     std::string other_type = dir.write("other_type.txt", "11\n124\n");
+    // Only a whole mark, and only at the start, is passed over.
+    std::string mark_alone = dir.write("mark_alone.txt", "\xEF\xBB\xBF");
+    std::string part_mark = dir.write("part_mark.txt", "\xEF\xBB"
+                                                       "21\n124\n");
+    std::string late_mark = dir.write("late_mark.txt", "21\n\xEF\xBB\xBF"
+                                                       "124\n");
     const std::string unread = "Unable to read an int at line 1";
     const std::string could_not = "Could not file_open_search_verify_version_text for '";
     const Refusal refusals[] = {
@@ -400,6 +416,9 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
         {nothing, 1, 0, 0, {unread, could_not + nothing + "'"}},
         {no_version, 1, 0, 0, {unread, could_not + no_version + "'"}},
         {other_type, 1, 11, 0, {"Wrong file type in '" + other_type + "', found 11 expected 21"}},
+        {mark_alone, 1, 0, 0, {"Unable to read an int at line 0", could_not + mark_alone + "'"}},
+        {part_mark, 1, 0, 0, {"Invalid character in line 1", could_not + part_mark + "'"}},
+        {late_mark, 1, 0, 0, {"Invalid character in line 2", could_not + late_mark + "'"}},
         {dir.file("missing.txt"), 0, 0, 0, {}},
     };
     for (const Refusal& r : refusals) {

@@ -982,19 +982,11 @@ TEST_F(FileIo, AFileIsReplacedWholeOrNotAtAll)
     EXPECT_TRUE(log.errors().empty());
 }
 
-// Failures of the file system itself: a directory where the temporary file
-// goes, and a file that can grow no further, as on a full disk (the
-// process's file size limit, in a child of its own).
+// A failure of the file system itself: a file that can grow no further, as
+// on a full disk (the process's file size limit, in a child of its own).
 TEST_F(FileIo, AFileSystemThatFailsLeavesTheOldFileWhole)
 {
     const std::string path = dir.write("varnock.cfg", "old settings\n");
-    std::filesystem::create_directory(path + ".tmp");
-    EXPECT_EQ(replace(path, new_text), 0);
-    EXPECT_EQ(dir.read("varnock.cfg"), "old settings\n");
-    EXPECT_TRUE(log.contains("the previous file is kept."));
-    EXPECT_TRUE(std::filesystem::is_directory(path + ".tmp")) << "not ours to remove";
-    std::filesystem::remove(path + ".tmp");
-
     std::fflush(nullptr);
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -1181,9 +1173,9 @@ TEST_F(FileIo, TheModeIsKeptAndAReadOnlyFileIsLeftAsItWas)
                                        "is."});
 }
 
-// Whatever holds the temporary name beforehand, a link someone planted or
-// the file of a run killed before its rename, is removed and never written
-// through; the replacement goes on.
+// Whatever holds the temporary name beforehand, a link someone planted, the
+// file of a run killed before its rename, a folder, is the replacement's
+// neither to write through nor to remove: it goes on under another name.
 TEST_F(FileIo, ANameInTheTemporaryFilesPlaceIsNeverFollowed)
 {
     const std::string path = dir.file("varnock.cfg");
@@ -1208,11 +1200,25 @@ TEST_F(FileIo, ANameInTheTemporaryFilesPlaceIsNeverFollowed)
              std::fclose(stale);
              chmod(temp.c_str(), 0444);
          }},
+        {"a folder", [](const std::string& temp,
+                        const std::string&) { std::filesystem::create_directory(temp); }},
+    };
+    // What stands at `name`: the text a link holds, a file's bytes and mode.
+    auto what_is_at = [](const std::string& name) {
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0)
+            return std::string("nothing");
+        if (S_ISLNK(st.st_mode))
+            return "a link to " + link_text(name);
+        if (S_ISDIR(st.st_mode))
+            return std::string("a folder");
+        return read_host_file(name) + " mode " + std::to_string(st.st_mode & 07777);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("varnock.cfg", "old settings\n");
         c.plant(temp, players);
+        const std::string planted = what_is_at(temp);
         log.clear();
         EXPECT_EQ(replace(path, "new settings\n"), 1);
         std::string replaced = dir.read("varnock.cfg");
@@ -1220,9 +1226,30 @@ TEST_F(FileIo, ANameInTheTemporaryFilesPlaceIsNeverFollowed)
         EXPECT_FALSE(std::filesystem::is_symlink(path));
         EXPECT_EQ(dir.read("players_own.txt"), "the player's own\n");
         EXPECT_FALSE(std::filesystem::exists(players + ".made"));
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+        EXPECT_EQ(what_is_at(temp), planted) << "not the write's to remove";
+        EXPECT_EQ(temporary_files(dir.path()), std::vector<std::string>{temp})
+            << "the write's own temporary file is gone";
         EXPECT_TRUE(log.errors().empty());
+        std::filesystem::remove(temp);
     }
+
+    // Every name taken: nothing is written, nothing removed.
+    dir.write("varnock.cfg", "old settings\n");
+    dir.write("varnock.cfg.tmp", "taken\n");
+    for (int n = 1; n < 100; ++n)
+        dir.write("varnock.cfg." + std::to_string(n) + ".tmp", "taken\n");
+    log.clear();
+    EXPECT_EQ(replace(path, "new settings\n"), 0);
+    EXPECT_EQ(dir.read("varnock.cfg"), "old settings\n");
+    EXPECT_EQ(temporary_files(dir.path()).size(), 100u);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"Could not write '" + path + "': opening '" + path +
+                                       ".99.tmp' failed (File exists); the previous "
+                                       "file is kept."});
+    // One name free, the last: it is taken.
+    std::filesystem::remove(path + ".99.tmp");
+    EXPECT_EQ(replace(path, "new settings\n"), 1);
+    EXPECT_EQ(temporary_files(dir.path()).size(), 99u);
 }
 
 // A process killed at any step of a replacement leaves the old file whole,
@@ -1250,9 +1277,13 @@ TEST_F(FileIo, AKillAtAnyStepLeavesTheOldOrTheNewFileWhole)
             EXPECT_EQ(after.substr(after.size() - new_text.size()), new_text);
         else
             EXPECT_EQ(after, "old settings\n");
-        // What the killed run left in the way does not stop the next one.
+        // What the killed run left in the way does not stop the next one,
+        // which leaves it as it is.
+        const std::vector<std::string> left = temporary_files(dir.path());
         EXPECT_EQ(replace(path, "next settings\n"), 1);
-        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        EXPECT_EQ(temporary_files(dir.path()), left);
+        for (const std::string& name : left)
+            std::filesystem::remove(name);
     }
 }
 

@@ -668,6 +668,33 @@ TEST_F(Config, ALinkedOrReadOnlyFileIsWrittenAsThePlayerKeepsIt)
                              "': it is read-only (Permission denied); the previous file is kept."));
 }
 
+// Whether a line's value fits its setting is the setting's kind: a name or
+// a key that happens to be a number now still takes a word, a float takes a
+// whole number, and a number takes no word, whatever it holds now.
+TEST_F(Config, AValueFitsBySettingsKindNotByTheTextOfItsValueNow)
+{
+    ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
+    std::string text = replace_line(file(), "game_globals.startup_script_filename", "intro");
+    text = replace_line(text, "aim_key", "X");
+    text = replace_line(text, "Gamma Correction", "2");
+    text = replace_line(text, "Windowed Width", "800");
+    text = replace_line(text, "Windowed Height", "tall");
+    put(text);
+    std::strcpy(game_globals.startup_script_filename, "1999");
+    dxinput_key_bindings[7] = 0x02;  // the key "1"
+    d3dx_globals.gamma = 1.5f;
+    d3dx_globals.windowed_height = 600;
+    log.clear();
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_STREQ(game_globals.startup_script_filename, "intro");
+    EXPECT_EQ(dxinput_key_bindings[7], 0x2D);
+    EXPECT_EQ(d3dx_globals.gamma, 2.0f);
+    EXPECT_EQ(d3dx_globals.windowed_width, 800);
+    EXPECT_EQ(d3dx_globals.windowed_height, 600);
+    EXPECT_EQ(log.warnings().size(), 1u);
+    EXPECT_TRUE(log.contains("holds no value for Windowed Height: it keeps its value 600."));
+}
+
 TEST_F(Config, ADirectoryLongerThanItsFieldIsRefusedNotCut)
 {
     ASSERT_EQ(write_edit_session_file(session.c_str()), 1);

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string first = written_file(path);
 
     defaults();
-    FUZZ_CHECK(config_read_engine_config_file(session.c_str()));
+    FUZZ_CHECK(config_read_engine_config_file(session.c_str()) == CONFIG_READ);
     FUZZ_CHECK(write_edit_session_file(session.c_str()));
     FUZZ_CHECK(written_file(path) == first);
     return 0;

@@ -1,7 +1,10 @@
 #include "config.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -13,6 +16,7 @@
 #include "dxinput.h"
 #include "file_io.h"
 #include "gameglobals.h"
+#include "platform/path.h"
 #include "runtime_services.h"
 #include "str_util.h"
 #include "text_io.h"
@@ -283,6 +287,41 @@ int take_lines(FILE* session_file, int16_t line_cnt, const char* path)
     return all_read;
 }
 
+// The status of the file the game names `path`, following links or not: 0,
+// or the errno of a name that cannot be looked at.
+int status_of(const char* path, bool follow, struct stat* st)
+{
+    char host[PATH_MAX];
+    if (!platform_resolve_path(path, host, sizeof host))
+        return ENAMETOOLONG;
+    return (follow ? stat(host, st) : lstat(host, st)) == 0 ? 0 : errno;
+}
+
+// Whether the player made the file read-only, or the game may not write it:
+// no write bit for anyone says so to root too.
+bool is_read_only(const char* path, const struct stat& st)
+{
+    char host[PATH_MAX];
+    return (st.st_mode & 0222) == 0 || !platform_resolve_path(path, host, sizeof host) ||
+           access(host, W_OK) != 0;
+}
+
+// What makes the unreadable file at `path` (`st`, its status through any
+// link) stay where it is, as it is, or NULL. What the player made of the file
+// stays: a link is not replaced by a plain file, nor a read-only file by a
+// writable one, and anything but a plain file is not the game's to move.
+const char* left_in_place_as(const char* path, const struct stat& st)
+{
+    struct stat name;
+    if (status_of(path, false, &name) == 0 && S_ISLNK(name.st_mode))
+        return "a symbolic link";
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    if (is_read_only(path, st))
+        return "read-only";
+    return nullptr;
+}
+
 }  // namespace
 
 int config_session_path(const char* session_name, char* path, size_t size)
@@ -344,11 +383,25 @@ int write_edit_session_file(const char* session_name)
 
 int config_read_engine_config_file(const char* session_name)
 {
-    REFUSE_NULL(session_name, "config_read_engine_config_file", "session_name", 0);
+    REFUSE_NULL(session_name, "config_read_engine_config_file", "session_name", CONFIG_NOT_READ);
     char path[CONFIG_PATH_SIZE];
     if (!config_session_path(session_name, path, sizeof path))
-        return 0;
+        return CONFIG_NOT_READ;
     LOG_NOTICE("Reading SES '%s'\n", path);
+    // Looked at before it is opened: a named pipe in its place would hold
+    // the start until someone wrote to it.
+    struct stat st;
+    if (int error = status_of(path, true, &st)) {
+        if (error == ENOENT)
+            LOG_ERROR("Could not find '%s'\n", path);
+        else
+            LOG_ERROR("'%s' cannot be read (%s)\n", path, std::strerror(error));
+        return CONFIG_NOT_READ;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        LOG_ERROR("'%s' cannot be read: it is not a regular file\n", path);
+        return CONFIG_NOT_READ;
+    }
     int16_t line_cnt = 0;
     int found = 0;
     FILE* session_file = file_open_search_verify_version_text(
@@ -357,12 +410,12 @@ int config_read_engine_config_file(const char* session_name)
         if (found)
             LOG_ERROR("'%s' found, but bad file type or file version\n", path);
         else
-            LOG_ERROR("Could not find '%s'\n", path);
-        return 0;
+            LOG_ERROR("'%s' cannot be read (%s)\n", path, std::strerror(errno));
+        return CONFIG_NOT_READ;
     }
-    int ok = take_lines(session_file, line_cnt, path);
+    int all_read = take_lines(session_file, line_cnt, path);
     file_close(session_file);
-    return ok;
+    return all_read ? CONFIG_READ : CONFIG_READ_WITH_WARNINGS;
 }
 
 int config_keep_unreadable_file(const char* session_name)
@@ -371,8 +424,18 @@ int config_keep_unreadable_file(const char* session_name)
     char path[CONFIG_PATH_SIZE];
     if (!config_session_path(session_name, path, sizeof path))
         return 0;
-    if (!file_exists(path))
+    struct stat st;
+    int error = status_of(path, true, &st);
+    if (error == ENOENT)
         return 1;
+    const char* kind = error ? "out of reach" : left_in_place_as(path, st);
+    if (kind) {
+        LOG_ERROR("The unreadable '%s' is %s: it is left as it is, and the settings will not be "
+                  "saved.\n",
+                  path, kind);
+        STR_CPY(unreadable_kept_in_place, sizeof unreadable_kept_in_place, path);
+        return 0;
+    }
     char kept[CONFIG_PATH_SIZE + 4];
     snprintf(kept, sizeof kept, "%s.bad", path);
     if (!rename_file(path, kept)) {

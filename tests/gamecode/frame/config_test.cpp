@@ -80,7 +80,7 @@ protected:
 
 TEST_F(Config, WithoutAFileTheDefaultsAreWrittenInSectionOrder)
 {
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_NOT_READ);
     ASSERT_EQ(log.errors().size(), 1u);
     EXPECT_EQ(log.errors()[0], "Could not find '" + cfg() + "'");
     ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
@@ -197,7 +197,10 @@ TEST_F(Config, OnlyTheGravityConstantIsWrittenAsOn)
               std::string::npos);
 }
 
-TEST_F(Config, ABadOrShortFileIsRefusedAndKeepsWhatWasRead)
+// A file of another kind or version is not read at all; one cut short, or
+// with text where a number belongs, is read with warnings: what it holds is
+// read, the rest keeps its value.
+TEST_F(Config, AForeignFileIsRefusedAndAShortOneKeepsWhatWasRead)
 {
     ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
     std::string good = file();
@@ -206,7 +209,7 @@ TEST_F(Config, ABadOrShortFileIsRefusedAndKeepsWhatWasRead)
     std::string old = good;
     old.replace(old.find("124"), 3, "123");
     put(old);
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_NOT_READ);
     EXPECT_TRUE(log.contains("'" + cfg() + "' found, but bad file type or file version"));
 
     // A file that ends inside the gameglobals section: what was read stays.
@@ -214,7 +217,7 @@ TEST_F(Config, ABadOrShortFileIsRefusedAndKeepsWhatWasRead)
     std::string text = replace_line(good, "game_globals.entity_pathname", "e:\\short");
     put(text.substr(0, text.find("game_globals.animation_pathname")));
     game_globals.bShowStats = 0;
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_READ_WITH_WARNINGS);
     EXPECT_STREQ(game_globals.entity_pathname, "e:\\short");
     EXPECT_EQ(game_globals.bShowStats, 0);
 
@@ -222,7 +225,7 @@ TEST_F(Config, ABadOrShortFileIsRefusedAndKeepsWhatWasRead)
     text = replace_line(good, "game_globals.x_wind", "windy");
     put(text);
     game_globals.x_wind = 4.0f;
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_READ_WITH_WARNINGS);
     EXPECT_EQ(game_globals.x_wind, 4.0f);
 }
 
@@ -287,7 +290,8 @@ protected:
             put(c.text);
             defaults();
             log.clear();
-            EXPECT_EQ(config_read_engine_config_file(session.c_str()), c.warnings.empty());
+            EXPECT_EQ(config_read_engine_config_file(session.c_str()),
+                      c.warnings.empty() ? CONFIG_READ : CONFIG_READ_WITH_WARNINGS);
             EXPECT_EQ(log.warnings(), c.warnings);
             EXPECT_EQ(log.errors(), std::vector<std::string>{});
             std::string expected = good;
@@ -599,6 +603,126 @@ TEST_F(Config, AnUnreadableFileIsKeptAsBadBeforeItIsReplaced)
     EXPECT_EQ(config_keep_unreadable_file(too_long.c_str()), 0);
 }
 
+// What stands at `name`: a link's text, a folder, a pipe, or a file's mode
+// and bytes; "nothing" where nothing is.
+std::string what_is_at(const std::string& name)
+{
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0)
+        return "nothing";
+    if (S_ISLNK(st.st_mode))
+        return "a link to " + std::filesystem::read_symlink(name).string();
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISFIFO(st.st_mode))
+        return "a pipe";
+    return "mode " + std::to_string(st.st_mode & 07777) + ": " + read_host_file(name);
+}
+
+// Whether `run` ends in a child of its own (one that would wait forever on
+// a pipe does not: the alarm ends it).
+bool ends(const std::function<void()>& run)
+{
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(30);
+        run();
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
+}
+
+// An unreadable file that the player made something of (a symbolic link, a
+// read-only file) or that is no file at all (a pipe, a folder) is neither
+// set aside nor written over: it stays as it is, and the error line says
+// that the settings will not be saved. Nothing opens a pipe, which would
+// hold the game until someone wrote to it.
+TEST_F(Config, AnUnreadableFileThePlayerMadeSomethingOfIsLeftAsItIs)
+{
+    const std::string damaged = "21\n999\ncustom bindings\n";
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> make;
+        bool damaged;  // else not a file
+        std::string kind;
+    } cases[] = {
+        {"a link to a damaged file",
+         [&](const TempDir& d) {
+             d.write("dotfiles/varnock.cfg", damaged);
+             std::filesystem::create_symlink("dotfiles/varnock.cfg", d.file("varnock.cfg"));
+         },
+         true, "a symbolic link"},
+        {"a damaged read-only file",
+         [&](const TempDir& d) { chmod(d.write("varnock.cfg", damaged).c_str(), 0444); }, true,
+         "read-only"},
+        {"a named pipe", [](const TempDir& d) { mkfifo(d.file("varnock.cfg").c_str(), 0644); },
+         false, "not a regular file"},
+        {"a link to a named pipe",
+         [](const TempDir& d) {
+             mkfifo(d.file("pipe").c_str(), 0644);
+             std::filesystem::create_symlink("pipe", d.file("varnock.cfg"));
+         },
+         false, "a symbolic link"},
+        {"a folder", [&](const TempDir& d) { d.write("varnock.cfg/settings", damaged); }, false,
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        c.make(here);
+        session = here.path() + "/varnock";
+        auto everything = [&here] {
+            std::string found;
+            for (const char* name : {"varnock.cfg", "varnock.cfg.bad", "dotfiles/varnock.cfg",
+                                     "dotfiles/varnock.cfg.bad", "pipe"})
+                found += std::string(name) + " " + what_is_at(here.file(name)) + "\n";
+            return found;
+        };
+        const std::string before = everything();
+        const std::string name = session;
+        auto read_keep_and_write = [&name] {
+            config_read_engine_config_file(name.c_str());
+            config_keep_unreadable_file(name.c_str());
+            write_edit_session_file(name.c_str());
+        };
+        ASSERT_TRUE(ends(read_keep_and_write)) << "it waited on a pipe";
+
+        config_reset();
+        log.clear();
+        EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_NOT_READ);
+        EXPECT_EQ(config_keep_unreadable_file(session.c_str()), 0);
+        EXPECT_EQ(write_edit_session_file(session.c_str()), 0);
+        std::vector<std::string> errors;
+        if (c.damaged)
+            errors = {"Wrong file version in '" + cfg() + "', found 999 expected 124",
+                      "'" + cfg() + "' found, but bad file type or file version"};
+        else
+            errors = {"'" + cfg() + "' cannot be read: it is not a regular file"};
+        errors.push_back("The unreadable '" + cfg() + "' is " + c.kind +
+                         ": it is left as it is, and the settings will not be saved.");
+        errors.push_back("Not writing over the unreadable '" + cfg() + "'.");
+        EXPECT_EQ(log.errors(), errors);
+        EXPECT_EQ(everything(), before);
+        EXPECT_EQ(before.find(damaged) != std::string::npos, c.damaged) << before;
+    }
+    config_reset();
+
+    // A link to a file not made yet is a first start: the settings are
+    // written where it points.
+    TempDir here;
+    std::filesystem::create_symlink("dotfiles/varnock.cfg", here.file("varnock.cfg"));
+    std::filesystem::create_directory(here.file("dotfiles"));
+    const std::string name = here.path() + "/varnock";
+    EXPECT_EQ(config_read_engine_config_file(name.c_str()), CONFIG_NOT_READ);
+    EXPECT_EQ(config_keep_unreadable_file(name.c_str()), 1);
+    EXPECT_EQ(write_edit_session_file(name.c_str()), 1);
+    EXPECT_EQ(what_is_at(here.file("varnock.cfg")), "a link to dotfiles/varnock.cfg");
+    EXPECT_NE(what_is_at(here.file("dotfiles/varnock.cfg")).find("//  [dxinput]"),
+              std::string::npos);
+}
+
 // The player's settings survive a write that fails (a full disk at exit)
 // and a kill at the write: the previous file stays whole, and the log says so.
 TEST_F(Config, AWriteThatFailsOrIsKilledLeavesThePreviousFileWhole)
@@ -685,7 +809,7 @@ TEST_F(Config, AValueFitsBySettingsKindNotByTheTextOfItsValueNow)
     d3dx_globals.gamma = 1.5f;
     d3dx_globals.windowed_height = 600;
     log.clear();
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_READ_WITH_WARNINGS);
     EXPECT_STREQ(game_globals.startup_script_filename, "intro");
     EXPECT_EQ(dxinput_key_bindings[7], 0x2D);
     EXPECT_EQ(d3dx_globals.gamma, 2.0f);
@@ -701,7 +825,7 @@ TEST_F(Config, ADirectoryLongerThanItsFieldIsRefusedNotCut)
     std::string long_path = "c:\\" + std::string(160, 'a');
     put(replace_line(file(), "game_globals.script_pathname", long_path));
     log.clear();
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_READ_WITH_WARNINGS);
     EXPECT_STREQ(game_globals.script_pathname, "c:\\data\\win\\script");
     EXPECT_STREQ(game_globals.collision_pathname, "c:\\data\\win\\collision");
     EXPECT_EQ(log.errors().size(), 1u);
@@ -721,7 +845,7 @@ TEST_F(Config, WhatIsReadIsWrittenBackAsItWasRead)
     // any bad number and the setting keeps its value.
     text = replace_line(text, "Gamma Correction", "1" + std::string(40, '0') + ".5");
     put(text);
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_READ_WITH_WARNINGS);
     EXPECT_EQ(std::string(game_globals.entity_pathname), directory);
     EXPECT_EQ(d3dx_globals.gamma, 2.2f);
 

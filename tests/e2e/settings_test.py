@@ -17,6 +17,9 @@
   player's settings and its mode. A file beside it at the name of the
   write's temporary file is left as it was.
 
+- A first start (no varnock.cfg) is an ordinary start: a notice, the
+  defaults written, no error, no box at exit, exit code 0.
+
 usage: settings_test.py VARNOCK DEMO_TREE [SCREENSHOT_DIRECTORY]
 Exit code 77 (skipped) when Xvfb, xdotool or xwd is not installed.
 """
@@ -135,8 +138,25 @@ def junk_deleted_and_exchanged(lines):
     return lines
 
 
+def a_first_start_is_no_error(varnock, demo_tree):
+    def first_start(directory):
+        os.remove(os.path.join(directory, "varnock.cfg"))
+
+    with Game(varnock, demo_tree, prepare=first_start) as game:
+        game.wait_for_screen("the splash screen", lambda s: s[0] == 640)
+        game.close()
+        game.check_clean_exit(["Could not find", "Writing SES", "Varnock - exiting...."])
+        if game.boxes_answered:
+            raise Failure("a first start ended with the box %r" % game.boxes_answered[0][0])
+        if not any(line.startswith("NOTICE") and "Could not find" in line
+                   for line in game.log().splitlines()):
+            raise Failure("the missing file is not a notice")
+    print("a first start writes the defaults and ends without an error or a box")
+
+
 def run(varnock, demo_tree, output):
     demo_writer_keeps_the_configuration(demo_tree)
+    a_first_start_is_no_error(varnock, demo_tree)
 
     edited = {}
 

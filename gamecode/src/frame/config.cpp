@@ -392,8 +392,10 @@ int config_read_engine_config_file(const char* session_name)
     // the start until someone wrote to it.
     struct stat st;
     if (int error = status_of(path, true, &st)) {
+        // No file is a first start (or a player's way back to the
+        // defaults), which the defaults written serve.
         if (error == ENOENT)
-            LOG_ERROR("Could not find '%s'\n", path);
+            LOG_NOTICE("Could not find '%s'\n", path);
         else
             LOG_ERROR("'%s' cannot be read (%s)\n", path, std::strerror(error));
         return CONFIG_NOT_READ;

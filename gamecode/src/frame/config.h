@@ -41,8 +41,9 @@ int write_edit_session_file(const char* session_name);
 
 // What reading the file came to.
 enum {
-    // Nothing was read (after its line): the file is missing, foreign, or
-    // cannot be read (not a regular file, no permission).
+    // Nothing was read: the file is missing (a first start, with a notice),
+    // or after an error line it is foreign or cannot be read (not a regular
+    // file, no permission).
     CONFIG_NOT_READ = 0,
     CONFIG_READ = 1,  // every setting was read
     // The file was read, and a line was passed over or a setting kept its

@@ -78,11 +78,13 @@ protected:
     std::string session;
 };
 
+// No file is a first start, not a fault: a notice, and the defaults.
 TEST_F(Config, WithoutAFileTheDefaultsAreWrittenInSectionOrder)
 {
     EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_NOT_READ);
-    ASSERT_EQ(log.errors().size(), 1u);
-    EXPECT_EQ(log.errors()[0], "Could not find '" + cfg() + "'");
+    EXPECT_EQ(log.errors(), std::vector<std::string>{});
+    EXPECT_EQ(log.warnings(), std::vector<std::string>{});
+    EXPECT_EQ(log.notices().back(), "Could not find '" + cfg() + "'");
     ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
 
     std::string text = file();

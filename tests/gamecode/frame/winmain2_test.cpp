@@ -1128,14 +1128,22 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
         return std::find(service_calls.begin(), service_calls.end(), call) - service_calls.begin();
     };
     EXPECT_EQ(at("mow_rend_init()"), at("vk_tail_load()") + 1);
-    // No configuration yet: written at start-up and again at exit.
-    EXPECT_NE(debug.find("Could not find"), std::string::npos);
+    // No configuration yet, a first start: written at start-up and again at
+    // exit, and no error.
+    const size_t not_found = debug.find("Could not find");
+    ASSERT_NE(not_found, std::string::npos);
+    EXPECT_EQ(debug.compare(debug.rfind('\n', not_found) + 1, 6, "NOTICE"), 0) << debug;
+    std::istringstream all(debug);
+    for (std::string line; std::getline(all, line);)
+        EXPECT_FALSE(line.starts_with("ERROR") && (line.find("varnock.cfg") != std::string::npos ||
+                                                   line.find("config file") != std::string::npos))
+            << line;
     EXPECT_NE(here.file("varnock.cfg").find("2.200000" + std::string(36, ' ') + "//  Gamma "),
               std::string::npos);
     EXPECT_NE(here.file("varnock.cfg")
                   .find("0.000000" + std::string(36, ' ') + "//  game_globals.x_wind"),
               std::string::npos);
-    EXPECT_EQ(win32_message_box_count(), 1) << "the session report of that error";
+    EXPECT_EQ(win32_message_box_count(), 1) << "the session report of the pictures not found";
     EXPECT_EQ(d3d_live_objects(), 0);
 }
 

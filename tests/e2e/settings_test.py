@@ -18,7 +18,8 @@
   write's temporary file is left as it was.
 
 - A first start (no varnock.cfg) is an ordinary start: a notice, the
-  defaults written, no error, no box at exit, exit code 0.
+  defaults written, no error, no box at exit, exit code 0. The log names
+  the system's paths with "/".
 
 usage: settings_test.py VARNOCK DEMO_TREE [SCREENSHOT_DIRECTORY]
 Exit code 77 (skipped) when Xvfb, xdotool or xwd is not installed.
@@ -151,6 +152,11 @@ def a_first_start_is_no_error(varnock, demo_tree):
         if not any(line.startswith("NOTICE") and "Could not find" in line
                    for line in game.log().splitlines()):
             raise Failure("the missing file is not a notice")
+        # A name the log quotes is the system's, with "/", or the game's
+        # as configured, with "\\"; never both.
+        mixed = [name for name in game.log().split("'")[1::2] if "/" in name and "\\" in name]
+        if mixed:
+            raise Failure("the log names paths with both separators: " + ", ".join(mixed))
     print("a first start writes the defaults and ends without an error or a box")
 
 

@@ -335,10 +335,12 @@ int config_session_path(const char* session_name, char* path, size_t size)
     } else {
         // The working directory as the program knows it: at most 149
         // characters. A longer one leaves the name relative, which opens in
-        // the same directory.
+        // the same directory. It is the system's path, and the name joins it
+        // as the system joins names, so that the log names it as the player
+        // finds it.
         char directory[150];
         if (getcwd(directory, sizeof directory) &&
-            (!STR_CPY(path, size, directory) || !STR_CAT(path, size, "\\")))
+            (!STR_CPY(path, size, directory) || !STR_CAT(path, size, "/")))
             return 0;
         if (!STR_CAT(path, size, session_name))
             return 0;

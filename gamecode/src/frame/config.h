@@ -32,7 +32,7 @@
 enum { CONFIG_PATH_SIZE = 300 };
 
 // The file's path: the session name when it has a directory part, else the
-// working directory, a backslash and the session name; extension "cfg"; the
+// working directory, a "/" and the session name; extension "cfg"; the
 // file's name lower case, its directory as it stands. Returns 0 when it does
 // not fit `size`.
 int config_session_path(const char* session_name, char* path, size_t size);

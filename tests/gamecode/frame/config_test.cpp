@@ -884,7 +884,7 @@ TEST_F(Config, ThePathIsTheWorkingDirectoryAsItStandsAndALowerCaseName)
     EXPECT_EQ(without_directory, 0);
     EXPECT_EQ(without_name, 0);
     ASSERT_EQ(made, 1);
-    EXPECT_EQ(path, directory + "\\varnock.cfg");
+    EXPECT_EQ(path, directory + "/varnock.cfg");
     EXPECT_EQ(written, 1);
     EXPECT_FALSE(read_host_file(directory + "/varnock.cfg").empty());
 
@@ -950,9 +950,9 @@ TEST_F(Config, AWorkingFolderWithCapitalsBesideItsLowerCaseTwinKeepsItsOwnFile)
         EXPECT_EQ(read[i], 1);
         EXPECT_EQ(read_widths[i], widths[i]);
         EXPECT_NE(read_host_file(folders[i] + "/varnock.cfg")
-                      .find("//  " + folders[i] + "\\varnock.cfg written at"),
+                      .find("//  " + folders[i] + "/varnock.cfg written at"),
                   std::string::npos);
-        EXPECT_TRUE(log.contains("Reading SES '" + folders[i] + "\\varnock.cfg'"));
+        EXPECT_TRUE(log.contains("Reading SES '" + folders[i] + "/varnock.cfg'"));
     }
     EXPECT_TRUE(log.errors().empty()) << log.errors().front();
 }

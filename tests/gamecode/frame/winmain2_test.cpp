@@ -1133,6 +1133,12 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
     const size_t not_found = debug.find("Could not find");
     ASSERT_NE(not_found, std::string::npos);
     EXPECT_EQ(debug.compare(debug.rfind('\n', not_found) + 1, 6, "NOTICE"), 0) << debug;
+    // A name the log quotes is the system's, with "/", or the game's, with
+    // "\\" as configured; never both.
+    std::istringstream quoted(debug);
+    for (std::string name; std::getline(quoted, name, '\'') && std::getline(quoted, name, '\'');)
+        EXPECT_FALSE(name.find('/') != std::string::npos && name.find('\\') != std::string::npos)
+            << name;
     std::istringstream all(debug);
     for (std::string line; std::getline(all, line);)
         EXPECT_FALSE(line.starts_with("ERROR") && (line.find("varnock.cfg") != std::string::npos ||

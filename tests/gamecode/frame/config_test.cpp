@@ -435,6 +435,7 @@ TEST_F(ConfigLines, ALineInsertedDeletedOrMovedMovesNoOtherSetting)
          {}},
         {"the file cut inside the last line's name", good.substr(0, good.size() - 7), {}, {}},
         {"line ends of CR and LF", crlf, {}, {}},
+        {"an editor's UTF-8 byte-order mark first", "\xEF\xBB\xBF" + crlf, {}, {}},
     });
 }
 

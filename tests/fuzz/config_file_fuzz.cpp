@@ -90,6 +90,8 @@ void fuzz_write_seeds(void)
             bare += line.substr(0, comment) + "\n";
     }
     fuzz_seed("bare_values.cfg", bare);
+    // An editor may begin the file with a UTF-8 byte-order mark.
+    fuzz_seed("byte_order_mark.cfg", "\xEF\xBB\xBF" + written);
 
     std::snprintf(game_globals.entity_pathname, sizeof game_globals.entity_pathname, "%s",
                   "d:/a/directory/of/forty-four/characters/or/more/");

@@ -34,8 +34,9 @@ const struct {
     {dxinput_write_config, dxinput_config_section},
 };
 
-// A file that could not be read and could not be set aside either: it is
-// not written over in this run, so none of its settings are lost.
+// A file that could not be read and stays where it is (it could not be set
+// aside, or is not the game's to move): it is not written over in this run,
+// so none of its settings are lost.
 char unreadable_kept_in_place[CONFIG_PATH_SIZE];
 
 // ---- lines read by the names they carry
@@ -442,7 +443,11 @@ int config_keep_unreadable_file(const char* session_name)
     }
     char kept[CONFIG_PATH_SIZE + 4];
     snprintf(kept, sizeof kept, "%s.bad", path);
-    if (!rename_file(path, kept)) {
+    // Only an earlier copy is replaced, never what else has its name (a
+    // pipe there would hold the game).
+    struct stat earlier;
+    bool in_the_way = status_of(kept, false, &earlier) == 0 && !S_ISREG(earlier.st_mode);
+    if (in_the_way || !rename_file(path, kept)) {
         LOG_ERROR("Unable to keep the unreadable '%s' as '%s'; it is not written over.\n", path,
                   kept);
         STR_CPY(unreadable_kept_in_place, sizeof unreadable_kept_in_place, path);

@@ -575,37 +575,6 @@ TEST_F(ConfigLines, ALineWithoutANameTakesTheSettingAtItsPosition)
     });
 }
 
-// A file that cannot be read may still hold the player's key bindings: it
-// is set aside before the defaults replace it, or else left alone.
-TEST_F(Config, AnUnreadableFileIsKeptAsBadBeforeItIsReplaced)
-{
-    EXPECT_EQ(config_keep_unreadable_file(session.c_str()), 1) << "no file, nothing to keep";
-    EXPECT_TRUE(log.errors().empty());
-
-    put("21\n124\ncustom bindings, damaged\n");
-    dir.write("varnock.cfg.bad", "an older damaged file\n");
-    EXPECT_EQ(config_keep_unreadable_file(session.c_str()), 1);
-    EXPECT_EQ(read_host_file(dir.file("varnock.cfg.bad")), "21\n124\ncustom bindings, damaged\n");
-    EXPECT_TRUE(log.contains("The unreadable '" + cfg() + "' is kept as '" + cfg() + ".bad'."));
-    ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
-
-    // Where it cannot be set aside, nothing writes over it in this run.
-    put("custom bindings again\n");
-    std::remove(dir.file("varnock.cfg.bad").c_str());
-    dir.write("varnock.cfg.bad/in_the_way", "");
-    log.clear();
-    EXPECT_EQ(config_keep_unreadable_file(session.c_str()), 0);
-    EXPECT_EQ(write_edit_session_file(session.c_str()), 0);
-    EXPECT_EQ(file(), "custom bindings again\n");
-    EXPECT_TRUE(log.contains("Unable to keep the unreadable '" + cfg() + "' as '" + cfg() +
-                             ".bad'; it is not written over."));
-    EXPECT_TRUE(log.contains("Not writing over the unreadable '" + cfg() + "'."));
-
-    // A name no path can hold names no file to keep.
-    const std::string too_long = "d:\\" + std::string(CONFIG_PATH_SIZE, 'n');
-    EXPECT_EQ(config_keep_unreadable_file(too_long.c_str()), 0);
-}
-
 // What stands at `name`: a link's text, a folder, a pipe, or a file's mode
 // and bytes; "nothing" where nothing is.
 std::string what_is_at(const std::string& name)
@@ -637,6 +606,49 @@ bool ends(const std::function<void()>& run)
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
 }
 
+// A file that cannot be read may still hold the player's key bindings: it
+// is set aside before the defaults replace it, or else left alone.
+TEST_F(Config, AnUnreadableFileIsKeptAsBadBeforeItIsReplaced)
+{
+    EXPECT_EQ(config_keep_unreadable_file(session.c_str()), 1) << "no file, nothing to keep";
+    EXPECT_TRUE(log.errors().empty());
+
+    put("21\n124\ncustom bindings, damaged\n");
+    dir.write("varnock.cfg.bad", "an older damaged file\n");
+    EXPECT_EQ(config_keep_unreadable_file(session.c_str()), 1);
+    EXPECT_EQ(read_host_file(dir.file("varnock.cfg.bad")), "21\n124\ncustom bindings, damaged\n");
+    EXPECT_TRUE(log.contains("The unreadable '" + cfg() + "' is kept as '" + cfg() + ".bad'."));
+    ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
+
+    // Where it cannot be set aside (something else has the name, a folder
+    // or a pipe, which is never opened), nothing writes over it in this run.
+    std::remove(dir.file("varnock.cfg.bad").c_str());
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        put("custom bindings again\n");
+        if (pipe)
+            ASSERT_EQ(mkfifo(dir.file("varnock.cfg.bad").c_str(), 0644), 0);
+        else
+            dir.write("varnock.cfg.bad/in_the_way", "");
+        const std::string name = session;
+        ASSERT_TRUE(ends([&name] { config_keep_unreadable_file(name.c_str()); }));
+        config_reset();
+        log.clear();
+        EXPECT_EQ(config_keep_unreadable_file(session.c_str()), 0);
+        EXPECT_EQ(write_edit_session_file(session.c_str()), 0);
+        EXPECT_EQ(file(), "custom bindings again\n");
+        EXPECT_TRUE(log.contains("Unable to keep the unreadable '" + cfg() + "' as '" + cfg() +
+                                 ".bad'; it is not written over."));
+        EXPECT_TRUE(log.contains("Not writing over the unreadable '" + cfg() + "'."));
+        std::filesystem::remove_all(dir.file("varnock.cfg.bad"));
+        config_reset();
+    }
+
+    // A name no path can hold names no file to keep.
+    const std::string too_long = "d:\\" + std::string(CONFIG_PATH_SIZE, 'n');
+    EXPECT_EQ(config_keep_unreadable_file(too_long.c_str()), 0);
+}
+
 // An unreadable file that the player made something of (a symbolic link, a
 // read-only file) or that is no file at all (a pipe, a folder) is neither
 // set aside nor written over: it stays as it is, and the error line says
@@ -645,10 +657,11 @@ bool ends(const std::function<void()>& run)
 TEST_F(Config, AnUnreadableFileThePlayerMadeSomethingOfIsLeftAsItIs)
 {
     const std::string damaged = "21\n999\ncustom bindings\n";
+    enum read_error { DAMAGED, NO_FILE, LINK_LOOP };
     struct Case {
         const char* what;
         std::function<void(const TempDir&)> make;
-        bool damaged;  // else not a file
+        read_error error;
         std::string kind;
     } cases[] = {
         {"a link to a damaged file",
@@ -656,20 +669,25 @@ TEST_F(Config, AnUnreadableFileThePlayerMadeSomethingOfIsLeftAsItIs)
              d.write("dotfiles/varnock.cfg", damaged);
              std::filesystem::create_symlink("dotfiles/varnock.cfg", d.file("varnock.cfg"));
          },
-         true, "a symbolic link"},
+         DAMAGED, "a symbolic link"},
         {"a damaged read-only file",
-         [&](const TempDir& d) { chmod(d.write("varnock.cfg", damaged).c_str(), 0444); }, true,
+         [&](const TempDir& d) { chmod(d.write("varnock.cfg", damaged).c_str(), 0444); }, DAMAGED,
          "read-only"},
         {"a named pipe", [](const TempDir& d) { mkfifo(d.file("varnock.cfg").c_str(), 0644); },
-         false, "not a regular file"},
+         NO_FILE, "not a regular file"},
         {"a link to a named pipe",
          [](const TempDir& d) {
              mkfifo(d.file("pipe").c_str(), 0644);
              std::filesystem::create_symlink("pipe", d.file("varnock.cfg"));
          },
-         false, "a symbolic link"},
-        {"a folder", [&](const TempDir& d) { d.write("varnock.cfg/settings", damaged); }, false,
+         NO_FILE, "a symbolic link"},
+        {"a folder", [&](const TempDir& d) { d.write("varnock.cfg/settings", damaged); }, NO_FILE,
          "not a regular file"},
+        {"a link to itself",
+         [](const TempDir& d) {
+             std::filesystem::create_symlink("varnock.cfg", d.file("varnock.cfg"));
+         },
+         LINK_LOOP, "out of reach"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -698,17 +716,19 @@ TEST_F(Config, AnUnreadableFileThePlayerMadeSomethingOfIsLeftAsItIs)
         EXPECT_EQ(config_keep_unreadable_file(session.c_str()), 0);
         EXPECT_EQ(write_edit_session_file(session.c_str()), 0);
         std::vector<std::string> errors;
-        if (c.damaged)
+        if (c.error == DAMAGED)
             errors = {"Wrong file version in '" + cfg() + "', found 999 expected 124",
                       "'" + cfg() + "' found, but bad file type or file version"};
-        else
+        else if (c.error == NO_FILE)
             errors = {"'" + cfg() + "' cannot be read: it is not a regular file"};
+        else
+            errors = {"'" + cfg() + "' cannot be read (Too many levels of symbolic links)"};
         errors.push_back("The unreadable '" + cfg() + "' is " + c.kind +
                          ": it is left as it is, and the settings will not be saved.");
         errors.push_back("Not writing over the unreadable '" + cfg() + "'.");
         EXPECT_EQ(log.errors(), errors);
         EXPECT_EQ(everything(), before);
-        EXPECT_EQ(before.find(damaged) != std::string::npos, c.damaged) << before;
+        EXPECT_EQ(before.find(damaged) != std::string::npos, c.error == DAMAGED) << before;
     }
     config_reset();
 

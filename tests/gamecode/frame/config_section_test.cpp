@@ -206,6 +206,15 @@ TEST(ConfigSection, AValueIsTakenOnlyWhenItIsOfTheRowsKind)
     EXPECT_EQ(log.errors().size(), 1u);
     ASSERT_EQ(config_value_text(key, text, sizeof text), 1);
     EXPECT_STREQ(text, "ENTER");
-    // A value that does not fit the room given is no text.
+    // A value that does not fit the room given is no text: each kind needs
+    // a byte more than its characters.
     EXPECT_EQ(config_value_text(key, text, 5), 0);
+    EXPECT_EQ(config_value_text(key, text, 6), 1);
+    section s;
+    const size_t lengths[6] = {3, 1, 1, 8, 1, 4};  // "-12", "1", "1", "2.500000", "1", "c:\a"
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(s.rows[row].key);
+        EXPECT_EQ(config_value_text(s.rows[row], text, lengths[row]), 0);
+        EXPECT_EQ(config_value_text(s.rows[row], text, lengths[row] + 1), 1);
+    }
 }

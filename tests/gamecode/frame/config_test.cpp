@@ -128,7 +128,10 @@ TEST_F(Config, WithoutAFileTheDefaultsAreWrittenInSectionOrder)
     size_t game = text.find("//  [gameglobals]"), frame = text.find("//  [d3dxframe]");
     size_t sound = text.find("//  [sound]"), input = text.find("//  [dxinput]");
     EXPECT_TRUE(game < frame && frame < sound && sound < input && input != std::string::npos);
-    EXPECT_NE(text.find("//  " + session), std::string::npos) << "the session-name line";
+    char session_line[CONFIG_PATH_SIZE + 40];
+    snprintf(session_line, sizeof session_line, "\n\n//  %-20s//  Session name\n\n",
+             session.c_str());
+    EXPECT_NE(text.find(session_line), std::string::npos) << "the session-name line";
     EXPECT_NE(text.find(std::string("c:\\data\\win\\entity") + std::string(44 - 18, ' ') +
                         "//  game_globals.entity_pathname\n"),
               std::string::npos)
@@ -406,6 +409,12 @@ TEST_F(ConfigLines, ALineInsertedDeletedOrMovedMovesNoOtherSetting)
     for (char c : good)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     expect_read_and_written_back({
+        {"a junk line before the first setting",
+         inserted(good, "game_globals.entity_pathname", "junk"),
+         {line_warning(inserted(good, "game_globals.entity_pathname", "junk"), "junk",
+                       "has no name, and game_globals.entity_pathname has a line of its own: it "
+                       "is passed over.")},
+         {}},
         {"a junk line before the gravity",
          inserted(good, "game_globals.gravity", "junk"),
          {line_warning(inserted(good, "game_globals.gravity", "junk"), "junk",

@@ -1288,15 +1288,20 @@ std::vector<std::string> box_texts(void)
     return texts;
 }
 
-// A player's varnock.cfg kept in a dotfiles folder through a symbolic link,
-// holding `text` (the whole file when `whole`, else after the game's own
-// file, with Q as the run key, is written).
-void link_player_file(const InTempDir& here, const std::string& text, bool whole)
+// Starts the game on a player's varnock.cfg kept in a dotfiles folder
+// through a symbolic link, holding `text` (the whole file when `whole`, else
+// after the game's own file, with Q as the run key, is written), with a
+// device that cannot be made, so that the game ends at once. Whatever the
+// file held, the link stays and no copy of it is set aside. The text of the
+// linked file after the run.
+std::string start_on_a_linked_file(const InTempDir& here, const std::string& text, bool whole)
 {
+    start_program_test();
+    write_data_folders(here.dir);
     std::string file = text;
     if (!whole) {
         dxinput_key_bindings[4] = 0x10;
-        ASSERT_EQ(write_edit_session_file("varnock"), 1);
+        EXPECT_EQ(write_edit_session_file("varnock"), 1);
         dxinput_reset();
         file = here.file("varnock.cfg");
         file.insert(file.find("//  [sound]\n") + 12, text);
@@ -1304,17 +1309,6 @@ void link_player_file(const InTempDir& here, const std::string& text, bool whole
     }
     here.dir.write("dotfiles/varnock.cfg", file);
     std::filesystem::create_symlink("dotfiles/varnock.cfg", here.dir.file("varnock.cfg"));
-}
-
-// A file read with warnings (here a line of a setting a later version no
-// longer has) is the player's file still: it stays where and what it is, a
-// link stays a link, and the file it names takes the session's settings.
-TEST(WinMain, AFileReadWithWarningsStaysThePlayersAndTakesTheSettings)
-{
-    start_program_test();
-    InTempDir here;
-    write_data_folders(here.dir);
-    link_player_file(here, "1                                           //  enable_eax\n", false);
     win32_message_box_script(1, IDOK);
     d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
     WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
@@ -1323,7 +1317,17 @@ TEST(WinMain, AFileReadWithWarningsStaysThePlayersAndTakesTheSettings)
               "dotfiles/varnock.cfg");
     EXPECT_FALSE(std::filesystem::exists(here.dir.file("varnock.cfg.bad")));
     EXPECT_FALSE(std::filesystem::exists(here.dir.file("dotfiles/varnock.cfg.bad")));
-    const std::string settings = here.file("dotfiles/varnock.cfg");
+    return here.file("dotfiles/varnock.cfg");
+}
+
+// A file read with warnings (here a line of a setting a later version no
+// longer has) is the player's file still: it stays where and what it is, a
+// link stays a link, and the file it names takes the session's settings.
+TEST(WinMain, AFileReadWithWarningsStaysThePlayersAndTakesTheSettings)
+{
+    InTempDir here;
+    const std::string settings = start_on_a_linked_file(
+        here, "1                                           //  enable_eax\n", false);
     EXPECT_EQ(settings.find("enable_eax"), std::string::npos) << settings;
     EXPECT_NE(settings.find("Q" + std::string(43, ' ') + "//  run_key"), std::string::npos)
         << settings;
@@ -1339,23 +1343,12 @@ TEST(WinMain, AFileReadWithWarningsStaysThePlayersAndTakesTheSettings)
 // were not saved.
 TEST(WinMain, AnUnreadableLinkedFileIsLeftAsItIs)
 {
-    start_program_test();
     InTempDir here;
-    write_data_folders(here.dir);
     const std::string damaged = "21\n999\ne:\\my data\n";
-    link_player_file(here, damaged, true);
-    win32_message_box_script(1, IDOK);
-    d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
-    WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
-    std::error_code error;
-    EXPECT_EQ(std::filesystem::read_symlink(here.dir.file("varnock.cfg"), error),
-              "dotfiles/varnock.cfg");
-    EXPECT_EQ(here.file("dotfiles/varnock.cfg"), damaged);
-    EXPECT_FALSE(std::filesystem::exists(here.dir.file("varnock.cfg.bad")));
-    EXPECT_FALSE(std::filesystem::exists(here.dir.file("dotfiles/varnock.cfg.bad")));
+    EXPECT_EQ(start_on_a_linked_file(here, damaged, true), damaged);
     EXPECT_NE(here.file("debug.txt")
-                  .find("is a symbolic link: it is left as it is, and the "
-                        "settings will not be saved."),
+                  .find("is a symbolic link: it is left as it is, and the settings will not be "
+                        "saved."),
               std::string::npos);
     const std::vector<std::string> boxes = box_texts();
     ASSERT_EQ(boxes.size(), 1u);

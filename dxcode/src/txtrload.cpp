@@ -6,16 +6,33 @@
 #include "debug.h"
 #include "file_io.h"
 #include "heap.h"
+#include "platform/d3d.h"
 #include "str_util.h"
 
 namespace {
 
-// Where a PPM image is read from: an open file, or bytes in memory.
+// Where a PPM image is read from: an open file and its name, or bytes in
+// memory.
 struct ppm_source {
     FILE* file;
     const uint8_t* data;
     const uint8_t* end;
+    const char* name;  // NULL in memory
 };
+
+// A picture no larger than the device's largest texture, as every image
+// reader takes it, checked before anything is allocated for its pixels;
+// else one line that names it and says why. `what` is the kind of picture.
+bool fits_a_texture(const char* what, const char* name, long width, long height)
+{
+    if (width <= D3D_MAX_TEXTURE_SIZE && height <= D3D_MAX_TEXTURE_SIZE)
+        return true;
+    LOG_ERROR("The %s %s%s%s of %ld x %ld pixels is refused: the device's textures are at most "
+              "%d x %d\n",
+              what, name ? "'" : "", name ? name : "in memory", name ? "'" : "", width, height,
+              D3D_MAX_TEXTURE_SIZE, D3D_MAX_TEXTURE_SIZE);
+    return false;
+}
 
 int raw_char(ppm_source* source)
 {
@@ -86,7 +103,8 @@ size_t bytes_left(const ppm_source* source)
 HRESULT load_ppm(ppm_source* source, HBITMAP* bitmap)
 {
     uint16_t width, height;
-    if (!txtrload_ppm_read_header(source, &width, &height))
+    if (!txtrload_ppm_read_header(source, &width, &height) ||
+        !fits_a_texture("PPM image", source->name, width, height))
         return E_FAIL;
     // Pixels the input cannot hold fail before a bitmap is made for them: a
     // header of a few bytes may claim 65535 x 65535.
@@ -114,9 +132,13 @@ HRESULT load_ppm(ppm_source* source, HBITMAP* bitmap)
     return 0;
 }
 
-bool power_of_two_size(LONG value)
+// Why a side of a bitmap is not written, or NULL: it is a power of two from
+// 2 up to the largest side the readers take back.
+const char* side_fault(LONG value)
 {
-    return value >= 2 && value <= VKB_MAX_SIZE && (value & (value - 1)) == 0;
+    if (value < 2 || (value & (value - 1)) != 0)
+        return "not power of 2";
+    return value > D3D_MAX_TEXTURE_SIZE ? "more than the device's largest texture" : nullptr;
 }
 
 }  // namespace
@@ -129,7 +151,7 @@ HRESULT txtrload_load_ppm_file(const char* file_name, HBITMAP* bitmap)
     FILE* file = file_open(file_name, FILE_MODE_READ_BIN);
     if (!file)
         return DDERR_NOTFOUND;
-    ppm_source source = {file, nullptr, nullptr};
+    ppm_source source = {file, nullptr, nullptr, file_name};
     HRESULT result = load_ppm(&source, bitmap);
     file_close(file);
     return result;
@@ -139,7 +161,7 @@ HRESULT txtrload_load_ppm_from_memory(const uint8_t* data, size_t size, HBITMAP*
 {
     if (!data || !bitmap)
         return E_INVALIDARG;
-    ppm_source source = {nullptr, data, data + size};
+    ppm_source source = {nullptr, data, data + size, nullptr};
     return load_ppm(&source, bitmap);
 }
 
@@ -171,13 +193,13 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
     // Each file pixel takes the first three bytes of its source pixel (GDI's
     // bitmaps have 24 or 32 bits a pixel).
     LONG colour_bytes = colour.bmBitsPixel / 8;
-    if (!power_of_two_size(colour.bmWidth)) {
-        LOG_ERROR("Bad bitmap width = %ld (not power of 2) for '%s'\n", (long)colour.bmWidth,
+    if (const char* fault = side_fault(colour.bmWidth)) {
+        LOG_ERROR("Bad bitmap width = %ld (%s) for '%s'\n", (long)colour.bmWidth, fault,
                   bitmap_name);
         return 0;
     }
-    if (!power_of_two_size(colour.bmHeight)) {
-        LOG_ERROR("Bad bitmap height = %ld (not power of 2) for '%s'\n", (long)colour.bmHeight,
+    if (const char* fault = side_fault(colour.bmHeight)) {
+        LOG_ERROR("Bad bitmap height = %ld (%s) for '%s'\n", (long)colour.bmHeight, fault,
                   bitmap_name);
         return 0;
     }
@@ -248,7 +270,8 @@ vk_bitmap* LoadVKBFile(const char* file_name)
     }
     char name[VKB_NAME_SIZE];
     int32_t words[4];
-    if (!file_read(file, name, sizeof name) || !file_read(file, words, sizeof words)) {
+    if (!file_read(file, name, sizeof name) || !file_read(file, words, sizeof words) ||
+        !fits_a_texture("VKB bitmap", file_name, words[0], words[1])) {
         file_close(file);
         return nullptr;
     }

@@ -28,7 +28,10 @@ int dlink_insert(dlink** list_ptr, dlink* new_ptr)
 {
     REFUSE_NULL(list_ptr, "dlink_insert", "list_ptr", 0);
     REFUSE_NULL(new_ptr, "dlink_insert", "new_ptr", 0);
-    dlink_add(list_ptr, new_ptr);  // fails only on what was refused above
+    if (!dlink_add(list_ptr, new_ptr)) {
+        LOG_ERROR("%s\n", "Could not dlink_add.");
+        return 0;
+    }
     *list_ptr = new_ptr;
     return 1;
 }

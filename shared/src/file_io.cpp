@@ -313,8 +313,9 @@ FILE* file_open(const char* filename, int32_t file_mode)
         return nullptr;
     }
     FILE* file = platform_fopen(filename, mode);
-    if (!file && errno == EISDIR)
-        LOG_ERROR("'%s' is not a file: it is a directory\n", filename);
+    const char* kind = file ? nullptr : platform_refused_kind(filename, errno);
+    if (kind)
+        LOG_ERROR("'%s' is not a file: it is %s\n", filename, kind);
     return file;
 }
 
@@ -564,9 +565,11 @@ FILE* file_open_replace_version_text(const char* filename, int32_t file_type, in
                   filename, r->temp, std::strerror(error));
         return nullptr;
     }
-    // The header names the file it belongs to, not the temporary one. A
-    // failed write of it leaves the stream's error, which the close refuses.
-    write_text_header(file, filename, file_type, file_version);
+    // The header names the file it belongs to, not the temporary one.
+    if (!write_text_header(file, filename, file_type, file_version)) {
+        abandon_replace(file, r->temp, filename, "writing", errno);
+        return nullptr;
+    }
     r->file = file;
     return file;
 }
@@ -1042,6 +1045,7 @@ dlink* add_pathname(dlink** pathname_list, const char* pathname)
         FREE(key);
         return nullptr;
     }
+    dlink_init(node);
     node->dlink_key_str = key;
     dlink_add(pathname_list, node);
     return node;

@@ -32,6 +32,8 @@ int32_t lex_history_pos = 0;
 
 namespace {
 
+const lex_define lex_define_default = {nullptr, nullptr, nullptr, nullptr, -1, -1, 0, 0};
+
 // A define with the negative flag delivers "-" on one call and its text,
 // kept here, on the next.
 bool lex_negative_pending;  // lex_reset clears it before each parse
@@ -181,7 +183,8 @@ lex_define* malloc_lex_define(const char* lex_define_name, const char* lex_defin
         LOG_ERROR("Could not malloc lex_define at %s(%d)\n", lex_file_name, (int)lex_line_cnt);
         return nullptr;
     }
-    *define = {};  // the links are set when it is added to the list
+    *define = lex_define_default;
+    dlink_init((dlink*)define);
     define->lex_define_line = lex_line_cnt;
     define->lex_define_line2 = lex_line_cnt;
     define->lex_define_level = lex_define_add_level;
@@ -226,6 +229,7 @@ int free_lex_define(lex_define* define)
         FREE(define->lex_define_name);
     if (define->lex_define_str)
         FREE(define->lex_define_str);
+    *define = lex_define_default;
     FREE(define);
     return 1;
 }

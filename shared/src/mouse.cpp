@@ -11,6 +11,9 @@ namespace {
 int left_down;
 int middle_down;
 int right_down;
+// The screen point of the last button event.
+int32_t mouse_x;
+int32_t mouse_y;
 
 // Whether a message of this kind waits in the window's queue.
 bool queued(HWND window, UINT message)
@@ -108,6 +111,8 @@ int mouse_translate_msg(HWND window, UINT message, WPARAM /*wparam*/, LPARAM lpa
 
 int mouse_button_event(HWND window, UINT message, int32_t x, int32_t y)
 {
+    mouse_x = x;
+    mouse_y = y;
     const button_message* found = nullptr;
     for (const button_message& candidate : button_messages)
         if (candidate.message == message)
@@ -129,7 +134,7 @@ int def_mouse_button_funct(int /*button*/, int /*state*/, int32_t /*x*/, int32_t
     return 0;
 }
 
-int def_mouse_move_funct(int32_t, int32_t)
+int def_mouse_move_funct(int32_t /*x*/, int32_t /*y*/)
 {
     return 0;
 }

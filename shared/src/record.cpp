@@ -272,6 +272,7 @@ bool release_owned(const record_type* type, void* rec, nesting* levels)
 bool release_record(const record_type* type, void* rec, nesting* levels)
 {
     int released = release_owned(type, rec, levels);
+    set_template(type, rec);
     FREE(rec);
     return released;
 }
@@ -332,6 +333,7 @@ bool free_array(const record_type* type, void* array, int32_t array_size, nestin
             LOG_WARNING("%s_ref_cnt is not 0 for %s\n", type->name, name ? name : "(null)");
         }
         released &= release_owned(type, rec, levels);
+        set_template(type, rec);
     }
     FREE(array);
     --levels->depth;
@@ -403,7 +405,7 @@ bool write_owned(const record_type* type, sink* out, const void* rec, const char
         // References and run-time arrays are written as 0.
         if (!ptr || field.kind == RECORD_REFERENCE || field.kind == RECORD_RUNTIME_ARRAY)
             continue;
-        int32_t count = get_int(rec, field.count_offset);  // read by the kinds with a count
+        int32_t count = record_kind_has_count(field.kind) ? get_int(rec, field.count_offset) : 0;
         int ok;
         switch (field.kind) {
         case RECORD_STRING:
@@ -784,7 +786,7 @@ bool take_owned(const record_type* type, source* src, void* rec)
             drop_count_without_items(type, field, rec);
             continue;
         }
-        int32_t count = get_int(rec, field.count_offset);  // read by the kinds with a count
+        int32_t count = record_kind_has_count(field.kind) ? get_int(rec, field.count_offset) : 0;
         void* item;
         switch (field.kind) {
         case RECORD_STRING:

@@ -116,10 +116,11 @@ int get_text_line(FILE* text_file, int16_t* line_cnt, char* the_line, size_t lin
 namespace {
 
 // The messages of one number reader; each is logged followed by
-// " at line %d\n" with the line count. (A line read is never blank.)
+// " at line %d\n" with the line count.
 struct number_reader_messages {
-    const char* read;     // the line could not be read
-    const char* too_few;  // fewer values than wanted
+    const char* read;           // the line could not be read
+    const char* no_conversion;  // nothing but blanks to scan
+    const char* too_few;        // fewer values than wanted
 };
 
 bool scan_value(const char** cursor, int16_t* value)
@@ -172,7 +173,9 @@ bool read_numbers(FILE* text_file, int16_t* line_cnt, const number_reader_messag
     const char* cursor = the_line;
     for (size_t i = 0; i < N; ++i) {
         if (!scan_value(&cursor, values[i])) {
-            LOG_ERROR("%s at line %d\n", messages.too_few, (int)*line_cnt);
+            LOG_ERROR("%s at line %d\n",
+                      i == 0 && the_line[0] == '\0' ? messages.no_conversion : messages.too_few,
+                      (int)*line_cnt);
             return false;
         }
     }
@@ -181,72 +184,72 @@ bool read_numbers(FILE* text_file, int16_t* line_cnt, const number_reader_messag
 
 }  // namespace
 
-#define NUMBER_READER_1(name, type, read, few)                            \
+#define NUMBER_READER_1(name, type, read, none, few)                      \
     int name(FILE* text_file, int16_t* line_cnt, type* a)                 \
     {                                                                     \
-        static const number_reader_messages messages = {read, few};       \
+        static const number_reader_messages messages = {read, none, few}; \
         return read_numbers<type, 1>(text_file, line_cnt, messages, {a}); \
     }
-#define NUMBER_READER_2(name, type, read, few)                               \
+#define NUMBER_READER_2(name, type, read, none, few)                         \
     int name(FILE* text_file, int16_t* line_cnt, type* a, type* b)           \
     {                                                                        \
-        static const number_reader_messages messages = {read, few};          \
+        static const number_reader_messages messages = {read, none, few};    \
         return read_numbers<type, 2>(text_file, line_cnt, messages, {a, b}); \
     }
-#define NUMBER_READER_3(name, type, read, few)                                  \
+#define NUMBER_READER_3(name, type, read, none, few)                            \
     int name(FILE* text_file, int16_t* line_cnt, type* a, type* b, type* c)     \
     {                                                                           \
-        static const number_reader_messages messages = {read, few};             \
+        static const number_reader_messages messages = {read, none, few};       \
         return read_numbers<type, 3>(text_file, line_cnt, messages, {a, b, c}); \
     }
-#define NUMBER_READER_4(name, type, read, few)                                       \
+#define NUMBER_READER_4(name, type, read, none, few)                                 \
     int name(FILE* text_file, int16_t* line_cnt, type* a, type* b, type* c, type* d) \
     {                                                                                \
-        static const number_reader_messages messages = {read, few};                  \
+        static const number_reader_messages messages = {read, none, few};            \
         return read_numbers<type, 4>(text_file, line_cnt, messages, {a, b, c, d});   \
     }
 
 // clang-format off
 NUMBER_READER_1(read_short_text, int16_t, "Unable to read an int",
-    "Unable to scan the_short")
+    "Unable to scan the_short", "Unable to scan the_short")
 NUMBER_READER_2(read_2_shorts_text, int16_t, "Unable to read a two shorts",
-    "Unable to scan both shorts")
+    "Unable to scan both shorts", "Unable to scan both shorts")
 NUMBER_READER_3(read_3_shorts_text, int16_t, "Unable to read a three shorts",
-    "Unable to scan 3 shorts")
+    "Unable to scan 3 shorts", "Unable to scan 3 shorts")
 NUMBER_READER_4(read_4_shorts_text, int16_t, "Unable to read four shorts",
-    "Unable to scan 4 shorts")
+    "Unable to scan 4 shorts", "Unable to scan 4 shorts")
 NUMBER_READER_1(read_int_text, int32_t, "Unable to read an int",
-    "Unable to scan the_int")
+    "Unable to scan the_int", "Unable to scan the_int")
 NUMBER_READER_2(read_2_ints_text, int32_t, "Unable to read a two ints",
-    "Unable to scan both ints")
+    "Unable to scan both ints", "Unable to scan both ints")
 NUMBER_READER_3(read_3_ints_text, int32_t, "Unable to read a three ints",
-    "Unable to scan 3 ints")
+    "Unable to scan 3 ints", "Unable to scan 3 ints")
 NUMBER_READER_4(read_4_ints_text, int32_t, "Unable to read four ints",
-    "Unable to scan 4 ints")
+    "Unable to scan 4 ints", "Unable to scan 4 ints")
 NUMBER_READER_1(read_long_text, int32_t, "Unable to read an int",
-    "Unable to scan the_long")
+    "Unable to scan the_long", "Unable to scan the_long")
 NUMBER_READER_2(read_2_longs_text, int32_t, "Unable to read a two longs",
-    "Unable to scan both longs")
+    "Unable to scan both longs", "Unable to scan both longs")
 NUMBER_READER_3(read_3_longs_text, int32_t, "Unable to read a three longs",
-    "Unable to scan 3 longs")
+    "Unable to scan 3 longs", "Unable to scan 3 longs")
 NUMBER_READER_4(read_4_longs_text, int32_t, "Unable to read four longs",
-    "Unable to scan 4 longs")
+    "Unable to scan 4 longs", "Unable to scan 4 longs")
 NUMBER_READER_1(read_double_text, double, "Unable to read a three doubles",
-    "Unable to scan the double")
+    "Unable to scan the double", "Unable to scan the double")
 NUMBER_READER_2(read_2_doubles_text, double, "Unable to read a three doubles",
-    "Unable to scan both numbers")
+    "Unable to scan all three numbers", "Unable to scan both numbers")
 NUMBER_READER_3(read_3_doubles_text, double, "Unable to read a three doubles",
-    "Unable to scan all three numbers")
+    "Unable to scan all three numbers", "Unable to scan all three numbers")
 NUMBER_READER_4(read_4_doubles_text, double, "Unable to read four doubles",
-    "Unable to scan all four numbers")
+    "Unable to scan all four numbers", "Unable to scan all four numbers")
 NUMBER_READER_1(read_float_text, float, "Unable to read a three floats",
-    "Unable to scan the float")
+    "Unable to scan the float", "Unable to scan the float")
 NUMBER_READER_2(read_2_floats_text, float, "Unable to read a three floats",
-    "Unable to scan both numbers")
+    "Unable to scan all three numbers", "Unable to scan both numbers")
 NUMBER_READER_3(read_3_floats_text, float, "Unable to read a three floats",
-    "Unable to scan all three numbers")
+    "Unable to scan all three numbers", "Unable to scan all three numbers")
 NUMBER_READER_4(read_4_floats_text, float, "Unable to read a three floats",
-    "Unable to scan all four numbers")
+    "Unable to scan all four numbers", "Unable to scan all four numbers")
 // clang-format on
 
 int read_key_text(FILE* text_file, int16_t* line_cnt, const char* const* key_table,

@@ -657,8 +657,13 @@ class Game:
         return width, height, Rows(data, start, bytes_per_line, width, height, byte_order == 0)
 
     def log(self):
+        """debug.txt, or "" where there is none (or it is no regular file,
+        such as a named pipe, which an open would wait on)."""
+        path = os.path.join(self.work, "debug.txt")
+        if not os.path.isfile(path):
+            return ""
         try:
-            with open(os.path.join(self.work, "debug.txt"), errors="replace") as log:
+            with open(path, errors="replace") as log:
                 return log.read()
         except OSError:
             return ""
@@ -789,13 +794,17 @@ class Game:
 
 def files_below(directory):
     """Every file and folder below `directory`, by its path there, with its
-    bytes (None for a folder)."""
+    bytes (None for a folder, or for what is no regular file, such as a
+    named pipe, which an open would wait on)."""
     found = {}
     for root, folders, names in os.walk(directory):
         for name in folders:
             found[os.path.relpath(os.path.join(root, name), directory)] = None
         for name in names:
             path = os.path.join(root, name)
+            if not os.path.isfile(path):
+                found[os.path.relpath(path, directory)] = None
+                continue
             with open(path, "rb") as data:
                 found[os.path.relpath(path, directory)] = data.read()
     return found

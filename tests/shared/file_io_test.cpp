@@ -272,6 +272,47 @@ TEST_F(FileIo, WholeFileLoadRefusesDirectoriesAndHugeFiles)
     }
 }
 
+// What is no regular file is no file to the game's readers and writers: a
+// named pipe whose other end no one opens, a device and a directory are
+// refused at once in every mode, with one line that says what the name is,
+// and nothing is left open. A level's files, read whole or as text, meet
+// the same.
+TEST_F(FileIo, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    dir.write("folder/.keep", "");
+    const struct {
+        std::string path;
+        const char* kind;
+    } names[] = {
+        {dir.fifo("pipe.bin"), "a named pipe"},
+        {"/dev/null", "a device"},
+        {dir.file("folder"), "a directory"},
+    };
+    const size_t open_files = open_file_count();
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.path);
+        const std::vector<std::string> line = {"'" + n.path + "' is not a file: it is " + n.kind};
+        for (int32_t mode : {FILE_MODE_READ_BIN, FILE_MODE_READ_TEXT, FILE_MODE_WRITE_BIN,
+                             FILE_MODE_WRITE_TEXT, FILE_MODE_UPDATE_BIN}) {
+            log.clear();
+            EXPECT_EQ(file_open(n.path.c_str(), mode), nullptr) << mode;
+            EXPECT_EQ(log.errors(), line) << mode;
+        }
+        log.clear();
+        int found = -1;
+        EXPECT_EQ(file_mem_load_search_verify_version_bin(n.path.c_str(), nullptr, 60, 105, &found),
+                  nullptr);
+        EXPECT_EQ(found, 0);
+        int16_t lines = -1;
+        EXPECT_EQ(
+            file_open_search_verify_version_text(n.path.c_str(), &lines, nullptr, 60, 105, &found),
+            nullptr);
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(log.errors(), std::vector<std::string>({line[0], line[0]}));
+    }
+    EXPECT_EQ(open_file_count(), open_files) << "nothing is left open";
+}
+
 // A file of exactly the bound is still read whole; a byte more is refused.
 TEST_F(FileIo, WholeFileLoadTakesAFileOfExactlyTheBound)
 {

@@ -183,6 +183,26 @@ TEST_F(Lex, DefinesReplaceTokens)
                                         "Cannot lex_define_add with NULL lex_define_name."}));
 }
 
+// A define is made alone, a list of its own, with its name lower-cased, the
+// line it was made at and the define level of the moment.
+TEST_F(Lex, ADefineIsMadeAsARingOfOne)
+{
+    lex_line_cnt = 12;
+    lex_define_add_level = 3;
+    lex_define* define = malloc_lex_define("MiXed_Name", "Text");
+    ASSERT_NE(define, nullptr);
+    EXPECT_EQ(define->prev_ptr, define);
+    EXPECT_EQ(define->next_ptr, define);
+    EXPECT_STREQ(define->lex_define_name, "mixed_name");
+    EXPECT_STREQ(define->lex_define_str, "Text");
+    EXPECT_EQ(define->lex_define_line, 12);
+    EXPECT_EQ(define->lex_define_line2, 12);
+    EXPECT_EQ(define->lex_define_negative, 0);
+    EXPECT_EQ(define->lex_define_level, 3);
+    EXPECT_EQ(free_lex_define(define), 1);
+    EXPECT_EQ(log_->errors(), std::vector<std::string>{});
+}
+
 TEST_F(Lex, ADefineThatCannotBeMadeLeavesNothingBehind)
 {
     // The define, its name, its text.

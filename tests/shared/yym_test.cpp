@@ -290,6 +290,76 @@ TEST_F(Parser, DestructorsRunOnEveryPoppedState)
     EXPECT_EQ(events_, (Events{"begin after 0 reads", "begin after 3 reads", "skipped", "line 5"}));
 }
 
+// Error recovery flags the states it pops: a destructor runs with the flag
+// set, and a later round that shifts the error token at once clears it.
+TEST_F(Parser, ErrorRecoveryFlagsTheStatesItPops)
+{
+    yy_.yymparseaction = [](yym_parser* yy, int32_t action) {
+        if (action == 6 || action == 7)
+            current->events_.push_back("popping " + std::to_string(yy->yympopflg));
+        sum_grammar_action(yy, action);
+    };
+    EXPECT_EQ(parse("1 + + 2; 5;"), 0);
+    EXPECT_EQ(events_,
+              (Events{"begin after 0 reads", "popping 1", "drop sum 1", "skipped", "line 5"}));
+    EXPECT_EQ(yy_.yympopflg, 1);
+
+    // The ")" fails where a line starts, whose state shifts the error token.
+    events_.clear();
+    EXPECT_EQ(parse("1 + + 2; ) ; 6;"), 0);
+    EXPECT_EQ(events_, (Events{"begin after 0 reads", "popping 1", "drop sum 1", "skipped",
+                               "skipped", "line 6"}));
+    EXPECT_EQ(yy_.yympopflg, 0);
+}
+
+// A destructor works on the popped state's value as on a result, and what
+// it leaves there goes back to the state's slot before the state goes.
+TEST_F(Parser, ADestructorsResultGoesBackToThePoppedStatesValue)
+{
+    std::vector<int16_t> destructors(19, -1);
+    destructors[9] = 6;
+    yy_.yymdestructor = destructors.data();
+    yy_.yymparseaction = [](yym_parser* yy, int32_t action) {
+        int32_t* value = (int32_t*)yy->yymvalptr;
+        current->events_.push_back("destructor " + std::to_string(action) + " of " +
+                                   std::to_string(*value));
+        *value = -*value;
+    };
+    ASSERT_EQ(yympush(&yy_, 0), 1);
+    ASSERT_EQ(yympush(&yy_, 9), 1);
+    attributes_[0] = 5;
+    attributes_[1] = 41;
+    yymdepop(&yy_, 2);
+    EXPECT_EQ(events_, (Events{"destructor 6 of 41"}));
+    EXPECT_EQ(yy_.yymtop, -1);
+    EXPECT_EQ(attributes_[1], -41);
+    EXPECT_EQ(attributes_[0], 5);
+}
+
+// A record starts without a lookahead (token -1), and each parse starts so
+// again, whatever the last one left: nothing counted, no recovery, no pops.
+TEST_F(Parser, EachParseStartsWithoutALookahead)
+{
+    EXPECT_EQ(yy_.yymchar, -1);
+    EXPECT_EQ(yy_.yympopflg, 0);
+    EXPECT_EQ(yy_.yymtop, -1);
+
+    EXPECT_EQ(parse("1 + + 2"), 1);
+    ASSERT_EQ(yy_.yymchar, 0);
+    ASSERT_EQ(yy_.yympopflg, 1);
+    ASSERT_EQ(yy_.yymerrorcount, 1);
+    ASSERT_GT(yy_.yymskip, 0);
+    yy_.yymlookahead = 1;
+    EXPECT_EQ(yymsetup(&yy_), 0);
+    EXPECT_EQ(yy_.yymtop, 0);
+    EXPECT_EQ(states_[0], 0);
+    EXPECT_EQ(yy_.yymlookahead, 0);
+    EXPECT_EQ(yy_.yymskip, 0);
+    EXPECT_EQ(yy_.yymerrorcount, 0);
+    EXPECT_EQ(yy_.yymchar, -1);
+    EXPECT_EQ(yy_.yympopflg, 0);
+}
+
 TEST_F(Parser, EndOfInputWhileDiscardingEndsTheParse)
 {
     yy_.yymdebug = 1;

@@ -203,13 +203,14 @@ int32_t present_count(const T* array, int32_t n)
 // The appendage keys at the job's time into the caller's spheres: centres
 // as points and segment vectors as directions under the parent matrix,
 // radii and lengths as they are. Only as many appendages and segments as
-// the two keys and the output all have are evaluated.
-void animate_appendage_spheres(const pose_job& job, mow_appendage_sphere_key* out)
+// the two keys and the output all have are evaluated. 1, or 0 when there is
+// nothing to evaluate; the pose's own result does not take it in.
+int animate_appendage_spheres(const pose_job& job, mow_appendage_sphere_key* out)
 {
     const mow_anim* anim = job.anim;
     if (!anim || !out ||
         !present(anim->mow_appendage_key_array, anim->mow_appendage_key_array_size))
-        return;
+        return 0;
     const mow_appendage_key* keys = anim->mow_appendage_key_array;
     const key_span span = find_keys(keys, anim->mow_appendage_key_array_size, job.time);
     const mow_appendage_key& a = keys[span.lower];
@@ -242,6 +243,7 @@ void animate_appendage_spheres(const pose_job& job, mow_appendage_sphere_key* ou
             ko.segment_radius = lerp(ka.segment_radius, kb.segment_radius, span);
         }
     }
+    return 1;
 }
 
 }  // namespace

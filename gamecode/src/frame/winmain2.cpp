@@ -565,7 +565,7 @@ int winmain_open_frame_log(void)
     const char* path = getenv(frame_log_variable);
     if (!path || !*path)
         return 1;
-    frame_log = fopen(path, "w");
+    frame_log = platform_fopen_host(path, "w");
     if (!frame_log) {
         LOG_ERROR("Unable to open the frame log %s named by %s.\n", path, frame_log_variable);
         return 0;

@@ -105,8 +105,9 @@ struct yym_parser {
     uint8_t yymexitflg;    // requests from the action function:
     uint8_t yymacceptflg;  //   abort, accept, or start error recovery
     uint8_t yymerrorflg;   //   after the current reduction
+    uint8_t yympopflg;     // set while error recovery pops states
     int32_t yymtop;        // index of the top state; -1 when empty
-    int32_t yymchar;       // the last token read (the lookahead while yymlookahead)
+    int32_t yymchar;       // the lookahead token; -1 before the first read
     int32_t yymskip;       // tokens still to shift before error recovery ends
     int32_t yymerrorcount;
     int32_t yymexitval;    // returned on an abort request

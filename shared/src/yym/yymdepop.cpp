@@ -10,11 +10,12 @@ void yymdepop(yym_parser* yy, int32_t n)
         if (yy->yymdestructor) {
             int32_t action = yy->yymdestructor[yy->yymstackptr[yy->yymtop]];
             if (action >= 0) {
-                // The destructor works on the state's value as on a result;
-                // the state goes, and its value with it.
-                std::memcpy(yy->yymvalptr, yym_attribute(yy, yy->yymtop),
-                            (size_t)yy->yymattribute_size);
+                // The destructor works on the state's value as on a result,
+                // and what it leaves is the state's value again.
+                void* value = yym_attribute(yy, yy->yymtop);
+                std::memcpy(yy->yymvalptr, value, (size_t)yy->yymattribute_size);
                 yy->yymparseaction(yy, action);
+                std::memcpy(value, yy->yymvalptr, (size_t)yy->yymattribute_size);
             }
         }
         yympop(yy, 1);

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 
 #include "heap.h"
@@ -14,9 +15,10 @@ int yymsssiz(yym_parser* yy, int32_t size)
         return 1;
     if (size <= yy->yymtop)
         return 0;
-    // Both factors are below 2^31, so no size of a stack overflows.
-    static_assert(sizeof(size_t) >= 8);
     size_t attribute_size = (size_t)yy->yymattribute_size;
+    if ((size_t)size > SIZE_MAX / sizeof(int16_t) ||
+        (attribute_size > 0 && (size_t)size > SIZE_MAX / attribute_size))
+        return 0;
 
     int16_t* states = yy->yymsstackptr;
     void* attributes = yy->yymsattributestackptr;

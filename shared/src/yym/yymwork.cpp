@@ -39,6 +39,7 @@ yym_step yym_recover(yym_parser* yy, int32_t pending, int32_t* result)
     }
 
     yymsskip(yy, 0);
+    yy->yympopflg = 0;
     for (;;) {
         int32_t type, target;
         yym_lookup_action(yy, yy->yymstackptr[yy->yymtop], YYM_ERROR_TOKEN, &type, &target);
@@ -51,6 +52,7 @@ yym_step yym_recover(yym_parser* yy, int32_t pending, int32_t* result)
         }
         if (type == YYM_SHIFT)
             --pending;
+        yy->yympopflg = 1;
         yymdepop(yy, 1);
         if (yy->yymtop < 0) {
             yym_trace(yy, "abort\n");

@@ -561,11 +561,15 @@ TEST_F(MainLoop, EachFrameRunAppendsItsNumberToTheFrameLogTheEnvironmentNames)
     winmain_run_frame();
     EXPECT_EQ(dir.read("frames.txt"), "1\n2\n3\n4\n");
 
-    // A file that cannot be written is an error, and the game runs on.
-    setenv("VARNOCK_FRAME_LOG", dir.file("no/such/directory/frames.txt").c_str(), 1);
-    log->clear();
-    EXPECT_EQ(winmain_open_frame_log(), 0);
-    EXPECT_EQ(log->errors().size(), 1u);
+    // A file that cannot be written is an error, and the game runs on; a
+    // named pipe is refused so, at once.
+    for (const std::string& name :
+         {dir.file("no/such/directory/frames.txt"), dir.fifo("pipe.txt")}) {
+        setenv("VARNOCK_FRAME_LOG", name.c_str(), 1);
+        log->clear();
+        EXPECT_EQ(winmain_open_frame_log(), 0) << name;
+        EXPECT_EQ(log->errors().size(), 1u) << name;
+    }
     winmain_set_game_state(GAME_MODE_SPLASH);
     winmain_run_frame();
 
@@ -983,6 +987,7 @@ TEST_F(Cleanup, TheReportSaysWhereTheErrorsWentAndThatTheSettingsWereNotSaved)
         {"debug.txt", false, ".  Check the debug file." + not_saved},
         {"missing/debug.txt", false, "." + unwritten + not_saved},
     };
+    path_test_take_device("/dev/full");  // a disk that is always full
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.log) + (c.saved ? ", saved" : ", not saved"));
         if (c.log[0] == '/' && !std::ifstream(c.log).good())

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "config_section.h"
 #include "d3dtextr_dx7.h"
@@ -57,6 +58,7 @@ const config_row settings[] = {
     {CONFIG_LONG, &d3dx_globals.windowed_height, "Windowed Height"},
     {CONFIG_FLOAT, &d3dx_globals.gamma, "Gamma Correction"},
 };
+const config_section config = {"d3dxframe", settings, std::size(settings)};
 
 // The smallest buffers the game is shown in: its screen is laid out for 640 x
 // 480, and below the smallest display mode its text and pictures are lost.
@@ -261,17 +263,22 @@ TEXTMETRIC game_font_metrics(void)
 
 // ---- settings
 
+const config_section* d3dxframe_config_section(void)
+{
+    return &config;
+}
+
 int d3dxframe_write_config(FILE* session_file)
 {
     REFUSE_NULL(session_file, "d3dxframe_write_config", "session_file", 0);
-    return config_write_section(session_file, "d3dxframe", settings);
+    return config_write_section(session_file, config);
 }
 
 int d3dxframe_read_config(FILE* session_file, int16_t* line_cnt)
 {
     REFUSE_NULL(session_file, "d3dxframe_read_config", "session_file", 0);
     REFUSE_NULL(line_cnt, "d3dxframe_read_config", "line_cnt", 0);
-    return config_read_section(session_file, line_cnt, settings);
+    return config_read_section(session_file, line_cnt, config);
 }
 
 int d3dxframe_set_defaults(void)

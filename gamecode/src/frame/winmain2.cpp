@@ -425,9 +425,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, char*, int show_com
     debug_write_held(winmain_log_filename, 0);
     winmain_open_frame_log();
     // A file that cannot be read is kept aside before the defaults replace
-    // it: it may hold the player's key bindings.
-    if (!config_read && (!config_keep_unreadable_file(winmain_session_name) ||
-                         !write_edit_session_file(winmain_session_name)))
+    // it: it may hold the player's key bindings. One read with warnings is
+    // the player's file still, written back at exit.
+    if (config_read == CONFIG_NOT_READ && (!config_keep_unreadable_file(winmain_session_name) ||
+                                           !write_edit_session_file(winmain_session_name)))
         LOG_ERROR("%s", "Unable to read or write config file.\n");
 
     HCURSOR cursor = nullptr;

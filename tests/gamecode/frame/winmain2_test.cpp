@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "config.h"
 #include "d3dtextr_dx7.h"
 #include "d3dxframe.h"
 #include "debug.h"
@@ -1132,14 +1133,28 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
         return std::find(service_calls.begin(), service_calls.end(), call) - service_calls.begin();
     };
     EXPECT_EQ(at("mow_rend_init()"), at("vk_tail_load()") + 1);
-    // No configuration yet: written at start-up and again at exit.
-    EXPECT_NE(debug.find("Could not find"), std::string::npos);
+    // No configuration yet, a first start: written at start-up and again at
+    // exit, and no error.
+    const size_t not_found = debug.find("Could not find");
+    ASSERT_NE(not_found, std::string::npos);
+    EXPECT_EQ(debug.compare(debug.rfind('\n', not_found) + 1, 6, "NOTICE"), 0) << debug;
+    // A name the log quotes is the system's, with "/", or the game's, with
+    // "\\" as configured; never both.
+    std::istringstream quoted(debug);
+    for (std::string name; std::getline(quoted, name, '\'') && std::getline(quoted, name, '\'');)
+        EXPECT_FALSE(name.find('/') != std::string::npos && name.find('\\') != std::string::npos)
+            << name;
+    std::istringstream all(debug);
+    for (std::string line; std::getline(all, line);)
+        EXPECT_FALSE(line.starts_with("ERROR") && (line.find("varnock.cfg") != std::string::npos ||
+                                                   line.find("config file") != std::string::npos))
+            << line;
     EXPECT_NE(here.file("varnock.cfg").find("2.200000" + std::string(36, ' ') + "//  Gamma "),
               std::string::npos);
     EXPECT_NE(here.file("varnock.cfg")
                   .find("0.000000" + std::string(36, ' ') + "//  game_globals.x_wind"),
               std::string::npos);
-    EXPECT_EQ(win32_message_box_count(), 1) << "the session report of that error";
+    EXPECT_EQ(win32_message_box_count(), 1) << "the session report of the pictures not found";
     EXPECT_EQ(d3d_live_objects(), 0);
 }
 
@@ -1264,6 +1279,85 @@ TEST(WinMain, AnUnreadableConfigurationIsKeptBesideTheNewOne)
     EXPECT_EQ(here.file("varnock.cfg.bad"), damaged);
     EXPECT_NE(here.file("varnock.cfg").find("//  [dxinput]"), std::string::npos);
     EXPECT_NE(here.file("debug.txt").find("varnock.cfg.bad'."), std::string::npos);
+}
+
+// The texts of the boxes the game showed.
+std::vector<std::string> box_texts(void)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < win32_message_box_count(); ++i) {
+        const char* text = nullptr;
+        if (win32_message_box_get(i, nullptr, &text, nullptr, nullptr))
+            texts.push_back(text);
+    }
+    return texts;
+}
+
+// Starts the game on a player's varnock.cfg kept in a dotfiles folder
+// through a symbolic link, holding `text` (the whole file when `whole`, else
+// after the game's own file, with Q as the run key, is written), with a
+// device that cannot be made, so that the game ends at once. Whatever the
+// file held, the link stays and no copy of it is set aside. The text of the
+// linked file after the run.
+std::string start_on_a_linked_file(const InTempDir& here, const std::string& text, bool whole)
+{
+    start_program_test();
+    write_data_folders(here.dir);
+    std::string file = text;
+    if (!whole) {
+        dxinput_key_bindings[4] = 0x10;
+        EXPECT_EQ(write_edit_session_file("varnock"), 1);
+        dxinput_reset();
+        file = here.file("varnock.cfg");
+        file.insert(file.find("//  [sound]\n") + 12, text);
+        std::remove(here.dir.file("varnock.cfg").c_str());
+    }
+    here.dir.write("dotfiles/varnock.cfg", file);
+    std::filesystem::create_symlink("dotfiles/varnock.cfg", here.dir.file("varnock.cfg"));
+    win32_message_box_script(1, IDOK);
+    d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
+    WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(here.dir.file("varnock.cfg"), error),
+              "dotfiles/varnock.cfg");
+    EXPECT_FALSE(std::filesystem::exists(here.dir.file("varnock.cfg.bad")));
+    EXPECT_FALSE(std::filesystem::exists(here.dir.file("dotfiles/varnock.cfg.bad")));
+    return here.file("dotfiles/varnock.cfg");
+}
+
+// A file read with warnings (here a line of a setting a later version no
+// longer has) is the player's file still: it stays where and what it is, a
+// link stays a link, and the file it names takes the session's settings.
+TEST(WinMain, AFileReadWithWarningsStaysThePlayersAndTakesTheSettings)
+{
+    InTempDir here;
+    const std::string settings = start_on_a_linked_file(
+        here, "1                                           //  enable_eax\n", false);
+    EXPECT_EQ(settings.find("enable_eax"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Q" + std::string(43, ' ') + "//  run_key"), std::string::npos)
+        << settings;
+    const std::string debug = here.file("debug.txt");
+    EXPECT_NE(debug.find("names no setting of its section (enable_eax): it is passed over."),
+              std::string::npos)
+        << debug;
+    EXPECT_EQ(debug.find("Unable to read or write config file."), std::string::npos) << debug;
+}
+
+// A linked file that cannot be read is left as it is, link and target, as a
+// read-only one is; the log and the session report say that the settings
+// were not saved.
+TEST(WinMain, AnUnreadableLinkedFileIsLeftAsItIs)
+{
+    InTempDir here;
+    const std::string damaged = "21\n999\ne:\\my data\n";
+    EXPECT_EQ(start_on_a_linked_file(here, damaged, true), damaged);
+    EXPECT_NE(here.file("debug.txt")
+                  .find("is a symbolic link: it is left as it is, and the settings will not be "
+                        "saved."),
+              std::string::npos);
+    const std::vector<std::string> boxes = box_texts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].ends_with("The settings were not saved.")) << boxes[0];
 }
 
 // The boxes that told of missing or unreadable data, as "caption: text",

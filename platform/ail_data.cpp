@@ -379,9 +379,10 @@ void* AIL_file_read(const char* filename, void* dest)
     }
     FILE* file = platform_fopen(filename, "rb");
     if (!file) {
-        ail_set_last_error(errno == EISDIR ? "%s is not a file: it is a directory"
-                                           : "cannot open the file %s",
-                           filename);
+        if (const char* kind = platform_refused_kind(filename, errno))
+            ail_set_last_error("%s is not a file: it is %s", filename, kind);
+        else
+            ail_set_last_error("cannot open the file %s", filename);
         return nullptr;
     }
     long long size = platform_file_size(file);

@@ -410,8 +410,8 @@ void AIL_init_sample(ail_sample* sample)
     detach(&sample->voice);
     set_loop_count(&sample->voice, 1);
     set_volume(&sample->voice, 127);
-    // Nothing is attached now: the sound attached next takes the pan.
     sample->pan = 64;
+    apply_pan(sample);
 }
 
 void AIL_release_sample_handle(ail_sample* sample)

@@ -17,6 +17,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/d3d_gl_internal.h"
 #include "platform/d3d_gl_shader.h"
@@ -26,6 +27,36 @@ namespace d3d_gl {
 
 // The stream buffer's first size; it doubles for a draw that does not fit.
 const size_t stream_start_size = 4u << 20;
+
+namespace {
+
+// Without an OpenGL 3.3 core context the game cannot draw, and the player
+// should learn what the driver offers instead: a context of the driver's own
+// default kind (a legacy one, which any GL driver makes) tells its version
+// and renderer. It goes at once; whatever context was current before is
+// current again.
+void tell_driver_offer(SDL_Window* sdl)
+{
+    const std::string reason = SDL_GetError();
+    SDL_Window* was_window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext was_context = SDL_GL_GetCurrentContext();
+    SDL_GL_ResetAttributes();
+    SDL_GLContext probe = SDL_GL_CreateContext(sdl);
+    if (!probe) {
+        d3dx_driver_falls_short(reason.c_str(), nullptr, SDL_GetError());
+        return;
+    }
+    typedef const GLubyte*(APIENTRY * get_string_function)(GLenum);
+    get_string_function get_string = (get_string_function)SDL_GL_GetProcAddress("glGetString");
+    const GLubyte* version = get_string ? get_string(GL_VERSION) : nullptr;
+    const GLubyte* renderer = get_string ? get_string(GL_RENDERER) : nullptr;
+    d3dx_driver_falls_short(reason.c_str(), version ? (const char*)version : "(unknown)",
+                            renderer ? (const char*)renderer : "(unknown)");
+    SDL_GL_DeleteContext(probe);
+    SDL_GL_MakeCurrent(was_window, was_context);
+}
+
+}  // namespace
 
 bool gl_backend::make_current()
 {
@@ -58,7 +89,7 @@ HRESULT gl_backend::start(const d3d_context_params& params)
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     context = SDL_GL_CreateContext(sdl);
     if (!context) {
-        PLATFORM_ERROR("No OpenGL 3.3 context: %s", SDL_GetError());
+        tell_driver_offer(sdl);
         return D3DXERR_NODIRECT3DDEVICEAVAILABLE;
     }
     if (!gl_api_load()) {

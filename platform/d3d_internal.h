@@ -113,6 +113,11 @@ struct d3d_backend {
 d3d_backend* d3dx_window_backend(HWND window);
 // The GL back-end names the renderer it got, for the device description.
 void d3dx_set_renderer_name(const char* name);
+// A back-end that cannot start for want of OpenGL 3.3 says why (`reason`)
+// and what the driver offers: its GL_VERSION and GL_RENDERER, or a NULL
+// version where the driver makes no GL context at all. The error line goes
+// to the log, and the shortfall is kept for d3dx_get_driver_shortfall.
+void d3dx_driver_falls_short(const char* reason, const char* version, const char* renderer);
 
 // NULL when that kind of back-end is not built in.
 d3d_backend* d3d_backend_make(int kind);

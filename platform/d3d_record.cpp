@@ -31,6 +31,10 @@ struct record_state {
     std::vector<DWORD> overlay;
     int overlay_width = 0, overlay_height = 0;
     d3d_recorded_draw last_draw = {};
+    // The driver the recording back-end stands for, when it falls short.
+    bool driver_short = false;
+    bool driver_makes_context = false;
+    std::string driver_version, driver_renderer;
 };
 
 record_state& state()
@@ -40,7 +44,16 @@ record_state& state()
 }
 
 struct recording_backend : d3d_backend {
-    HRESULT start(const d3d_context_params&) override { return D3D_OK; }
+    HRESULT start(const d3d_context_params&) override
+    {
+        const record_state& s = state();
+        if (!s.driver_short)
+            return D3D_OK;
+        d3dx_driver_falls_short("the recording back-end stands for a driver without it",
+                                s.driver_makes_context ? s.driver_version.c_str() : nullptr,
+                                s.driver_renderer.c_str());
+        return D3DXERR_NODIRECT3DDEVICEAVAILABLE;
+    }
     HRESULT resize(DWORD, DWORD) override { return D3D_OK; }
     HRESULT clear(DWORD, D3DCOLOR, float) override { return D3D_OK; }
     HRESULT present() override
@@ -257,6 +270,16 @@ void d3d_record_reset(void)
     s.overlay.clear();
     s.overlay_width = s.overlay_height = 0;
     memset(&s.last_draw, 0, sizeof s.last_draw);
+    s.driver_short = false;
+}
+
+void d3d_record_driver_falls_short(const char* version, const char* renderer)
+{
+    record_state& s = state();
+    s.driver_short = true;
+    s.driver_makes_context = version != nullptr;
+    s.driver_version = version ? version : "";
+    s.driver_renderer = renderer ? renderer : "";
 }
 
 int d3d_recorded_draw_count(void)

@@ -43,6 +43,12 @@ int d3d_record_count_of(const char* prefix);
 // the next `times` calls (every later call when `times` is 0) get `result`.
 void d3d_inject(const char* name, HRESULT result, int skip, int times);
 
+// From now on the recording back-end starts no device, as on a graphics
+// driver without OpenGL 3.3 that offers `version` on `renderer` (a NULL
+// version: one that makes no GL context; `renderer` then says why). Until
+// d3d_record_reset.
+void d3d_record_driver_falls_short(const char* version, const char* renderer);
+
 // Objects of d3d.h and d3dx.h, fonts and device contexts alive now.
 int d3d_live_objects(void);
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/d3d_internal.h"
+#include "platform/report.h"
 #include "platform/win32_test.h"
 
 namespace {
@@ -40,6 +41,9 @@ struct display_state {
     std::vector<D3DX_VIDMODEDESC> modes;  // as last enumerated
     std::string renderer;
     std::vector<ID3DXContext*> contexts;
+    // Why the last context creation failed, when the driver fell short.
+    bool driver_short = false;
+    d3dx_driver_shortfall shortfall = {};
 };
 
 display_state& display()
@@ -241,6 +245,7 @@ HRESULT D3DXCreateContextEx(DWORD device_index, DWORD flags, HWND window, HWND, 
                             DWORD back_buffers, DWORD width, DWORD height, DWORD refresh_rate,
                             ID3DXContext** context)
 {
+    display().driver_short = false;
     HRESULT result = d3d_call("D3DXCreateContextEx", "%d 0x%x %d %d %d %d %d %d %d %d",
                               (int)device_index, flags, (int)colour_bits, (int)alpha_bits,
                               (int)depth_bits, (int)stencil_bits, (int)back_buffers, (int)width,
@@ -624,6 +629,34 @@ d3d_backend* d3dx_window_backend(HWND window)
 void d3dx_set_renderer_name(const char* name)
 {
     display().renderer = name ? name : "";
+}
+
+void d3dx_driver_falls_short(const char* reason, const char* version, const char* renderer)
+{
+    display_state& d = display();
+    d3dx_driver_shortfall& s = d.shortfall;
+    snprintf(s.needed, sizeof s.needed, "%s", "OpenGL 3.3");
+    if (version) {
+        snprintf(s.offered, sizeof s.offered, "OpenGL %s", version);
+        snprintf(s.renderer, sizeof s.renderer, "%s", renderer ? renderer : "");
+        PLATFORM_ERROR("No OpenGL 3.3 context: %s; the driver offers %s on %s", reason, s.offered,
+                       s.renderer);
+    } else {
+        snprintf(s.offered, sizeof s.offered, "%s", "no OpenGL");
+        s.renderer[0] = '\0';
+        PLATFORM_ERROR("No OpenGL 3.3 context: %s; the driver makes no OpenGL context: %s", reason,
+                       renderer ? renderer : "");
+    }
+    d.driver_short = true;
+}
+
+int d3dx_get_driver_shortfall(d3dx_driver_shortfall* shortfall)
+{
+    if (!shortfall)
+        return 0;
+    const display_state& d = display();
+    *shortfall = d.driver_short ? d.shortfall : d3dx_driver_shortfall{};
+    return d.driver_short ? 1 : 0;
 }
 
 void d3dx_set_display_modes(const D3DX_VIDMODEDESC* modes, int count,

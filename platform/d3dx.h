@@ -105,6 +105,20 @@ HRESULT D3DXCreateContextEx(DWORD device_index, DWORD flags, HWND window, HWND f
 // rectangle. The whole area for a frame or area without size.
 RECT d3dx_frame_rect(DWORD width, DWORD height, int area_width, int area_height);
 
+// What the graphics driver lacked when the last D3DXCreateContextEx could
+// not start a device for want of it, in words for the player: the OpenGL the
+// device draws with ("OpenGL 3.3"), and what the driver offers instead
+// ("OpenGL 3.0 Mesa 22.3.6", on its renderer), or "no OpenGL" (and no
+// renderer) where it makes no GL context at all.
+struct d3dx_driver_shortfall {
+    char needed[32];
+    char offered[128];
+    char renderer[256];
+};
+// 1 and the shortfall when the last creation failed for it; 0 (and the
+// record cleared) when it started a device or failed for another reason.
+int d3dx_get_driver_shortfall(d3dx_driver_shortfall* shortfall);
+
 // A text for the result, cut to `size` - 1 characters.
 void D3DXGetErrorString(HRESULT result, DWORD size, char* text);
 

@@ -11,7 +11,10 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -106,11 +109,48 @@ void measure(face_record* record, int height)
     m.tmWeight = record->weight;
 }
 
+// A font file is read through a descriptor of the platform's own open, so
+// that a name which is no regular file (a named pipe) is refused, not waited
+// on; the face closes it (close_stream) when it goes, or when it is not made.
+unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                          unsigned long count)
+{
+    if (count == 0)  // a seek: 0 when it lands within the file
+        return offset <= stream->size ? 0 : 1;
+    ssize_t read = pread((int)stream->descriptor.value, buffer, count, (off_t)offset);
+    return read > 0 ? (unsigned long)read : 0;
+}
+
+void close_stream(FT_Stream stream)
+{
+    close((int)stream->descriptor.value);
+    delete stream;
+}
+
+// FT_New_Face over a host path, without waiting on what is no regular file.
+FT_Error new_face(FT_Library ft, const char* path, FT_Face* face)
+{
+    int descriptor = platform_open_regular(path, O_RDONLY);
+    if (descriptor < 0)
+        return FT_Err_Cannot_Open_Resource;
+    struct stat st = {};
+    fstat(descriptor, &st);  // should it fail, a size of 0 makes no face
+    FT_Stream stream = new FT_StreamRec();
+    stream->size = (unsigned long)st.st_size;
+    stream->descriptor.value = descriptor;
+    stream->read = read_stream;
+    stream->close = close_stream;
+    FT_Open_Args args = {};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream;
+    return FT_Open_Face(ft, &args, 0, face);
+}
+
 face_record* open_face(const char* path, int height, int weight)
 {
     FT_Library ft = library();
     FT_Face face = nullptr;
-    if (!ft || FT_New_Face(ft, path, 0, &face) != 0)
+    if (!ft || new_face(ft, path, &face) != 0)
         return nullptr;
     FT_Size_RequestRec request = {};
     request.type = FT_SIZE_REQUEST_TYPE_CELL;
@@ -210,7 +250,7 @@ int add_resource(const char* file_name)
     FT_Face face = nullptr;
     FT_Library ft = library();
     if (!ft || !platform_resolve_path(file_name, path, sizeof path) ||
-        FT_New_Face(ft, path, 0, &face) != 0)
+        new_face(ft, path, &face) != 0)
         return 0;
     int faces = (int)face->num_faces;
     if (added_font* known = find_added(file_name, false))

@@ -119,7 +119,7 @@ enum { LR_LOADFROMFILE = 0x0010, LR_CREATEDIBSECTION = 0x2000 };
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 // Memory bitmaps are not textures: the program may make one larger than the
-// device's largest texture (the VKB writer takes 4096 a side), up to this.
+// device's largest texture, up to this.
 enum { GDI_MAX_BITMAP_SIZE = 16384 };
 // 24- or 32-bit BI_RGB bitmaps of at most GDI_MAX_BITMAP_SIZE pixels either
 // way, zeroed; *bits receives the rows. NULL for anything else. Released with

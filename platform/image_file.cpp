@@ -706,15 +706,15 @@ HRESULT decode_dds(const bytes_view& file, platform_image* image, refusal* why)
     return D3D_OK;
 }
 
-// The whole file, or NULL when it cannot be read: a directory, or a size
-// beyond what is read whole, is reported and refused before anything is
-// allocated.
+// The whole file, or NULL when it cannot be read: what is no regular file
+// (a directory, a named pipe), or a size beyond what is read whole, is
+// reported and refused before anything is allocated.
 uint8_t* read_file(const char* path, size_t* size)
 {
     FILE* file = path ? platform_fopen(path, "rb") : nullptr;
     if (!file) {
-        if (errno == EISDIR)
-            PLATFORM_ERROR("The image '%s' is not a file: it is a directory", path);
+        if (const char* kind = path ? platform_refused_kind(path, errno) : nullptr)
+            PLATFORM_ERROR("The image '%s' is not a file: it is %s", path, kind);
         return nullptr;
     }
     uint8_t* data = nullptr;

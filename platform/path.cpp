@@ -206,25 +206,7 @@ FILE* platform_fopen(const char* path, const char* mode)
         errno = path && mode ? ENAMETOOLONG : EINVAL;
         return nullptr;
     }
-    // The C library on Linux makes no difference between text and binary
-    // streams; "t" is dropped so that modes such as "wt" open.
-    char host_mode[8];
-    size_t n = 0;
-    for (const char* m = mode; *m && n + 1 < sizeof host_mode; ++m)
-        if (*m != 't')
-            host_mode[n++] = *m;
-    host_mode[n] = '\0';
-    FILE* file = std::fopen(host, host_mode);
-    // The C library opens a directory for reading as if it were a file, and
-    // reports it as of the largest size there is; the original platform
-    // refuses it, and so does the program.
-    struct stat st;
-    if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(file);
-        errno = EISDIR;
-        return nullptr;
-    }
-    return file;
+    return platform_fopen_host(host, mode);
 }
 
 long long platform_file_size(FILE* file)

@@ -21,9 +21,23 @@
 int platform_resolve_path(const char* path, char* host_path, size_t host_path_size);
 
 // The C library's file operations over resolved paths. Text modes behave like
-// binary ones: files are written with LF line ends; readers accept CRLF. A
-// directory does not open as a file: NULL with errno EISDIR.
+// binary ones: files are written with LF line ends; readers accept CRLF.
+// Only a regular file opens (platform_open_regular).
 FILE* platform_fopen(const char* path, const char* mode);
+// Opens the host file `host_path` with the flags of open(2) (O_RDONLY,
+// O_WRONLY | O_CREAT | O_TRUNC, ...) without waiting: a name that is no
+// regular file (a directory, a named pipe, a device, a socket) is refused at
+// once, nothing read from it or written to it. The descriptor (close on
+// exec, blocking as usual), or -1 with errno: EISDIR for a directory, ENXIO
+// for the other kinds. Every open by name of a file that may be there
+// already goes through here (a new one made with O_EXCL meets no other).
+int platform_open_regular(const char* host_path, int flags);
+// The same as a stream, for a host path; `mode` as fopen takes it.
+FILE* platform_fopen_host(const char* host_path, const char* mode);
+// After an open of `path` that failed with `error`: what the name is when it
+// was refused as no regular file ("a directory", "a named pipe", "a device",
+// "a socket"), else NULL. errno stays as it is.
+const char* platform_refused_kind(const char* path, int error);
 // The largest file that is read whole into memory (a sound, an image, a
 // compiled script, a record image): a larger one is refused before anything
 // is allocated for it.

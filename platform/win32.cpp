@@ -2,6 +2,7 @@
 // message orders kept.
 
 #include "platform/win32.h"
+#include "platform/box_parent.h"
 #include "platform/report.h"
 #include "platform/timer.h"
 #include "platform/win32_test.h"
@@ -1247,8 +1248,10 @@ int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD)
     bool shown = false;
     if (s.sdl_video && !termination_requested(s)) {
         signals_while_boxed fatal_signals;
-        shown = SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", parent) ==
-                0;
+        SDL_Window* placed_over = box_parent_for(parent);
+        shown = SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "",
+                                         placed_over) == 0;
+        box_parent_done(placed_over, parent);
     }
     if (!shown)
         fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");

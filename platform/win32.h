@@ -274,6 +274,10 @@ BOOL SetWindowPos(HWND window, HWND insert_after, int x, int y, int width, int h
 // pointer-sized value.
 LONG_PTR SetWindowLong(HWND window, int index, LONG_PTR value);
 LONG_PTR GetWindowLong(HWND window, int index);
+// Nothing here is painted by message: the window system draws the frames
+// (RDW_FRAME) and the screen around the window, and the device presents the
+// client area. Both answer whether the window exists (NULL, every window,
+// does) and send nothing to a window procedure.
 BOOL RedrawWindow(HWND window, const RECT* update_rect, void* update_region, UINT flags);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 // Through WM_GETTEXT: the text cut to size - 1 characters; its length.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 
+struct config_section;
 struct texture_container;
 struct win_entity;
 struct win_sound_container;
@@ -104,6 +105,7 @@ int sound_set_enabled(void);
 // module off as if disabled, and 0.
 int sound_init(void);
 // The "[sound]" section of the configuration file.
+const config_section* sound_config_section(void);
 int sound_write_config(FILE* session_file);
 int sound_read_config(FILE* session_file, int16_t* line_cnt);
 // Loads directory\name (ADPCM and MP3 decompressed now) as a new sound at the

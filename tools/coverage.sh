@@ -4,7 +4,7 @@
 # Coverage, unoptimised), runs the play (the DemoPlay tests of
 # tests/gamecode/runtime/demo_play_test.cpp) on fresh counters, and prints the share of
 # each subsystem's lines it ran, and of each runtime module's
-# (tools/coverage.py; the README says how to read the figures).
+# (tools/coverage.py; docs/testing.md says how to read the figures).
 #
 #   bash tools/coverage.sh [-j JOBS] [GTEST_FILTER]
 # JOBS defaults to the machine's cores; GTEST_FILTER to 'DemoPlay.*'.

@@ -12,7 +12,7 @@ play_packages=(
   # build
   build-essential cmake ninja-build pkg-config
   # platform stand-ins: window, input, GL through Mesa, font, sound
-  libsdl2-dev libgl-dev libgl1-mesa-dri libfreetype-dev fonts-dejavu-core
+  libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri libfreetype-dev fonts-dejavu-core
   libopenal-dev libsndfile1-dev
   # texture reader
   libpng-dev zlib1g-dev

@@ -74,15 +74,16 @@ void set_black_colour_key(texture_container* container, bool with_notices)
         LOG_ERROR("%s\n", "Failed to set colorkey.");
 }
 
-// Locks the whole surface, asking again while the device is still drawing;
-// the lock fills in the description.
+// Locks the whole surface, asking again while the device is still drawing.
 HRESULT lock_surface(IDirectDrawSurface7* surface, DDSURFACEDESC2* desc)
 {
     HRESULT result;
     int tries = 0;
-    do
-        result = surface->Lock(nullptr, desc, {}, nullptr);
-    while (result == DDERR_WASSTILLDRAWING && ++tries < 1000);
+    do {
+        memset(desc, 0, sizeof *desc);
+        desc->dwSize = 124;
+        result = surface->Lock(nullptr, desc, 0, nullptr);
+    } while (result == DDERR_WASSTILLDRAWING && ++tries < 1000);
     return result;
 }
 
@@ -109,11 +110,11 @@ const char* name_of(const texture_container* container)
 // reference goes: the container is released unless a holder still counts it.
 int drop_from_cache(texture_container* container)
 {
-    remove_from_texture_container_list(&d3dtexr_texture_container_list,
-                                       &d3dtexr_texture_container_list_size, container);
+    int ok = remove_from_texture_container_list(&d3dtexr_texture_container_list,
+                                                &d3dtexr_texture_container_list_size, container);
     ++container->texture_container_ref_cnt;  // back for free_texture_container to drop
     release(container->texture_container_surface);
-    return free_texture_container(container);
+    return free_texture_container(container) && ok;
 }
 
 // Names whose load failed and was reported. A frame that asks for a missing

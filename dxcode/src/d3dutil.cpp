@@ -507,7 +507,7 @@ IDirectDraw7* d3dutil_get_direct_draw_from_device(IDirect3DDevice7* device)
     if (!device)
         return nullptr;
     IDirectDrawSurface7* target = nullptr;
-    if (FAILED(device->GetRenderTarget(&target))) {
+    if (FAILED(device->GetRenderTarget(&target)) || !target) {
         LOG_ERROR("%s\n", "Failed to GetRenderTarget for pd3dDevice.");
         return nullptr;
     }
@@ -525,7 +525,9 @@ DWORD d3dutil_get_device_memory_type(IDirect3DDevice7* device)
         LOG_ERROR("%s\n", "NULL pointer passed into function.");
         return 0;
     }
-    D3DDEVICEDESC hardware, emulation;  // filled in by the device
+    D3DDEVICEDESC hardware, emulation;
+    d3dutil_init_device_desc(&hardware);
+    d3dutil_init_device_desc(&emulation);
     if (FAILED(device->GetCaps(&hardware, &emulation))) {
         LOG_ERROR("%s\n", "Unable to get d3d device caps.");
         return 0;
@@ -544,7 +546,8 @@ DWORD d3dutil_get_display_depth(IDirectDraw7* ddraw)
     IDirectDraw7* own = own_direct_draw(ddraw);
     if (!own)
         return 0;
-    DDSURFACEDESC2 desc;  // filled in by DirectDraw
+    DDSURFACEDESC2 desc;
+    d3dutil_init_surface_desc(&desc, 0, 0);
     DWORD depth = SUCCEEDED(own->GetDisplayMode(&desc)) ? desc.ddpfPixelFormat.dwRGBBitCount : 0;
     own->Release();
     return depth;

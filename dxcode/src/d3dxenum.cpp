@@ -123,7 +123,7 @@ DLGTEMPLATE* d3dxenum_build_driver_select_template(void)
         LOG_ERROR("%s", "Failed to allocate memory for driver select template.\n");
         return nullptr;
     }
-    // Written from the start; the padding that aligns each item is never read.
+    memset(dialog_template, 0, D3DXENUM_TEMPLATE_SIZE);
     DLGTEMPLATE header = {DIALOG_STYLE, 0, 8, 0, 0, 299, 84};
     memcpy(dialog_template, &header, sizeof header);
     WORD* cursor = (WORD*)((uint8_t*)dialog_template + sizeof header);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "config_section.h"
 #include "d3dtextr_dx7.h"
@@ -57,6 +58,7 @@ const config_row settings[] = {
     {CONFIG_LONG, &d3dx_globals.windowed_height, "Windowed Height"},
     {CONFIG_FLOAT, &d3dx_globals.gamma, "Gamma Correction"},
 };
+const config_section config = {"d3dxframe", settings, std::size(settings)};
 
 // The smallest buffers the game is shown in: its screen is laid out for 640 x
 // 480, and below the smallest display mode its text and pictures are lost.
@@ -261,17 +263,22 @@ TEXTMETRIC game_font_metrics(void)
 
 // ---- settings
 
+const config_section* d3dxframe_config_section(void)
+{
+    return &config;
+}
+
 int d3dxframe_write_config(FILE* session_file)
 {
     REFUSE_NULL(session_file, "d3dxframe_write_config", "session_file", 0);
-    return config_write_section(session_file, "d3dxframe", settings);
+    return config_write_section(session_file, config);
 }
 
 int d3dxframe_read_config(FILE* session_file, int16_t* line_cnt)
 {
     REFUSE_NULL(session_file, "d3dxframe_read_config", "session_file", 0);
     REFUSE_NULL(line_cnt, "d3dxframe_read_config", "line_cnt", 0);
-    return config_read_section(session_file, line_cnt, settings);
+    return config_read_section(session_file, line_cnt, config);
 }
 
 int d3dxframe_set_defaults(void)
@@ -284,6 +291,9 @@ int d3dxframe_set_defaults(void)
     g.d3d = nullptr;
     g.ddraw = nullptr;
     g.context = nullptr;
+    memset(&g.viewport, 0, sizeof g.viewport);
+    memset(&g.material, 0, sizeof g.material);
+    memset(g.light_in_use, 0, sizeof g.light_in_use);
     g.light_scale = 1.0f;
     g.gamma = 2.2f;
     g.font_height = 24;  // the font itself stays until it is made again
@@ -296,7 +306,8 @@ int d3dxframe_set_defaults(void)
     g.fullscreen_bitdepth = 16;
     g.windowed_height = 480;
     g.windowed_width = 640;
-    g.bActive = 1;  // windowed, which is never left inactive
+    g.bAllocateLights = 0;
+    g.bActive = g.m_bIsFullscreen ? 0 : 1;
     return 1;
 }
 
@@ -400,9 +411,9 @@ HRESULT d3dxframe_init_render_states(void)
     DWORD filter = g.bBilinearFiltering == 1 ? D3DTFG_LINEAR : D3DTFG_POINT;
     d3dxframe_set_texture_stage_state(0, D3DTSS_MAGFILTER, filter);
     d3dxframe_set_texture_stage_state(0, D3DTSS_MINFILTER, filter);
-    // Stage 0 keeps a new device's colour operation and first argument: the
-    // texture modulated by the diffuse colour.
+    d3dxframe_set_texture_stage_state(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d3dxframe_set_texture_stage_state(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d3dxframe_set_texture_stage_state(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
 
     memset(&g.material, 0, sizeof g.material);
     g.material.diffuse = g.material.ambient = g.material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -464,6 +475,7 @@ int d3dxframe_deactivate(void)
     if (g.m_bIsFullscreen) {
         if (g.ddraw)
             g.ddraw->FlipToGDISurface();
+        RedrawWindow(g.hwnd, nullptr, nullptr, RDW_FRAME);
     }
     ShowCursor(TRUE);
     return 1;
@@ -538,6 +550,7 @@ int d3dxframe_toggle_fullscreen(void)
             rect = window_rect_for_client(rect.left, rect.top, g.windowed_width, g.windowed_height);
         SetWindowPos(g.hwnd, HWND_NOTOPMOST, rect.left, rect.top, rect.right - rect.left,
                      rect.bottom - rect.top, SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOACTIVATE);
+        InvalidateRect(nullptr, nullptr, TRUE);
     }
     if (FAILED(d3dxframe_initialize(g.hwnd))) {
         fail_and_quit("Failed to initialize D3DX.\n");
@@ -652,7 +665,7 @@ int d3dxframe_draw_text(int32_t x, int32_t y, const char* text, const DWORD* col
     return with_font_context([&](HDC dc) {
         SetTextColor(dc, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
         SetBkMode(dc, TRANSPARENT);
-        TextOut(dc, x, y, text, (int)strlen(text));
+        ExtTextOut(dc, x, y, 0, nullptr, text, (UINT)strlen(text), nullptr);
     });
 }
 

@@ -57,6 +57,9 @@ extern d3dx_globals_record d3dx_globals;
 
 // ---- settings and life cycle
 
+// The "[d3dxframe]" section of the configuration file.
+struct config_section;
+const config_section* d3dxframe_config_section(void);
 int d3dxframe_write_config(FILE* session_file);
 int d3dxframe_read_config(FILE* session_file, int16_t* line_cnt);
 int d3dxframe_set_defaults(void);

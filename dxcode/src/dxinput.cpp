@@ -1,11 +1,11 @@
 #include "dxinput.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "config_section.h"
 #include "debug.h"
-#include "file_io.h"
-#include "text_io.h"
 
 // In every row the token is the display string. Keypad keys that repeat a
 // main-keyboard name come after it, so a token always finds the main key.
@@ -141,6 +141,20 @@ const char* const binding_keys[DXINPUT_BINDING_COUNT] = {"down_key",
                                                          "scroll_inventory_down",
                                                          "toggle_weapons_items",
                                                          "start_key"};
+
+// The configuration section: each binding as its key's name. An unbound
+// action (its key name was not known) keeps its default key in the file, so
+// the file always reads back.
+const auto binding_rows = [] {
+    std::array<config_row, DXINPUT_BINDING_COUNT> rows{};
+    for (int i = 0; i < DXINPUT_BINDING_COUNT; ++i)
+        rows[i] = {.kind = CONFIG_KEY,
+                   .field = &dxinput_key_bindings[i],
+                   .key = binding_keys[i],
+                   .fallback = dxinput_default_key_bindings[i]};
+    return rows;
+}();
+const config_section config = {"dxinput", binding_rows.data(), binding_rows.size()};
 
 const dxinput_key* find_code(int32_t code)
 {
@@ -355,36 +369,32 @@ const char* dxinput_get_token_string(int32_t code)
     return nullptr;
 }
 
+const char* dxinput_binding_token(int32_t code, int32_t fallback)
+{
+    const dxinput_key* key = find_code(code);
+    if (!key)
+        key = find_code(fallback);
+    // Every default key is a key of the table.
+    INVARIANT(key != nullptr);
+    return key->token_str;
+}
+
+const config_section* dxinput_config_section(void)
+{
+    return &config;
+}
+
 int dxinput_write_config(FILE* session_file)
 {
     REFUSE_NULL(session_file, "dxinput_write_config", "session_file", 0);
-    int ok = fputs("\n//  [dxinput]\n", session_file) != EOF;
-    for (int i = 0; i < DXINPUT_BINDING_COUNT; ++i) {
-        // An unbound action (its key name was not known) keeps its default
-        // key in the file, so the file always reads back.
-        const dxinput_key* key = find_code(dxinput_key_bindings[i]);
-        if (!key)
-            key = find_code(dxinput_default_key_bindings[i]);
-        // Every default key is a key of the table.
-        INVARIANT(key != nullptr);
-        ok = file_write_value_line(session_file, key->token_str, binding_keys[i]) && ok;
-    }
-    return ok ? 1 : 0;
+    return config_write_section(session_file, config);
 }
 
 int dxinput_read_config(FILE* session_file, int16_t* line_cnt)
 {
     REFUSE_NULL(session_file, "dxinput_read_config", "session_file", 0);
     REFUSE_NULL(line_cnt, "dxinput_read_config", "line_cnt", 0);
-    int ok = 1;
-    for (int i = 0; i < DXINPUT_BINDING_COUNT; ++i) {
-        char line[TEXT_LINE_SIZE];
-        if (get_text_line(session_file, line_cnt, line, sizeof line))
-            dxinput_key_bindings[i] = dxinput_get_code_from_token(line);
-        else
-            ok = 0;
-    }
-    return ok;
+    return config_read_section(session_file, line_cnt, config);
 }
 
 // ---- devices

@@ -62,8 +62,14 @@ int32_t dxinput_get_code_from_token(const char* token);
 const char* dxinput_get_display_string(int32_t code);
 const char* dxinput_get_token_string(int32_t code);
 
+// The token of the key `code`, or of the key `fallback` when no key has
+// `code` (`fallback` is always a key of the table). Logs nothing.
+const char* dxinput_binding_token(int32_t code, int32_t fallback);
+
 // The "[dxinput]" section: one key token per binding, in binding order. A
 // binding the table cannot name is written as its default key.
+struct config_section;
+const config_section* dxinput_config_section(void);
 int dxinput_write_config(FILE* session_file);
 int dxinput_read_config(FILE* session_file, int16_t* line_cnt);
 

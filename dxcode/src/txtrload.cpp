@@ -6,16 +6,33 @@
 #include "debug.h"
 #include "file_io.h"
 #include "heap.h"
+#include "platform/d3d.h"
 #include "str_util.h"
 
 namespace {
 
-// Where a PPM image is read from: an open file, or bytes in memory.
+// Where a PPM image is read from: an open file and its name, or bytes in
+// memory.
 struct ppm_source {
     FILE* file;
     const uint8_t* data;
     const uint8_t* end;
+    const char* name;  // NULL in memory
 };
+
+// A picture no larger than the device's largest texture, as every image
+// reader takes it, checked before anything is allocated for its pixels;
+// else one line that names it and says why. `what` is the kind of picture.
+bool fits_a_texture(const char* what, const char* name, long width, long height)
+{
+    if (width <= D3D_MAX_TEXTURE_SIZE && height <= D3D_MAX_TEXTURE_SIZE)
+        return true;
+    LOG_ERROR("The %s %s%s%s of %ld x %ld pixels is refused: the device's textures are at most "
+              "%d x %d\n",
+              what, name ? "'" : "", name ? name : "in memory", name ? "'" : "", width, height,
+              D3D_MAX_TEXTURE_SIZE, D3D_MAX_TEXTURE_SIZE);
+    return false;
+}
 
 int raw_char(ppm_source* source)
 {
@@ -38,41 +55,43 @@ int txtrload_ppm_get_char(ppm_source* source)
 }
 
 // The next decimal number, modulo 65536; the character after it is consumed.
-// At the end of the source it is 0, and the pixel read that follows fails.
-uint16_t txtrload_ppm_get_int(ppm_source* source)
+// 0 at the end of the source, before any digit.
+int txtrload_ppm_get_int(ppm_source* source, uint16_t* value)
 {
     int c;
     do
         c = txtrload_ppm_get_char(source);
     while (c != EOF && (c < '0' || c > '9'));
+    if (c == EOF)
+        return 0;
     uint16_t number = 0;
     for (; c >= '0' && c <= '9'; c = txtrload_ppm_get_char(source))
         number = (uint16_t)(number * 10 + (c - '0'));
-    return number;
+    *value = number;
+    return 1;
 }
 
 // "P6", width, height and maximum value (not used); afterwards the source
-// stands at the first pixel byte.
-bool txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* height)
+// stands at the first pixel byte. A header that ends before its three
+// numbers fails.
+int txtrload_ppm_read_header(ppm_source* source, uint16_t* width, uint16_t* height)
 {
-    if (raw_char(source) != 'P' || raw_char(source) != '6')
-        return false;
-    *width = txtrload_ppm_get_int(source);
-    *height = txtrload_ppm_get_int(source);
-    txtrload_ppm_get_int(source);
+    uint16_t maximum = 0;
+    if (raw_char(source) != 'P' || raw_char(source) != '6' ||
+        !txtrload_ppm_get_int(source, width) || !txtrload_ppm_get_int(source, height) ||
+        !txtrload_ppm_get_int(source, &maximum))
+        return 0;
     int c;
     do
         c = raw_char(source);
     while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-    // Back to the first pixel byte (at the end there is none, and the pixel
-    // read fails).
-    if (c != EOF) {
-        if (source->file)
-            ungetc(c, source->file);
-        else
-            --source->data;
-    }
-    return true;
+    if (c == EOF)
+        return 1;  // no pixels: the pixel read fails
+    if (source->file)
+        ungetc(c, source->file);
+    else
+        --source->data;
+    return 1;
 }
 
 // The bytes from the source's position to its end.
@@ -86,7 +105,8 @@ size_t bytes_left(const ppm_source* source)
 HRESULT load_ppm(ppm_source* source, HBITMAP* bitmap)
 {
     uint16_t width, height;
-    if (!txtrload_ppm_read_header(source, &width, &height))
+    if (!txtrload_ppm_read_header(source, &width, &height) ||
+        !fits_a_texture("PPM image", source->name, width, height))
         return E_FAIL;
     // Pixels the input cannot hold fail before a bitmap is made for them: a
     // header of a few bytes may claim 65535 x 65535.
@@ -109,14 +129,19 @@ HRESULT load_ppm(ppm_source* source, HBITMAP* bitmap)
         pixel[0] = (uint8_t)blue;
         pixel[1] = (uint8_t)green;
         pixel[2] = (uint8_t)red;
+        pixel[3] = 0;
     }
     *bitmap = made;
     return 0;
 }
 
-bool power_of_two_size(LONG value)
+// Why a side of a bitmap is not written, or NULL: it is a power of two from
+// 2 up to the largest side the readers take back.
+const char* side_fault(LONG value)
 {
-    return value >= 2 && value <= VKB_MAX_SIZE && (value & (value - 1)) == 0;
+    if (value < 2 || (value & (value - 1)) != 0)
+        return "not power of 2";
+    return value > D3D_MAX_TEXTURE_SIZE ? "more than the device's largest texture" : nullptr;
 }
 
 }  // namespace
@@ -129,7 +154,7 @@ HRESULT txtrload_load_ppm_file(const char* file_name, HBITMAP* bitmap)
     FILE* file = file_open(file_name, FILE_MODE_READ_BIN);
     if (!file)
         return DDERR_NOTFOUND;
-    ppm_source source = {file, nullptr, nullptr};
+    ppm_source source = {file, nullptr, nullptr, file_name};
     HRESULT result = load_ppm(&source, bitmap);
     file_close(file);
     return result;
@@ -139,7 +164,7 @@ HRESULT txtrload_load_ppm_from_memory(const uint8_t* data, size_t size, HBITMAP*
 {
     if (!data || !bitmap)
         return E_INVALIDARG;
-    ppm_source source = {nullptr, data, data + size};
+    ppm_source source = {nullptr, data, data + size, nullptr};
     return load_ppm(&source, bitmap);
 }
 
@@ -170,14 +195,14 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
     }
     // Each file pixel takes the first three bytes of its source pixel (GDI's
     // bitmaps have 24 or 32 bits a pixel).
-    LONG colour_bytes = colour.bmBitsPixel / 8;
-    if (!power_of_two_size(colour.bmWidth)) {
-        LOG_ERROR("Bad bitmap width = %ld (not power of 2) for '%s'\n", (long)colour.bmWidth,
+    LONG colour_bytes = colour.bmPlanes * colour.bmBitsPixel / 8;
+    if (const char* fault = side_fault(colour.bmWidth)) {
+        LOG_ERROR("Bad bitmap width = %ld (%s) for '%s'\n", (long)colour.bmWidth, fault,
                   bitmap_name);
         return 0;
     }
-    if (!power_of_two_size(colour.bmHeight)) {
-        LOG_ERROR("Bad bitmap height = %ld (not power of 2) for '%s'\n", (long)colour.bmHeight,
+    if (const char* fault = side_fault(colour.bmHeight)) {
+        LOG_ERROR("Bad bitmap height = %ld (%s) for '%s'\n", (long)colour.bmHeight, fault,
                   bitmap_name);
         return 0;
     }
@@ -186,7 +211,7 @@ int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_
         LOG_ERROR("Bad alpha bitmap width = %ld for '%s'\n", (long)alpha.bmWidth, bitmap_name);
         return 0;
     }
-    LONG alpha_bytes = alpha.bmBitsPixel / 8;  // 0 without an alpha bitmap
+    LONG alpha_bytes = alpha.bmPlanes * alpha.bmBitsPixel / 8;  // 0 without an alpha bitmap
     int32_t width = colour.bmWidth, height = colour.bmHeight;
     int32_t pitch = (alpha_bitmap ? 4 : 3) * width;
     uint8_t* pixels = (uint8_t*)MALLOC((size_t)height * (size_t)pitch);
@@ -248,7 +273,8 @@ vk_bitmap* LoadVKBFile(const char* file_name)
     }
     char name[VKB_NAME_SIZE];
     int32_t words[4];
-    if (!file_read(file, name, sizeof name) || !file_read(file, words, sizeof words)) {
+    if (!file_read(file, name, sizeof name) || !file_read(file, words, sizeof words) ||
+        !fits_a_texture("VKB bitmap", file_name, words[0], words[1])) {
         file_close(file);
         return nullptr;
     }

@@ -9,7 +9,8 @@
 // width with alpha), has alpha (0 or 1), then height rows of pitch bytes:
 // blue, green, red (and alpha) of each pixel, rows in the order they lie in
 // the source bitmap's memory. Widths and heights written are powers of two
-// from 2 to 4096.
+// from 2 to the device's largest texture (D3D_MAX_TEXTURE_SIZE), the largest
+// picture any image reader takes.
 //
 // PPM images become 32-bit bottom-up bitmaps whose memory rows follow the
 // file's rows, so the first row of the file is the bottom row of the
@@ -23,11 +24,12 @@
 #include "platform/gdi.h"
 #include "texture_container.h"
 
-enum { VKB_NAME_SIZE = 256, VKB_HEADER_SIZE = 272, VKB_MAX_SIZE = 4096 };
+enum { VKB_NAME_SIZE = 256, VKB_HEADER_SIZE = 272 };
 
 // 0 and the bitmap; E_INVALIDARG for a NULL argument; DDERR_NOTFOUND when
-// the file does not open; E_FAIL for a bad header, missing pixels (found
-// before the bitmap is made) or a bitmap that cannot be made.
+// the file does not open; E_FAIL for a bad header, a picture larger than the
+// device's largest texture (with a line that names the file), missing pixels
+// (both found before the bitmap is made) or a bitmap that cannot be made.
 HRESULT txtrload_load_ppm_file(const char* file_name, HBITMAP* bitmap);
 // The same over `size` bytes of a PPM image in memory.
 HRESULT txtrload_load_ppm_from_memory(const uint8_t* data, size_t size, HBITMAP* bitmap);
@@ -39,5 +41,6 @@ HRESULT txtrload_load_bmp_file(const char* name, HBITMAP* bitmap);
 int SaveVKBFile(const char* bitmap_name, HBITMAP* colour_bitmap, HBITMAP* alpha_bitmap,
                 const char* directory);
 // A new vk_bitmap (released with free_vk_bitmap), or NULL for a file that
-// does not open, is short, or whose header gives no valid pixel size.
+// does not open, is short, or whose header gives no valid pixel size or one
+// larger than the device's largest texture.
 vk_bitmap* LoadVKBFile(const char* file_name);

@@ -134,7 +134,11 @@ void file_not_opened(const char* filename, int error)
     debug_log.debug_file = nullptr;
     debug_log.debug_master_level = DEBUG_LEVEL_OFF;
     debug_log.errors_to_stderr = 1;
-    LOG_ERROR("Could not open debugging file '%s': %s\n", filename, std::strerror(error));
+    // A name that is no regular file (a named pipe, a device) is said to be
+    // what it is, as the system says "Is a directory" of a directory.
+    const char* kind = platform_refused_kind(filename, error);
+    LOG_ERROR("Could not open debugging file '%s': %s%s\n", filename, kind ? "Is " : "",
+              kind ? kind : std::strerror(error));
 }
 
 // Starts writing the log into `file`, keeping the counts and levels.

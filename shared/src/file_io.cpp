@@ -186,16 +186,26 @@ bool plan_replacement(const char* filename, replacement* r)
     return true;
 }
 
-// The temporary file, made anew, never an existing file nor what a link in
-// its place names. A name an earlier run left (killed before its rename) is
-// removed, the name itself and not what it names, and made once more.
-FILE* open_temporary(const replacement* r)
+// A replacement tries this many names for its temporary file.
+constexpr int max_temporary_names = 100;
+
+// The temporary file, made anew under the first of its names that is free:
+// "<target>.tmp", else "<target>.1.tmp", "<target>.2.tmp" and on. A name
+// already there (a file of a killed run, or of anyone else, a link) is left
+// as it is: never opened, followed or removed.
+FILE* open_temporary(replacement* r)
 {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     const mode_t create_mode = r->keeps_mode ? r->mode & 0777 : 0666;
     int descriptor = open(r->temp, flags, create_mode);
-    if (descriptor < 0 && errno == EEXIST && unlink(r->temp) == 0)
+    for (int n = 1; descriptor < 0 && errno == EEXIST && n < max_temporary_names; ++n) {
+        if (std::snprintf(r->temp, sizeof r->temp, "%s.%d.tmp", r->target, n) >=
+            (int)sizeof r->temp) {
+            errno = ENAMETOOLONG;
+            break;
+        }
         descriptor = open(r->temp, flags, create_mode);
+    }
     if (descriptor < 0)
         return nullptr;
     // The mask of the process narrowed the mode the file was made with.
@@ -249,6 +259,16 @@ bool write_text_header(FILE* file, const char* filename, int32_t file_type, int3
     return !std::ferror(file);
 }
 
+// Passes over a UTF-8 byte-order mark at the start of a text file, which
+// an editor may put there: the header's first line is not the mark's.
+void skip_utf8_mark(FILE* file)
+{
+    char mark[3];
+    if (std::fread(mark, 1, sizeof mark, file) != sizeof mark ||
+        std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0)
+        std::rewind(file);
+}
+
 int padding_for(int32_t length, int16_t byte_boundary)
 {
     return (byte_boundary - length % byte_boundary) % byte_boundary;
@@ -293,8 +313,9 @@ FILE* file_open(const char* filename, int32_t file_mode)
         return nullptr;
     }
     FILE* file = platform_fopen(filename, mode);
-    if (!file && errno == EISDIR)
-        LOG_ERROR("'%s' is not a file: it is a directory\n", filename);
+    const char* kind = file ? nullptr : platform_refused_kind(filename, errno);
+    if (kind)
+        LOG_ERROR("'%s' is not a file: it is %s\n", filename, kind);
     return file;
 }
 
@@ -734,6 +755,7 @@ FILE* file_open_search_verify_version_text(const char* filename, int16_t* line_c
     }
     if (found)
         *found = 1;
+    skip_utf8_mark(file);
 
     int32_t type;
     if (!read_long_text(file, line_cnt, &type)) {

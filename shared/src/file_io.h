@@ -90,6 +90,7 @@ FILE* file_open_search_verify_version_bin(const char* filename, dlink* pathname_
 char* file_mem_load_search_verify_version_bin(const char* filename, dlink* pathname_list,
                                               int32_t file_type, int32_t file_version, int* found,
                                               int32_t* size = nullptr);
+// A UTF-8 byte-order mark at the start of the file is passed over.
 FILE* file_open_search_verify_version_text(const char* filename, int16_t* line_cnt,
                                            dlink* pathname_list, int32_t file_type,
                                            int32_t file_version, int* found);
@@ -104,8 +105,10 @@ FILE* file_open_search_verify_version_text(const char* filename, int16_t* line_c
 // when missing) is the file replaced, from a temporary file beside it. The
 // new file keeps the old one's mode. A file without any write bit, or that
 // the process may not write, is refused and left as it is, as is anything
-// but a regular file. The temporary file is always made anew: a name left
-// in its place (a link, a file of a killed run) is removed, never followed.
+// but a regular file. The temporary file is always made anew, under the
+// first of its names that is free ("<name>.tmp", else "<name>.1.tmp" and
+// on, up to 99): a name already there (a file of a killed run or of anyone
+// else, a link) is left as it is, never followed nor removed.
 // Opens the temporary file and writes the text header; NULL after the line.
 FILE* file_open_replace_version_text(const char* filename, int32_t file_type, int32_t file_version);
 // Ends what file_open_replace_version_text began (`filename` as given to it,

@@ -235,6 +235,15 @@ TEST_F(Cache, AFailedTextureIsNotTriedAgainUntilTheCacheIsCleaned)
     EXPECT_EQ(log->errors().size(), 3u);
     EXPECT_TRUE(log->contains("is not a file: it is a directory"));
 
+    // So is a named pipe in place of a PNG or of any other image, at once:
+    // no one opens its other end.
+    dir.fifo("gate.png");
+    dir.fifo("gate.tga");
+    log->clear();
+    EXPECT_EQ(load("gate"), nullptr);
+    EXPECT_TRUE(log->contains("gate.png' is not a file: it is a named pipe"));
+    EXPECT_TRUE(log->contains("gate.tga' is not a file: it is a named pipe"));
+
     write_tga("wall.tga");
     EXPECT_EQ(load("wall"), nullptr) << "not tried again within the level";
     d3dtextr_clean_texture_container_list();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -125,6 +127,15 @@ std::string wide_text(const WORD*& cursor)
 
 TEST_F(Enumeration, TheDialogTemplateIsBuiltInMemory)
 {
+    // Blocks of the template's size that held something else before: the
+    // template is built in a zeroed one all the same.
+    std::vector<void*> used(256);
+    for (void*& block : used) {
+        block = MALLOC(D3DXENUM_TEMPLATE_SIZE);
+        memset(block, 0xA5, D3DXENUM_TEMPLATE_SIZE);
+    }
+    for (void* block : used)
+        FREE(block);
     DLGTEMPLATE* made = d3dxenum_build_driver_select_template();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->style, 0x90C80BC4u);
@@ -148,6 +159,9 @@ TEST_F(Enumeration, TheDialogTemplateIsBuiltInMemory)
                     {0xFFFF, "STATIC", "Device:", 5, 24}, {0xFFFF, "STATIC", "Mode:", 5, 44}};
     for (const auto& control : expected) {
         uintptr_t at = ((uintptr_t)cursor + 3) & ~(uintptr_t)3;
+        for (const uint8_t* padding = (const uint8_t*)cursor; padding < (const uint8_t*)at;
+             ++padding)
+            EXPECT_EQ(*padding, 0) << "the padding before control " << control.id;
         DLGITEMTEMPLATE item;
         memcpy(&item, (const void*)at, sizeof item);
         EXPECT_EQ(item.id, control.id);
@@ -161,6 +175,9 @@ TEST_F(Enumeration, TheDialogTemplateIsBuiltInMemory)
         EXPECT_EQ(*cursor++, 0) << "no creation data";
     }
     EXPECT_LE((const uint8_t*)cursor - (const uint8_t*)made, D3DXENUM_TEMPLATE_SIZE);
+    const uint8_t* block_end = (const uint8_t*)made + D3DXENUM_TEMPLATE_SIZE;
+    EXPECT_TRUE(std::all_of((const uint8_t*)cursor, block_end, [](uint8_t b) { return b == 0; }))
+        << "the rest of the block is zero";
     FREE(made);
     WORD control[32];
     WORD* end = control;

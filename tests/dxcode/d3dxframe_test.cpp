@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -135,6 +138,24 @@ TEST_F(Frame, InitializeMakesTheDeviceWithTheDefaultStates)
     EXPECT_EQ(material.power, 50.0f);
     EXPECT_EQ(material.specular.g, 1.0f);
     EXPECT_EQ(d3dx_globals.bAllocateLights, 1);
+    // Every default is set on the device, in its order, whatever a new
+    // device may hold already.
+    std::vector<std::string> settings;
+    for (int i = d3d_record_find("Context.SetClearColor", 0); i >= 0 && i < d3d_record_count();
+         ++i) {
+        const std::string line = d3d_record_get(i);
+        if (line.rfind("Context.SetClearColor", 0) == 0 || line.rfind("Device.Set", 0) == 0)
+            settings.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "Context.SetClearColor 0x00000000",   "Device.SetRenderState 137 1",
+        "Device.SetRenderState 29 0",         "Device.SetRenderState 7 1",
+        "Device.SetRenderState 4 1",          "Device.SetRenderState 9 2",
+        "Device.SetRenderState 22 3",         "Device.SetRenderState 2 0",
+        "Device.SetTextureStageState 0 16 2", "Device.SetTextureStageState 0 17 2",
+        "Device.SetTextureStageState 0 2 2",  "Device.SetTextureStageState 0 3 0",
+        "Device.SetTextureStageState 0 1 4",  "Device.SetMaterial"};
+    EXPECT_EQ(settings, expected);
     EXPECT_EQ(d3d_record_count_of("D3DXCreateContextEx -1 0x0 16 -1 -1 0 -1 640 480 -1"), 1);
     EXPECT_EQ(d3d_record_count_of("Font.AddResource gamefont.ttf"), 1);
     EXPECT_TRUE(log->errors().empty());
@@ -1115,6 +1136,52 @@ TEST_F(Frame, ConfigurationRoundTripsAndOnlyExactlyOneTurnsAFlagOn)
     std::vector<std::string> expected = {"Cannot d3dxframe_write_config with NULL session_file.",
                                          "Cannot d3dxframe_read_config with NULL session_file."};
     EXPECT_EQ(log->errors(), expected);
+}
+
+// The defaults give every field of the frame's record its value, whatever it
+// held: only the window and its remembered place are kept, and the font,
+// which goes when it is made again. The interfaces are forgotten, not
+// released.
+TEST_F(Frame, TheDefaultsSetEveryFieldButTheWindow)
+{
+    d3dx_globals_record& g = d3dx_globals;
+    const RECT place = {10, 20, 650, 500};
+    memset(&g, 0x5A, sizeof g);
+    g.hwnd = window;
+    g.window_rect = place;
+    g.hFont = nullptr;
+    g.m_bIsFullscreen = 1;
+    ASSERT_EQ(d3dxframe_set_defaults(), 1);
+    const auto zeroed = [](const void* field, size_t size) {
+        const uint8_t* bytes = (const uint8_t*)field;
+        return std::all_of(bytes, bytes + size, [](uint8_t byte) { return byte == 0; });
+    };
+    EXPECT_EQ(g.device_index, -1);
+    EXPECT_EQ(g.bInitialized, 0);
+    EXPECT_EQ(g.m_bIsFullscreen, 0);
+    EXPECT_EQ(g.bActive, 1) << "not full screen";
+    EXPECT_EQ(g.hwnd, window);
+    EXPECT_EQ(memcmp(&g.window_rect, &place, sizeof place), 0);
+    EXPECT_EQ(g.device, nullptr);
+    EXPECT_EQ(g.d3d, nullptr);
+    EXPECT_EQ(g.ddraw, nullptr);
+    EXPECT_EQ(g.context, nullptr);
+    EXPECT_TRUE(zeroed(&g.viewport, sizeof g.viewport));
+    EXPECT_TRUE(zeroed(&g.material, sizeof g.material));
+    EXPECT_TRUE(zeroed(g.light_in_use, sizeof g.light_in_use)) << "every light index free";
+    EXPECT_EQ(g.light_scale, 1.0f);
+    EXPECT_EQ(g.gamma, 2.2f);
+    EXPECT_EQ(g.font_height, 24);
+    EXPECT_EQ(g.bTripleBuffer, 0);
+    EXPECT_EQ(g.bAntiAlias, 0);
+    EXPECT_EQ(g.bBilinearFiltering, 1);
+    EXPECT_EQ(g.bDynamicLighting, 1);
+    EXPECT_EQ(g.fullscreen_width, 640);
+    EXPECT_EQ(g.fullscreen_height, 480);
+    EXPECT_EQ(g.fullscreen_bitdepth, 16);
+    EXPECT_EQ(g.windowed_height, 480);
+    EXPECT_EQ(g.windowed_width, 640);
+    EXPECT_EQ(g.bAllocateLights, 0);
 }
 
 // A first start writes the defaults into a new configuration: a window of

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "heap.h"
+#include "platform/d3d.h"
 #include "platform/d3d_record.h"
 #include "platform/gdi.h"
+#include "platform/path_test.h"
 #include "test_support.h"
 #include "texture_support.h"
 #include "txtrload.h"
@@ -91,11 +93,13 @@ TEST_F(ImageFiles, BrokenPpmImagesAreRefused)
         EXPECT_EQ(txtrload_load_ppm_file(path.c_str(), &bitmap), E_FAIL);
     }
     // Pixels the input cannot hold fail before a bitmap is asked for: a
-    // header of a few bytes may claim 65535 x 65535 pixels.
+    // header of a few bytes may claim 65535 x 65535 pixels. So does a header
+    // that ends before its three numbers, even where they would claim none.
     d3d_record_start();
     for (const std::string& image :
          {std::string("P6\n2 2\n255\n\x01\x02\x03"), "P6 16384 16384 255\n" + std::string(12, 'x'),
-          std::string("P6 65535 65535 255 abc")}) {
+          std::string("P6 65535 65535 255 abc"), std::string("P6"), std::string("P6 1 0"),
+          std::string("P6 0 1 # the maximum cut off")}) {
         SCOPED_TRACE(image);
         EXPECT_EQ(
             txtrload_load_ppm_from_memory((const uint8_t*)image.data(), image.size(), &bitmap),
@@ -112,6 +116,49 @@ TEST_F(ImageFiles, BrokenPpmImagesAreRefused)
     EXPECT_EQ(txtrload_load_ppm_file(dir.file("missing.ppm").c_str(), &bitmap), DDERR_NOTFOUND);
     EXPECT_EQ(txtrload_load_ppm_file(nullptr, &bitmap), E_INVALIDARG);
     EXPECT_EQ(txtrload_load_ppm_from_memory(nullptr, 0, &bitmap), E_INVALIDARG);
+}
+
+// No picture larger than the device's largest texture is read, whether the
+// file holds its pixels or not: one line names it, before a bitmap is asked
+// for. One of the largest size is read.
+TEST_F(ImageFiles, PpmImagesLargerThanTheLargestTextureAreRefusedWithALine)
+{
+    const int most = D3D_MAX_TEXTURE_SIZE;
+    const std::string at_most = " pixels is refused: the device's textures are at most 2048 x 2048";
+    const struct {
+        int width, height;
+    } sizes[] = {{4096, 4096}, {most + 1, 1}, {1, most + 1}};
+    d3d_record_start();
+    for (const auto& size : sizes) {
+        const std::string pixels = std::to_string(size.width) + " x " +
+                                   std::to_string(size.height) + at_most;
+        SCOPED_TRACE(pixels);
+        std::string image = "P6 " + std::to_string(size.width) + " " + std::to_string(size.height) +
+                            " 255\n";
+        image.resize(image.size() + (size_t)size.width * size.height * 3, '\x40');
+        HBITMAP bitmap = nullptr;
+        log.clear();
+        EXPECT_EQ(
+            txtrload_load_ppm_from_memory((const uint8_t*)image.data(), image.size(), &bitmap),
+            E_FAIL);
+        std::string path = dir.write("large.ppm", image);
+        EXPECT_EQ(txtrload_load_ppm_file(path.c_str(), &bitmap), E_FAIL);
+        EXPECT_EQ(log.errors(),
+                  (std::vector<std::string>{"The PPM image in memory of " + pixels,
+                                            "The PPM image '" + path + "' of " + pixels}));
+        EXPECT_EQ(bitmap, nullptr);
+    }
+    EXPECT_EQ(d3d_record_count_of("GDI.CreateDIBSection"), 0);
+    d3d_record_stop();
+    log.clear();
+    for (const char* header : {"P6 2048 1 255\n", "P6 1 2048 255\n"}) {
+        SCOPED_TRACE(header);
+        std::string path = dir.write("largest.ppm", header + std::string(most * 3, '\x40'));
+        HBITMAP bitmap = nullptr;
+        ASSERT_EQ(txtrload_load_ppm_file(path.c_str(), &bitmap), 0);
+        DeleteObject(bitmap);
+    }
+    EXPECT_TRUE(log.errors().empty());
 }
 
 TEST_F(ImageFiles, BmpFilesBecomeBitmaps)
@@ -181,6 +228,7 @@ TEST_F(ImageFiles, AVkbFileTheDiskCannotTakeIsNotSaved)
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
     std::filesystem::create_symlink("/dev/full", dir.file("full.vkb"));
+    path_test_take_device("/dev/full");  // a disk that is always full
     HBITMAP colour = numbered_bitmap(2, 2, 24);
     EXPECT_EQ(SaveVKBFile("full", &colour, nullptr, dir.path().c_str()), 0);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Error closing"});
@@ -209,7 +257,9 @@ TEST_F(ImageFiles, AVkbFileWhosePathDoesNotFitIsNotSaved)
     DeleteObject(colour);
 }
 
-TEST_F(ImageFiles, VkbSizesMustBePowersOfTwoUpTo4096)
+// A VKB file is written only where the reader takes it back: no side
+// larger than the device's largest texture.
+TEST_F(ImageFiles, VkbSizesMustBePowersOfTwoUpToTheLargestTexture)
 {
     struct Case {
         LONG width, height;
@@ -217,9 +267,12 @@ TEST_F(ImageFiles, VkbSizesMustBePowersOfTwoUpTo4096)
     } cases[] = {
         {1, 2, "Bad bitmap width = 1 (not power of 2) for 'b'"},
         {6, 2, "Bad bitmap width = 6 (not power of 2) for 'b'"},
-        {8192, 2, "Bad bitmap width = 8192 (not power of 2) for 'b'"},
+        {8192, 2, "Bad bitmap width = 8192 (more than the device's largest texture) for 'b'"},
+        {4096, 2, "Bad bitmap width = 4096 (more than the device's largest texture) for 'b'"},
         {2, 1, "Bad bitmap height = 1 (not power of 2) for 'b'"},
-        {4096, 2, nullptr},
+        {2, 4096, "Bad bitmap height = 4096 (more than the device's largest texture) for 'b'"},
+        {2048, 2, nullptr},
+        {2, 2048, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -228,6 +281,10 @@ TEST_F(ImageFiles, VkbSizesMustBePowersOfTwoUpTo4096)
         EXPECT_EQ(SaveVKBFile("b", &bitmap, nullptr, dir.path().c_str()), c.error ? 0 : 1);
         if (c.error) {
             EXPECT_EQ(log.errors(), std::vector<std::string>{c.error});
+        } else {
+            vk_bitmap* read = LoadVKBFile(dir.file("b.vkb").c_str());
+            EXPECT_NE(read, nullptr) << "read back";
+            free_vk_bitmap(read);
         }
         DeleteObject(bitmap);
     }
@@ -266,7 +323,23 @@ TEST_F(ImageFiles, VkbFilesWithBadHeadersAreRefused)
          bad_header + "width = 2, height = 2, pitch = 6, has alpha = 0"},
         {"huge size",
          name + ImageBytes().word(0x10000000).word(0x10000000).word(0x30000000).word(0).bytes(),
-         bad_header + "width = 268435456, height = 268435456, pitch = 805306368, has alpha = 0"},
+         "The VKB bitmap '" + dir.file("bad.vkb") +
+             "' of 268435456 x 268435456 pixels is refused: the device's textures are at most "
+             "2048 x 2048"},
+        // Larger than the largest texture, every pixel there.
+        {"4096 x 4096",
+         name + ImageBytes().word(4096).word(4096).word(12288).word(0).bytes() +
+             std::string(4096 * 12288, 'x'),
+         "The VKB bitmap '" + dir.file("bad.vkb") +
+             "' of 4096 x 4096 pixels is refused: the device's textures are at most 2048 x 2048"},
+        {"one past the largest width",
+         name + ImageBytes().word(2049).word(1).word(6147).word(0).bytes() + std::string(6147, 'x'),
+         "The VKB bitmap '" + dir.file("bad.vkb") +
+             "' of 2049 x 1 pixels is refused: the device's textures are at most 2048 x 2048"},
+        {"one past the largest height",
+         name + ImageBytes().word(1).word(2049).word(3).word(0).bytes() + std::string(6147, 'x'),
+         "The VKB bitmap '" + dir.file("bad.vkb") +
+             "' of 1 x 2049 pixels is refused: the device's textures are at most 2048 x 2048"},
         {"header cut short", name.substr(0, 100), ""},
         {"sizes cut short", name + ImageBytes().word(2).word(1).bytes(), ""},
     };

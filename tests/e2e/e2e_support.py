@@ -28,9 +28,13 @@ when the test did not expect it. They are:
       game's data, or with a data folder that cannot be read (winmain2.cpp);
   "Level Cannot Be Played": a level whose player could not be made, his
       model or state table not loaded (varnock.cpp);
+  "OpenGL 3.3 Not Available": a graphics driver without OpenGL 3.3, at
+      the start (winmain2.cpp);
 and any other top-level window (SDL's own "Assertion Failed", say) counts
-as an unexpected box. On X11 a box is a top-level window with the game's
-window as WM_TRANSIENT_FOR, of the dialog type, its caption the title in
+as an unexpected box. On X11 a box is a top-level window transient for the
+game's window (where no window manager runs, for a hidden stand-in that
+puts the box over the game's window: platform/box_parent.h), of the dialog
+type, its caption the title in
 _NET_WM_NAME (and in WM_NAME of the type "UTF-8", which xdotool's search by
 name does not read: XDisplay lists the windows).
 SDL shows a box only where the X server has a font for it (xfonts-base and
@@ -47,6 +51,7 @@ that cannot be made fails the GL unit tests there.
 import ctypes
 import ctypes.util
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -657,8 +662,13 @@ class Game:
         return width, height, Rows(data, start, bytes_per_line, width, height, byte_order == 0)
 
     def log(self):
+        """debug.txt, or "" where there is none (or it is no regular file,
+        such as a named pipe, which an open would wait on)."""
+        path = os.path.join(self.work, "debug.txt")
+        if not os.path.isfile(path):
+            return ""
         try:
-            with open(os.path.join(self.work, "debug.txt"), errors="replace") as log:
+            with open(path, errors="replace") as log:
                 return log.read()
         except OSError:
             return ""
@@ -675,6 +685,30 @@ class Game:
     def close(self):
         self.answer_boxes()
         self.x.send_close(self.window)
+
+    def geometry(self, window):
+        """Where a window stands on the screen: (x, y, width, height)."""
+        text = self.xdotool("getwindowgeometry", str(window))
+        position = re.search(r"Position: (-?\d+),(-?\d+)", text)
+        size = re.search(r"Geometry: (\d+)x(\d+)", text)
+        if not position or not size:
+            raise Failure("no geometry for the window %s: %r" % (window, text))
+        return tuple(int(value) for value in position.groups() + size.groups())
+
+    def box_over_window(self, title):
+        """The box `title` as it stands, before it is answered: its geometry
+        and the game window's, each (x, y, width, height); None when its text
+        went to stderr instead (no font for a box). The game runs no frame
+        while its box waits, so the wait is bounded in seconds."""
+        def shown():
+            for window, name in self.boxes():
+                if name == title:
+                    return window
+            return "stderr" if title + ": " in self.printed() else None
+        found = wait_for("the box %r" % title, shown, timeout=STALL_SECONDS)
+        if found == "stderr":
+            return None
+        return self.geometry(found), self.geometry(self.window)
 
     def printed(self):
         """What the program wrote to stdout and stderr so far."""
@@ -789,13 +823,17 @@ class Game:
 
 def files_below(directory):
     """Every file and folder below `directory`, by its path there, with its
-    bytes (None for a folder)."""
+    bytes (None for a folder, or for what is no regular file, such as a
+    named pipe, which an open would wait on)."""
     found = {}
     for root, folders, names in os.walk(directory):
         for name in folders:
             found[os.path.relpath(os.path.join(root, name), directory)] = None
         for name in names:
             path = os.path.join(root, name)
+            if not os.path.isfile(path):
+                found[os.path.relpath(path, directory)] = None
+                continue
             with open(path, "rb") as data:
                 found[os.path.relpath(path, directory)] = data.read()
     return found
@@ -810,7 +848,8 @@ def display_tools_missing():
 
 
 def main(doc, run):
-    """Runs run(varnock, demo_tree, output_directory) with the usual checks."""
+    """Runs run(varnock, demo_tree, output_directory) with the usual checks;
+    the exit code run returns (SKIP), else 0 when it passed."""
     if len(sys.argv) not in (3, 4):
         print(doc)
         return 2
@@ -830,8 +869,8 @@ def main(doc, run):
         global failure_pictures
         failure_pictures = output
     try:
-        run(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), output)
+        code = run(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), output)
     except (Failure, subprocess.SubprocessError) as error:
         print("FAILED: %s" % error, file=sys.stderr)
         return 1
-    return 0
+    return code or 0

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string first = written_file(path);
 
     defaults();
-    FUZZ_CHECK(config_read_engine_config_file(session.c_str()));
+    FUZZ_CHECK(config_read_engine_config_file(session.c_str()) == CONFIG_READ);
     FUZZ_CHECK(write_edit_session_file(session.c_str()));
     FUZZ_CHECK(written_file(path) == first);
     return 0;
@@ -90,6 +90,8 @@ void fuzz_write_seeds(void)
             bare += line.substr(0, comment) + "\n";
     }
     fuzz_seed("bare_values.cfg", bare);
+    // An editor may begin the file with a UTF-8 byte-order mark.
+    fuzz_seed("byte_order_mark.cfg", "\xEF\xBB\xBF" + written);
 
     std::snprintf(game_globals.entity_pathname, sizeof game_globals.entity_pathname, "%s",
                   "d:/a/directory/of/forty-four/characters/or/more/");

@@ -11,6 +11,7 @@
 
 #include "debug.h"
 #include "platform/d3d_record.h"
+#include "platform/path_test.h"
 #include "platform/win32_test.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +40,8 @@ void start(void)
         c = (char)std::tolower((unsigned char)c);
     fs::create_directories(scratch_dir, ignored);
     std::atexit(remove_scratch_dir);
+    // The game takes no device for its log; the fuzz targets take this one.
+    path_test_take_device("/dev/null");
     debug_open("/dev/null", 0);
     win32_set_headless(1);
     d3d_select_backend(D3D_BACKEND_RECORDING);

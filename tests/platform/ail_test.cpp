@@ -314,9 +314,11 @@ TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
     EXPECT_NE(AIL_file_error(), 0);
     EXPECT_NE(std::string(AIL_last_error()).find("missing.wav"), std::string::npos);
 
-    // A directory, and a file beyond what is read whole (sparse: it takes no
-    // disk), are refused before anything is allocated for them.
+    // A directory, a named pipe (at once), and a file beyond what is read
+    // whole (sparse: it takes no disk), are refused before anything is
+    // allocated for them.
     dir.write("folder.wav/.keep", "");
+    dir.fifo("pipe.wav");  // no one opens its other end
     // Past 4 GB, where a 32-bit size would wrap to a small one; where the
     // process may not make a file that large (a file size limit), one just
     // past the bound stands in.
@@ -329,7 +331,8 @@ TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
     const struct {
         std::string path, why;
     } refused[] = {
-        {dir.file("folder.wav"), "is not a file"},
+        {dir.file("folder.wav"), "is not a file: it is a directory"},
+        {dir.file("pipe.wav"), "is not a file: it is a named pipe"},
         {huge, "of 268435456 bytes at most"},
     };
     for (const auto& r : refused) {

@@ -5,6 +5,8 @@
 // buffer sizes, and presents paced to the display.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -744,5 +746,44 @@ TEST_P(GlBackEnd, ProgramsThatDoNotBuildSayWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, GlBackEnd, ::testing::ValuesIn(window_target()), target_name);
+
+// A driver that offers less than OpenGL 3.3 (here Mesa told to offer 3.0)
+// starts no device, and is asked what it offers, for the player: its version
+// and renderer. In a process of its own, since the driver reads the override
+// once. The process ends with 0 when all is as it should be, 3 where this
+// machine makes no GL context at all (which, as for the other GL tests, only
+// CI may not lack), else 1.
+TEST(GlStart, ADriverWithoutOpenGL33IsAskedWhatItOffers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto asked = [](int status) {
+        return WIFEXITED(status) &&
+               (WEXITSTATUS(status) == 0 || (WEXITSTATUS(status) == 3 && !getenv("CI")));
+    };
+    EXPECT_EXIT(
+        {
+            setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+            test_use_gl_backend();
+            HWND window = test_make_window("Old Driver Window", DefWindowProc);
+            ShowWindow(window, SW_SHOW);
+            D3DXInitialize();
+            ID3DXContext* context = nullptr;
+            HRESULT made = D3DXCreateContextEx(D3DX_DEFAULT, 0, window, nullptr, 32, D3DX_DEFAULT,
+                                               16, D3DX_DEFAULT, 1, 640, 480, D3DX_DEFAULT,
+                                               &context);
+            d3dx_driver_shortfall shortfall = {};
+            int fell_short = d3dx_get_driver_shortfall(&shortfall);
+            fprintf(stderr, "result %x; needs %s; offers %s on %s\n", (unsigned)made,
+                    shortfall.needed, shortfall.offered, shortfall.renderer);
+            if (std::string(shortfall.offered) == "no OpenGL")
+                std::exit(3);
+            bool told = made == D3DXERR_NODIRECT3DDEVICEAVAILABLE && !context && fell_short &&
+                        std::string(shortfall.needed) == "OpenGL 3.3" &&
+                        std::string(shortfall.offered).rfind("OpenGL 3.0 ", 0) == 0 &&
+                        shortfall.renderer[0] != '\0';
+            std::exit(told ? 0 : 1);
+        },
+        asked, "error: No OpenGL 3\\.3 context: ");
+}
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/d3d_record.h"
 #include "platform/d3dx.h"
 #include "platform/dialog_test.h"
+#include "platform/report.h"
 #include "platform/win32.h"
 #include "platform/win32_test.h"
 #include "platform_support.h"
@@ -341,6 +342,77 @@ TEST_F(D3dx, TheOneDeviceDescribesItself)
               D3DXERR_INVALIDD3DXDEVICEINDEX);
     d3d_inject("D3DXGetDeviceCaps", DDERR_GENERIC, 0, 1);
     EXPECT_EQ(D3DXGetDeviceCaps(0, &hardware, nullptr, nullptr, nullptr), DDERR_GENERIC);
+}
+
+// Where the graphics driver lacks OpenGL 3.3 no device starts, and D3DX
+// keeps, for the player, what the driver offers instead, until the next
+// creation; a failure of another kind keeps nothing.
+TEST_F(D3dx, ADriverWithoutOpenGL33SaysWhatItOffersUntilTheNextCreation)
+{
+    static std::vector<std::string> reports;
+    platform_set_report_sink([](platform_report_kind kind, const char*, long, const char* text) {
+        reports.push_back(std::string(kind == PLATFORM_REPORT_ERROR ? "error: " : "") + text);
+    });
+    const std::string long_version(300, '9');
+    d3dx_driver_shortfall shortfall = {};
+    EXPECT_EQ(d3dx_get_driver_shortfall(&shortfall), 0) << "nothing fell short yet";
+    EXPECT_EQ(d3dx_get_driver_shortfall(nullptr), 0);
+    const struct {
+        const char* name;
+        const char* version;
+        const char* renderer;
+        const char* offered;
+        const char* offered_on;
+        const char* report;
+    } cases[] = {
+        {"an older OpenGL", "3.0 Mesa 22.3.6", "llvmpipe (LLVM 15.0.6, 256 bits)",
+         "OpenGL 3.0 Mesa 22.3.6", "llvmpipe (LLVM 15.0.6, 256 bits)",
+         "error: No OpenGL 3.3 context: the recording back-end stands for a driver without it; "
+         "the driver offers OpenGL 3.0 Mesa 22.3.6 on llvmpipe (LLVM 15.0.6, 256 bits)"},
+        {"no OpenGL at all", nullptr, "no GLX on this display", "no OpenGL", "",
+         "error: No OpenGL 3.3 context: the recording back-end stands for a driver without it; "
+         "the driver makes no OpenGL context: no GLX on this display"},
+        {"no renderer named", "1.1", nullptr, "OpenGL 1.1", "",
+         "error: No OpenGL 3.3 context: the recording back-end stands for a driver without it; "
+         "the driver offers OpenGL 1.1 on "},
+        {"a version too long to keep", long_version.c_str(), "r", nullptr, "r", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        d3d_record_driver_falls_short(c.version, c.renderer);
+        ID3DXContext* context = (ID3DXContext*)window;  // written over
+        EXPECT_EQ(make(&context), D3DXERR_NODIRECT3DDEVICEAVAILABLE);
+        EXPECT_EQ(context, nullptr);
+        ASSERT_EQ(d3dx_get_driver_shortfall(&shortfall), 1);
+        EXPECT_STREQ(shortfall.needed, "OpenGL 3.3");
+        if (c.offered) {
+            EXPECT_STREQ(shortfall.offered, c.offered);
+        } else {
+            EXPECT_EQ(std::string(shortfall.offered),
+                      ("OpenGL " + long_version).substr(0, sizeof shortfall.offered - 1));
+        }
+        EXPECT_STREQ(shortfall.renderer, c.offered_on);
+        if (c.report) {
+            EXPECT_EQ(reports, std::vector<std::string>{c.report});
+        }
+        EXPECT_EQ(d3d_live_objects(), 0);
+    }
+    // The next creation forgets it, whether it fails for another reason or
+    // starts a device.
+    d3d_inject("D3DXCreateContextEx", D3DXERR_STARTUPFAILED, 0, 1);
+    ID3DXContext* context = nullptr;
+    EXPECT_EQ(make(&context), D3DXERR_STARTUPFAILED);
+    shortfall.needed[0] = 'x';
+    EXPECT_EQ(d3dx_get_driver_shortfall(&shortfall), 0);
+    EXPECT_STREQ(shortfall.needed, "") << "the record cleared";
+    d3d_record_driver_falls_short("3.0", "r");
+    EXPECT_EQ(make(&context), D3DXERR_NODIRECT3DDEVICEAVAILABLE);
+    d3d_record_reset();
+    ASSERT_EQ(make(&context), S_OK);
+    EXPECT_EQ(d3dx_get_driver_shortfall(&shortfall), 0);
+    context->Release();
+    platform_set_report_sink(nullptr);
 }
 
 // Error texts name the result in hexadecimal, cut to the room given.

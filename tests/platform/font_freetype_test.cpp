@@ -123,7 +123,15 @@ TEST_F(FreeTypeFont, AddedFontFilesAreUsedUntilRemoved)
     TempDir dir;
     std::filesystem::copy_file(mono_font, dir.file("GameFont.TTF"));
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    EXPECT_EQ(AddFontResource("missing.ttf"), 0);
+    // What is no font file is refused, a named pipe at once, and nothing of
+    // it stays open.
+    dir.fifo("pipe.ttf");
+    dir.write("text.ttf", "no font");
+    dir.write("folder.ttf/x", "");
+    const int files = test_open_descriptors();
+    for (const char* name : {"missing.ttf", "pipe.ttf", "text.ttf", "folder.ttf"})
+        EXPECT_EQ(AddFontResource(name), 0) << name;
+    EXPECT_EQ(test_open_descriptors(), files);
     ASSERT_EQ(AddFontResource("gamefont.ttf"), 1);
 
     HFONT mono = make_font(24, "gamefont.ttf");
@@ -133,6 +141,13 @@ TEST_F(FreeTypeFont, AddedFontFilesAreUsedUntilRemoved)
     metrics = metrics_of(by_family);
     EXPECT_EQ(metrics.tmAveCharWidth, metrics.tmMaxCharWidth) << "by family name";
 
+    // An added file that became a named pipe is not waited on either.
+    std::filesystem::rename(dir.file("GameFont.TTF"), dir.file("kept.ttf"));
+    dir.fifo("GameFont.TTF");
+    HFONT in_place_of_pipe = make_font(24, "gamefont.ttf");
+    metrics = metrics_of(in_place_of_pipe);
+    EXPECT_LT(metrics.tmAveCharWidth, metrics.tmMaxCharWidth) << "the fallback face";
+
     EXPECT_TRUE(RemoveFontResource("gamefont.ttf"));
     EXPECT_FALSE(RemoveFontResource("gamefont.ttf"));
     HFONT fallback = make_font(24, "gamefont.ttf");
@@ -141,7 +156,7 @@ TEST_F(FreeTypeFont, AddedFontFilesAreUsedUntilRemoved)
 
     d3d_inject("Font.Create", E_FAIL, 0, 1);
     EXPECT_EQ(make_font(24, "gamefont.ttf"), nullptr);
-    for (HFONT font : {mono, by_family, fallback})
+    for (HFONT font : {mono, by_family, in_place_of_pipe, fallback})
         DeleteObject(font);
 }
 

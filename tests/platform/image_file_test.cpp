@@ -816,6 +816,7 @@ TEST_F(ImageFiles, FilesThatCannotBeReadAreNotFoundAndOnlyStrangeOnesAreReported
     EXPECT_EQ(image.level_count, 0);
 
     dir.write("folder.tga/.keep", "");
+    dir.fifo("pipe.tga");  // no one opens its other end
     std::string huge = dir.write("huge.tga", tga_image(3, 2, 24, false, 0, six));
     // A byte beyond what is read whole (sparse: it takes no disk).
     ASSERT_EQ(truncate(huge.c_str(), (off_t)PLATFORM_MAX_WHOLE_FILE + 1), 0);
@@ -825,6 +826,9 @@ TEST_F(ImageFiles, FilesThatCannotBeReadAreNotFoundAndOnlyStrangeOnesAreReported
     } cases[] = {
         {dir.file("folder.tga"),
          "The image '" + dir.file("folder.tga") + "' is not a file: it is a directory"},
+        {dir.file("pipe.tga"),
+         "The image '" + dir.file("pipe.tga") + "' is not a file: it is a named pipe"},
+        {"/dev/zero", "The image '/dev/zero' is not a file: it is a device"},
         {huge, "The image '" + huge + "' has 268435457 bytes, more than the 268435456 read whole"},
     };
     for (const auto& c : cases) {

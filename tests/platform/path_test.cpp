@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/path.h"
@@ -22,6 +24,19 @@ std::string resolve(const std::string& path)
     if (!platform_resolve_path(path.c_str(), host, sizeof host))
         return "<refused>";
     return host;
+}
+
+// A socket bound at `path`: its name stays when the socket is closed.
+std::string bound_socket(const std::string& path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    EXPECT_LT(path.size(), sizeof address.sun_path);
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    int made = socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(bind(made, (const sockaddr*)&address, sizeof address), 0) << path;
+    close(made);
+    return path;
 }
 
 }  // namespace
@@ -152,6 +167,91 @@ TEST(PathResolver, DirectoriesDoNotOpenAsFiles)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(platform_file_size(file), 1);
     std::fclose(file);
+}
+
+// No open waits for anything: a named pipe whose other end no one opens, a
+// link to one, a device, a socket and a directory are refused at once in
+// every mode the program opens files with, nothing is left open, and the
+// refusal says what the name is.
+TEST(PathResolver, OnlyRegularFilesOpenAndNoOpenWaits)
+{
+    TempDir dir;
+    const std::string pipe = dir.fifo("pipe");
+    std::filesystem::create_symlink(pipe, dir.file("link"));
+    dir.write("folder/x", "x");
+    const std::string socket = bound_socket(dir.file("socket"));
+    const struct {
+        std::string path;
+        int error;
+        const char* kind;
+    } refused[] = {
+        {pipe, ENXIO, "a named pipe"},
+        {dir.file("link"), ENXIO, "a named pipe"},
+        {"/dev/null", ENXIO, "a device"},
+        {socket, ENXIO, "a socket"},
+        {dir.file("folder"), EISDIR, "a directory"},
+    };
+    const int before = test_open_descriptors();
+    for (const auto& r : refused)
+        for (const char* mode : {"rb", "r", "r+b", "wb", "wt", "at+"}) {
+            SCOPED_TRACE(r.path + " " + mode);
+            errno = 0;
+            EXPECT_EQ(platform_fopen(r.path.c_str(), mode), nullptr);
+            EXPECT_EQ(errno, r.error);
+            EXPECT_STREQ(platform_refused_kind(r.path.c_str(), errno), r.kind);
+        }
+    EXPECT_EQ(test_open_descriptors(), before) << "nothing left open";
+    EXPECT_EQ(platform_open_regular(pipe.c_str(), O_RDONLY), -1);
+    EXPECT_EQ(errno, ENXIO);
+    // A pipe where a folder should be is not read as one either.
+    EXPECT_EQ(platform_fopen((pipe + "/X.txt").c_str(), "rb"), nullptr);
+    EXPECT_EQ(errno, ENOTDIR);
+
+    // Only a refusal is described.
+    const std::string text = dir.write("text.txt", "ab");
+    EXPECT_EQ(platform_refused_kind(text.c_str(), ENXIO), nullptr);
+    EXPECT_EQ(platform_refused_kind(pipe.c_str(), EACCES), nullptr);
+    EXPECT_EQ(platform_refused_kind(dir.file("none").c_str(), EISDIR), nullptr);
+}
+
+// A regular file opens in each mode as fopen opens it, and its descriptor
+// is an ordinary one: blocking, and closed on exec.
+TEST(PathResolver, RegularFilesOpenInEveryMode)
+{
+    TempDir dir;
+    const struct {
+        const char* mode;
+        const char* after;  // the file "ab" after "c" is written (read, for "rb")
+    } cases[] = {{"rb", "ab"}, {"r+b", "cb"}, {"wb", "c"}, {"wt", "c"}, {"at+", "abc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string path = dir.write("file.txt", "ab");
+        FILE* file = platform_fopen(dir.file("FILE.txt").c_str(), c.mode);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(fcntl(fileno(file), F_GETFL) & O_NONBLOCK, 0);
+        EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
+        if (c.mode[0] != 'r' || c.mode[1] == '+') {
+            EXPECT_GE(std::fputs("c", file), 0);
+        }
+        EXPECT_EQ(std::fclose(file), 0);
+        EXPECT_EQ(dir.read("file.txt"), c.after);
+    }
+    // A file made takes the mode every program's new files take.
+    const mode_t mask = umask(022);
+    umask(mask);
+    FILE* made = platform_fopen(dir.file("new.txt").c_str(), "wt");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    errno = 0;
+    EXPECT_EQ(platform_fopen(dir.file("none.txt").c_str(), "rb"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(platform_fopen(dir.file("new.txt").c_str(), "q"), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(platform_fopen_host(nullptr, "rb"), nullptr);
+    EXPECT_EQ(errno, EINVAL);
 }
 
 TEST(PathResolver, ResultsThatExactlyFitAreWrittenWithNothingPastTheirEnd)

@@ -245,6 +245,14 @@ TEST_F(Messages, WindowProcedureSwapAndWindowPlacement)
     POINT point = {5, 6};
     ClientToScreen(window, &point);
     EXPECT_EQ(point.x, 5);
+
+    // The frame and the screen around the window are the window system's to
+    // draw: asking for them succeeds and calls on no window procedure.
+    seen.clear();
+    EXPECT_TRUE(RedrawWindow(window, nullptr, nullptr, RDW_FRAME));
+    EXPECT_TRUE(InvalidateRect(nullptr, nullptr, TRUE));
+    pump();
+    EXPECT_TRUE(seen.empty()) << describe(seen);
 }
 
 // With a window manager the window crept 1 pixel right and 20 down on every

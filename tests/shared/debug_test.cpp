@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "debug.h"
+#include "platform/path_test.h"
 #include "platform/report.h"
 #include "test_support.h"
 
@@ -79,6 +80,7 @@ TEST_F(DebugLog, ALogThatCannotBeWrittenSendsErrorsAndWarningsToStandardError)
         {"no/such/dir/debug.txt", "/no/such/dir/debug.txt': No such file or directory\n"},
         {"/dev/full", "Could not write debugging file '/dev/full': No space left on device\n"},
     };
+    path_test_take_device("/dev/full");  // a disk that is always full
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::string path = c.path[0] == '/' ? c.path : dir.file(c.path);
@@ -164,29 +166,46 @@ TEST_F(DebugLog, AHeldLogGoesIntoItsFileOnceNamed)
 }
 
 // Held entries whose file cannot be made are not lost: errors and warnings
-// reach standard error, with every later one.
+// reach standard error, with every later one. What is no regular file is
+// refused at once, even a named pipe whose other end no one opens, and the
+// line says what it is.
 TEST_F(DebugLog, AHeldLogWhoseFileCannotBeMadeShowsItsErrorsOnStandardError)
 {
-    ASSERT_EQ(debug_open_held(), 1);
-    LOG_NOTICE("%s\n", "starting");
-    LOG_ERROR("%s\n", "held error");
-    LOG_WARNING("%s\n", "held warning");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(debug_write_held(dir.path().c_str(), 0), 0) << "a directory";
-    LOG_ERROR("%s\n", "later error");
-    LOG_NOTICE("%s\n", "later notice");
-    std::string said = testing::internal::GetCapturedStderr();
-    size_t error = said.find("): held error\n");
-    size_t warning = said.find("): held warning\n");
-    size_t failed = said.find("): Could not open debugging file '" + dir.path() +
-                              "': Is a directory\n");
-    size_t later = said.find("): later error\n");
-    EXPECT_TRUE(error < warning && warning < failed && failed < later && later != std::string::npos)
-        << said;
-    EXPECT_EQ(said.find("starting"), std::string::npos) << said;
-    EXPECT_EQ(said.find("notice"), std::string::npos) << said;
-    EXPECT_EQ(debug_log.error_count, 3) << "the held one, the failed open and the later one";
-    EXPECT_EQ(debug_log_written(), 0);
+    const struct {
+        std::string path;
+        const char* why;
+        int append;
+    } cases[] = {
+        {dir.path(), "Is a directory", 0},
+        {dir.fifo("debug.txt"), "Is a named pipe", 0},
+        {dir.file("debug.txt"), "Is a named pipe", 1},
+        {"/dev/null", "Is a device", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_EQ(debug_open_held(), 1);
+        LOG_NOTICE("%s\n", "starting");
+        LOG_ERROR("%s\n", "held error");
+        LOG_WARNING("%s\n", "held warning");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(debug_write_held(c.path.c_str(), c.append), 0);
+        LOG_ERROR("%s\n", "later error");
+        LOG_NOTICE("%s\n", "later notice");
+        std::string said = testing::internal::GetCapturedStderr();
+        size_t error = said.find("): held error\n");
+        size_t warning = said.find("): held warning\n");
+        size_t failed = said.find("): Could not open debugging file '" + c.path + "': " + c.why +
+                                  "\n");
+        size_t later = said.find("): later error\n");
+        EXPECT_TRUE(error < warning && warning < failed && failed < later &&
+                    later != std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("starting"), std::string::npos) << said;
+        EXPECT_EQ(said.find("notice"), std::string::npos) << said;
+        EXPECT_EQ(debug_log.error_count, 3) << "the held one, the failed open and the later one";
+        EXPECT_EQ(debug_log_written(), 0);
+        debug_close();
+    }
 }
 
 // Held entries whose file takes nothing (a full disk) are not lost either:
@@ -196,6 +215,7 @@ TEST_F(DebugLog, AHeldLogWhoseFileIsFullShowsItsErrorsOnStandardError)
 {
     if (!std::ifstream("/dev/full").good())
         GTEST_SKIP() << "no full device here";
+    path_test_take_device("/dev/full");  // a disk that is always full
     for (bool notices : {true, false}) {
         SCOPED_TRACE(notices);
         ASSERT_EQ(debug_open_held(), 1);

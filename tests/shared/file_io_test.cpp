@@ -263,6 +263,47 @@ TEST_F(FileIo, WholeFileLoadRefusesDirectoriesAndHugeFiles)
     }
 }
 
+// What is no regular file is no file to the game's readers and writers: a
+// named pipe whose other end no one opens, a device and a directory are
+// refused at once in every mode, with one line that says what the name is,
+// and nothing is left open. A level's files, read whole or as text, meet
+// the same.
+TEST_F(FileIo, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    dir.write("folder/.keep", "");
+    const struct {
+        std::string path;
+        const char* kind;
+    } names[] = {
+        {dir.fifo("pipe.bin"), "a named pipe"},
+        {"/dev/null", "a device"},
+        {dir.file("folder"), "a directory"},
+    };
+    const int open_files = test_open_descriptors();
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.path);
+        const std::vector<std::string> line = {"'" + n.path + "' is not a file: it is " + n.kind};
+        for (int32_t mode : {FILE_MODE_READ_BIN, FILE_MODE_READ_TEXT, FILE_MODE_WRITE_BIN,
+                             FILE_MODE_WRITE_TEXT, FILE_MODE_UPDATE_BIN}) {
+            log.clear();
+            EXPECT_EQ(file_open(n.path.c_str(), mode), nullptr) << mode;
+            EXPECT_EQ(log.errors(), line) << mode;
+        }
+        log.clear();
+        int found = -1;
+        EXPECT_EQ(file_mem_load_search_verify_version_bin(n.path.c_str(), nullptr, 60, 105, &found),
+                  nullptr);
+        EXPECT_EQ(found, 0);
+        int16_t lines = -1;
+        EXPECT_EQ(
+            file_open_search_verify_version_text(n.path.c_str(), &lines, nullptr, 60, 105, &found),
+            nullptr);
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(log.errors(), std::vector<std::string>({line[0], line[0]}));
+    }
+    EXPECT_EQ(test_open_descriptors(), open_files) << "nothing is left open";
+}
+
 // A file of exactly the bound is still read whole; a byte more is refused.
 TEST_F(FileIo, WholeFileLoadTakesAFileOfExactlyTheBound)
 {
@@ -371,6 +412,16 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(line_cnt, 3);
     file_close(in);
+    // An editor's UTF-8 byte-order mark before the first line, a comment or
+    // the type.
+    for (const char* text : {"\xEF\xBB\xBF// saved by an editor\n21\n124\n", "\xEF\xBB\xBF"
+                                                                             "21\n124\n"}) {
+        std::string marked = dir.write("marked.txt", text);
+        in = file_open_search_verify_version_text(marked.c_str(), &line_cnt, nullptr, 21, 124,
+                                                  &found);
+        EXPECT_NE(in, nullptr) << text;
+        file_close(in);
+    }
 
     // Each refusal after a good header, so that every value found is the
     // refused file's own: a header that cannot be read found neither.
@@ -384,6 +435,12 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
     std::string nothing = dir.write("nothing.txt", "// only a comment\n");
     std::string no_version = dir.write("no_version.txt", "21\n");
     std::string other_type = dir.write("other_type.txt", "11\n124\n");
+    // Only a whole mark, and only at the start, is passed over.
+    std::string mark_alone = dir.write("mark_alone.txt", "\xEF\xBB\xBF");
+    std::string part_mark = dir.write("part_mark.txt", "\xEF\xBB"
+                                                       "21\n124\n");
+    std::string late_mark = dir.write("late_mark.txt", "21\n\xEF\xBB\xBF"
+                                                       "124\n");
     const std::string unread = "Unable to read an int at line 1";
     const std::string could_not = "Could not file_open_search_verify_version_text for '";
     const Refusal refusals[] = {
@@ -391,6 +448,9 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
         {nothing, 1, 0, 0, {unread, could_not + nothing + "'"}},
         {no_version, 1, 0, 0, {unread, could_not + no_version + "'"}},
         {other_type, 1, 11, 0, {"Wrong file type in '" + other_type + "', found 11 expected 21"}},
+        {mark_alone, 1, 0, 0, {"Unable to read an int at line 0", could_not + mark_alone + "'"}},
+        {part_mark, 1, 0, 0, {"Invalid character in line 1", could_not + part_mark + "'"}},
+        {late_mark, 1, 0, 0, {"Invalid character in line 2", could_not + late_mark + "'"}},
         {dir.file("missing.txt"), 0, 0, 0, {}},
     };
     for (const Refusal& r : refusals) {
@@ -954,19 +1014,11 @@ TEST_F(FileIo, AFileIsReplacedWholeOrNotAtAll)
     EXPECT_TRUE(log.errors().empty());
 }
 
-// Failures of the file system itself: a directory where the temporary file
-// goes, and a file that can grow no further, as on a full disk (the
-// process's file size limit, in a child of its own).
+// A failure of the file system itself: a file that can grow no further, as
+// on a full disk (the process's file size limit, in a child of its own).
 TEST_F(FileIo, AFileSystemThatFailsLeavesTheOldFileWhole)
 {
     const std::string path = dir.write("varnock.cfg", "old settings\n");
-    std::filesystem::create_directory(path + ".tmp");
-    EXPECT_EQ(replace(path, new_text), 0);
-    EXPECT_EQ(dir.read("varnock.cfg"), "old settings\n");
-    EXPECT_TRUE(log.contains("the previous file is kept."));
-    EXPECT_TRUE(std::filesystem::is_directory(path + ".tmp")) << "not ours to remove";
-    std::filesystem::remove(path + ".tmp");
-
     std::fflush(nullptr);
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -1153,9 +1205,9 @@ TEST_F(FileIo, TheModeIsKeptAndAReadOnlyFileIsLeftAsItWas)
                                        "is."});
 }
 
-// Whatever holds the temporary name beforehand, a link someone planted or
-// the file of a run killed before its rename, is removed and never written
-// through; the replacement goes on.
+// Whatever holds the temporary name beforehand, a link someone planted, the
+// file of a run killed before its rename, a folder, is the replacement's
+// neither to write through nor to remove: it goes on under another name.
 TEST_F(FileIo, ANameInTheTemporaryFilesPlaceIsNeverFollowed)
 {
     const std::string path = dir.file("varnock.cfg");
@@ -1180,11 +1232,25 @@ TEST_F(FileIo, ANameInTheTemporaryFilesPlaceIsNeverFollowed)
              std::fclose(stale);
              chmod(temp.c_str(), 0444);
          }},
+        {"a folder", [](const std::string& temp,
+                        const std::string&) { std::filesystem::create_directory(temp); }},
+    };
+    // What stands at `name`: the text a link holds, a file's bytes and mode.
+    auto what_is_at = [](const std::string& name) {
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0)
+            return std::string("nothing");
+        if (S_ISLNK(st.st_mode))
+            return "a link to " + link_text(name);
+        if (S_ISDIR(st.st_mode))
+            return std::string("a folder");
+        return read_host_file(name) + " mode " + std::to_string(st.st_mode & 07777);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("varnock.cfg", "old settings\n");
         c.plant(temp, players);
+        const std::string planted = what_is_at(temp);
         log.clear();
         EXPECT_EQ(replace(path, "new settings\n"), 1);
         std::string replaced = dir.read("varnock.cfg");
@@ -1192,9 +1258,30 @@ TEST_F(FileIo, ANameInTheTemporaryFilesPlaceIsNeverFollowed)
         EXPECT_FALSE(std::filesystem::is_symlink(path));
         EXPECT_EQ(dir.read("players_own.txt"), "the player's own\n");
         EXPECT_FALSE(std::filesystem::exists(players + ".made"));
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+        EXPECT_EQ(what_is_at(temp), planted) << "not the write's to remove";
+        EXPECT_EQ(temporary_files(dir.path()), std::vector<std::string>{temp})
+            << "the write's own temporary file is gone";
         EXPECT_TRUE(log.errors().empty());
+        std::filesystem::remove(temp);
     }
+
+    // Every name taken: nothing is written, nothing removed.
+    dir.write("varnock.cfg", "old settings\n");
+    dir.write("varnock.cfg.tmp", "taken\n");
+    for (int n = 1; n < 100; ++n)
+        dir.write("varnock.cfg." + std::to_string(n) + ".tmp", "taken\n");
+    log.clear();
+    EXPECT_EQ(replace(path, "new settings\n"), 0);
+    EXPECT_EQ(dir.read("varnock.cfg"), "old settings\n");
+    EXPECT_EQ(temporary_files(dir.path()).size(), 100u);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"Could not write '" + path + "': opening '" + path +
+                                       ".99.tmp' failed (File exists); the previous "
+                                       "file is kept."});
+    // One name free, the last: it is taken.
+    std::filesystem::remove(path + ".99.tmp");
+    EXPECT_EQ(replace(path, "new settings\n"), 1);
+    EXPECT_EQ(temporary_files(dir.path()).size(), 99u);
 }
 
 // A process killed at any step of a replacement leaves the old file whole,
@@ -1222,9 +1309,13 @@ TEST_F(FileIo, AKillAtAnyStepLeavesTheOldOrTheNewFileWhole)
             EXPECT_EQ(after.substr(after.size() - new_text.size()), new_text);
         else
             EXPECT_EQ(after, "old settings\n");
-        // What the killed run left in the way does not stop the next one.
+        // What the killed run left in the way does not stop the next one,
+        // which leaves it as it is.
+        const std::vector<std::string> left = temporary_files(dir.path());
         EXPECT_EQ(replace(path, "next settings\n"), 1);
-        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        EXPECT_EQ(temporary_files(dir.path()), left);
+        for (const std::string& name : left)
+            std::filesystem::remove(name);
     }
 }
 

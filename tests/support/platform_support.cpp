@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,14 @@ std::string TempDir::read(const std::string& relative) const
     return read_host_file(file(relative));
 }
 
+std::string TempDir::fifo(const std::string& relative) const
+{
+    std::string full = file(relative);
+    fs::create_directories(fs::path(full).parent_path());
+    EXPECT_EQ(mkfifo(full.c_str(), 0600), 0) << full;
+    return full;
+}
+
 namespace {
 
 // The order in which test_reset_state runs the resets, bottom up as the
@@ -111,8 +120,9 @@ namespace {
 // sounds released) finds that module started afresh. A test program runs
 // those of the list it links.
 const char* const test_reset_order[] = {
-    "platform",        "core",   "frame",  "service_doubles", "script_doubles",
-    "runtime_doubles", "models", "script", "runtime",
+    // An armed list fault goes first, before any reset takes a record off a list.
+    "list_fault",     "platform",        "core",   "frame",  "service_doubles",
+    "script_doubles", "runtime_doubles", "models", "script", "runtime",
 };
 
 // The resets registered by TEST_RESET, by name.

@@ -27,6 +27,9 @@ public:
     // Writes `content` to path()/relative, creating directories on the way.
     std::string write(const std::string& relative, const std::string& content) const;
     std::string read(const std::string& relative) const;
+    // Makes path()/relative a named pipe whose other end no one opens: an
+    // open that waited for it would wait for ever.
+    std::string fifo(const std::string& relative) const;
 
 private:
     std::string path_;

@@ -20,6 +20,7 @@ TEST_RESET(platform)
     platform_font_use(nullptr);
     platform_timer_set_source(nullptr);
     path_test_deny_access(nullptr, 0);
+    path_test_take_device(nullptr);
     // A machine with a keyboard and a mouse, no joystick, nothing held.
     dinput_set_test_mode(1);
     dinput_test_detach_sdl_joysticks();

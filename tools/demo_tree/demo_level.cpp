@@ -732,8 +732,8 @@ win_entity* make_courtyard(void)
              ok;
     }
     // Before the gate the camera swings round to look at it; beyond the gate
-    // (a zone the gate's opening switches on) and at the way out it cuts
-    // from one view of the north yard to the other.
+    // (a zone the hero's first step on the gravel switches on) and at the
+    // way out it cuts from one view of the north yard to the other.
     if ((env->win_explore_cam_array = malloc_win_explore_cam_array(3))) {
         env->win_explore_cam_array_size = 3;
         win_explore_cam* cams = env->win_explore_cam_array;
@@ -1500,10 +1500,12 @@ set_speed -11, 1, 3, 0
 set_current_item 2, 0
 )"},
     {demo_level_gate_script, R"(
-# The hero stands before the gate: it opens, the north yard's camera zone
-# comes alive, the guard's comrades come up on the walkway behind the north
-# wall, and the guard, turned to face him, comes for him while the camera
-# watches him come.
+# The hero stands before the gate: it opens, the guard's comrades come up on
+# the walkway behind the north wall, and the guard, turned to face him, comes
+# for him while the camera, where it stands, watches him come. The north
+# yard's camera zone stays off: the guard walks through it, and the camera
+# watching him would fly off over the hero to the north yard's view and back
+# as the fight begins.
 .entity "camera", "camera", 5
 .entity "hero", "hero", 2
 .entity "guard", "guard", 3
@@ -1516,7 +1518,6 @@ set_current_item 2, 0
 .sound "gate", "gate.wav", 1
 unload_entity 9
 enable_collision_file 0, "gate_wall"
-enable_camzone_file 1, "north_cam"
 play_sound 1, 1
 set_volume 1, 110, 64
 display_message 24, 40, 255, 236, 200, 6, "The gate opens. The guard attacks! Strike: C"
@@ -1532,8 +1533,10 @@ wait 1200
 set_camera_target 1
 )"},
     {demo_level_gravel_script, R"(
-# North of the gate the yard is gravel.
+# North of the gate the yard is gravel, and the camera takes the north
+# yard's views.
 set_player_step_sound "gravel.wav"
+enable_camzone_file 1, "north_cam"
 )"},
     {"guard_hurt", R"(
 # A blow lands on the guard: one wound more.

@@ -17,7 +17,7 @@
 // ratio with its spread, and how many pixels of the two frames differ, to
 // show that the scenes match.
 //
-// Usage: device_bench [rounds]   (default 201; needs a GL 3.3 display; see README)
+// Usage: device_bench [rounds]   (default 201; needs a GL 3.3 display; see docs/benchmarks.md)
 #include <SDL2/SDL.h>
 
 #include <algorithm>

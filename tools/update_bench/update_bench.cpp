@@ -31,6 +31,7 @@
 #include "gameglobals.h"
 #include "mow_rend_dx7.h"
 #include "platform/d3d_record.h"
+#include "platform/path_test.h"
 #include "platform/win32.h"
 #include "runtime_services.h"
 #include "win_entity.h"
@@ -108,6 +109,9 @@ int main(int argc, char** argv)
 {
     int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 500;
     HWND window = nullptr;
+    // The log formats every message and keeps none: the game takes no device
+    // for its log, the bench takes this one.
+    path_test_take_device("/dev/null");
     if (!(window = bench_open_recording_device("update_bench", "/dev/null")) || !mow_rend_init()) {
         fprintf(stderr, "update_bench: could not set up the device\n");
         return 1;

@@ -1,18 +1,22 @@
 #include "config.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <climits>
 #include <cstring>
-#include <memory>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "config_section.h"
 #include "d3dxframe.h"
 #include "debug.h"
 #include "dxinput.h"
 #include "file_io.h"
 #include "gameglobals.h"
+#include "platform/path.h"
 #include "runtime_services.h"
 #include "str_util.h"
 #include "text_io.h"
@@ -22,33 +26,34 @@ namespace {
 // The sections in file order; both directions walk this one table.
 const struct {
     int (*write)(FILE* session_file);
-    int (*read)(FILE* session_file, int16_t* line_cnt);
+    const config_section* (*section)(void);
 } sections[] = {
-    {gameglobals_write_config, gameglobals_read_config},
-    {d3dxframe_write_config, d3dxframe_read_config},
-    {sound_write_config, sound_read_config},
-    {dxinput_write_config, dxinput_read_config},
+    {gameglobals_write_config, gameglobals_config_section},
+    {d3dxframe_write_config, d3dxframe_config_section},
+    {sound_write_config, sound_config_section},
+    {dxinput_write_config, dxinput_config_section},
 };
 
-// A file that could not be read and could not be set aside either: it is
-// not written over in this run, so none of its settings are lost.
+// A file that could not be read and stays where it is (it could not be set
+// aside, or is not the game's to move): it is not written over in this run,
+// so none of its settings are lost.
 char unreadable_kept_in_place[CONFIG_PATH_SIZE];
 
 // ---- lines read by the names they carry
 
-// The section readers take their values by position, so the file is first
-// laid out again as the writers would write it, one line per setting in
-// their order. Each line of the file carries its setting's name after "//",
-// and the name places it: a line inserted, deleted or moved moves no other
-// setting. A line without a name (a file edited by hand) takes the setting at
-// its position among its section's value lines. A setting without a line, or
-// whose line holds nothing of the kind it takes, keeps its value (the default
-// at start-up) with a warning that names it; a line no setting takes is
-// passed over with a warning that names the line.
+// Each line of the file carries its setting's name after "//", and the name
+// places it: a line inserted, deleted or moved moves no other setting. A line
+// without a name (a file edited by hand) takes the setting at its position
+// among its section's value lines. Each line's value goes straight into its
+// setting's row, as the row's kind takes it. A setting without a line, or
+// whose line holds nothing of its kind, keeps its value (the default at
+// start-up) with a warning that names it; a line no setting takes is passed
+// over with a warning that names the line.
 
 struct config_setting {
-    std::string section, key, value;  // as the writers write the current values
-    size_t section_index;             // 1 + its place in the section order
+    const config_row* row;
+    std::string marker;    // its section's marker line's comment: "[name]"
+    size_t section_index;  // 1 + its section's place in the section order
 };
 
 // A value line of the file: one that holds a value or names a setting.
@@ -82,20 +87,6 @@ void split_line(const std::string& line, std::string* value, std::string* commen
     *comment = marker == std::string::npos ? std::string() : trim(line.substr(marker + 2));
 }
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The rest of `file`, line by line, whole and byte for byte (a NUL byte
 // too); `cut` tells whether the last line lacks its line break.
 std::vector<std::string> rest_of(FILE* file, bool* cut)
@@ -116,67 +107,29 @@ std::vector<std::string> rest_of(FILE* file, bool* cut)
     return lines;
 }
 
-// Whether `text` is a number as the line readers take it: an integer, or
-// with `real` a decimal fraction too.
-bool is_number(const std::string& text, bool real)
+// Takes `value` into the setting when it is of the setting's kind. A line
+// the text reader would refuse (too long, or holding a NUL byte) holds no
+// value.
+bool take(const config_setting& setting, const std::string& value)
 {
-    if (text.empty() ||
-        text.find_first_not_of(real ? "0123456789+-. \t" : "0123456789+- \t") != std::string::npos)
-        return false;
-    const char* cursor = text.c_str();
-    int32_t whole = 0;
-    float fraction = 0.0f;
-    if (real ? !scan_decimal_float(&cursor, &fraction) : !scan_decimal_long(&cursor, &whole))
-        return false;
-    return cursor[std::strspn(cursor, " \t")] == '\0';
+    return value.size() < TEXT_LINE_SIZE && value.find('\0') == std::string::npos &&
+           config_take_value(*setting.row, value.c_str());
 }
 
-// Whether `value` is of the kind the program writes for the setting: a
-// number where it writes one, any text where it writes text. A line the text
-// reader would refuse (too long, or holding a NUL byte) holds no value.
-bool takes(const config_setting& setting, const std::string& value)
-{
-    if (value.size() >= TEXT_LINE_SIZE || value.find('\0') != std::string::npos)
-        return false;
-    if (is_number(setting.value, false))
-        return is_number(value, false);
-    if (is_number(setting.value, true))
-        return is_number(value, true);
-    return !value.empty();
-}
-
-// The settings in file order, as the section writers write them now.
-std::vector<config_setting> current_settings(void)
+// Every setting, in file order.
+std::vector<config_setting> all_settings(void)
 {
     std::vector<config_setting> settings;
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&text, &size);
-    if (!memory)
-        return settings;
-    for (const auto& section : sections)
-        section.write(memory);
-    std::fclose(memory);
-    // The stream's buffer is the C library's, released with free().
-    const std::unique_ptr<char, void (*)(void*)> buffer(text, free);
-    const std::string written(text, size);
-    std::string section, value, comment;
-    size_t section_index = 0;
-    for (const std::string& line : lines_of(written)) {
-        split_line(line, &value, &comment);
-        if (value.empty() && comment.size() > 2 && comment.front() == '[' &&
-            comment.back() == ']') {
-            section = comment;
-            ++section_index;
-        } else if (!value.empty()) {
-            settings.push_back({section, comment, value, section_index});
-        }
+    for (size_t s = 0; s < std::size(sections); ++s) {
+        const config_section* section = sections[s].section();
+        for (size_t i = 0; i < section->count; ++i)
+            settings.push_back({&section->rows[i], "[" + std::string(section->name) + "]", s + 1});
     }
     return settings;
 }
 
-// A file being read: the settings as the writers write them now, the file's
-// value lines, and what became of each.
+// A file being read: the settings, the file's value lines, and what became
+// of each.
 struct reading {
     std::vector<config_setting> settings;
     std::vector<bool> has_marker;  // by section index; [0]: any marker
@@ -199,8 +152,8 @@ void read_value_lines(FILE* session_file, int16_t line_cnt, reading* r)
         size_t marker = 0;
         bool names_setting = false;
         for (const config_setting& setting : r->settings) {
-            marker = comment == setting.section ? setting.section_index : marker;
-            names_setting = names_setting || comment == setting.key;
+            marker = comment == setting.marker ? setting.section_index : marker;
+            names_setting = names_setting || comment == setting.row->key;
         }
         if (value.empty() && marker) {
             section = marker;
@@ -219,7 +172,7 @@ size_t named_setting(const reading& r, const file_line& line)
 {
     for (size_t s = 0; s < r.settings.size(); ++s) {
         const config_setting& setting = r.settings[s];
-        if (setting.key == line.name &&
+        if (setting.row->key == line.name &&
             (line.section == setting.section_index || !r.has_marker[setting.section_index]))
             return s;
     }
@@ -286,7 +239,7 @@ int warn_passed_over(const reading& r, const char* path)
     for (size_t i = 0; i < r.lines.size(); ++i) {
         const file_line& line = r.lines[i];
         // A line passed over for another line's sake stands for a setting.
-        const auto key = [&r, i] { return r.settings[r.setting_of[i]].key.c_str(); };
+        const auto key = [&r, i] { return r.settings[r.setting_of[i]].row->key; };
         if (r.uses[i] == LINE_NAMES_NO_SETTING)
             LOG_WARNING("Line %d of '%s' names no setting of its section (%s): it is passed "
                         "over.\n",
@@ -307,35 +260,67 @@ int warn_passed_over(const reading& r, const char* path)
     return none;
 }
 
-// The lines of the file from where it stands, laid out as the writers would
-// write them, a value a line, added to `laid_out`; 0 when a setting kept its
-// value or a line was passed over.
-int lay_out(FILE* session_file, int16_t line_cnt, const char* path, std::string* laid_out)
+// Takes each setting's line of the file from where it stands into the
+// setting; 0 when a setting kept its value or a line was passed over.
+int take_lines(FILE* session_file, int16_t line_cnt, const char* path)
 {
     reading r;
-    r.settings = current_settings();
-    r.has_marker.assign(r.settings.empty() ? 1 : r.settings.back().section_index + 1, false);
+    r.settings = all_settings();
+    r.has_marker.assign(std::size(sections) + 1, false);
     read_value_lines(session_file, line_cnt, &r);
     choose_lines(&r);
     int all_read = warn_passed_over(r, path);
     for (size_t s = 0; s < r.settings.size(); ++s) {
         const config_setting& setting = r.settings[s];
         const file_line* line = r.chosen[s] < r.lines.size() ? &r.lines[r.chosen[s]] : nullptr;
-        std::string kept = setting.value;
-        if (!line) {
-            LOG_WARNING("'%s' has no line for %s: it keeps its value %s.\n", path,
-                        setting.key.c_str(), setting.value.c_str());
-            all_read = 0;
-        } else if (!takes(setting, line->value)) {
+        if (line && take(setting, line->value))
+            continue;
+        char kept[TEXT_LINE_SIZE] = "";
+        config_value_text(*setting.row, kept, sizeof kept);
+        if (!line)
+            LOG_WARNING("'%s' has no line for %s: it keeps its value %s.\n", path, setting.row->key,
+                        kept);
+        else
             LOG_WARNING("Line %d of '%s' holds no value for %s: it keeps its value %s.\n",
-                        line->number, path, setting.key.c_str(), setting.value.c_str());
-            all_read = 0;
-        } else {
-            kept = line->value;
-        }
-        *laid_out += kept + "\n";
+                        line->number, path, setting.row->key, kept);
+        all_read = 0;
     }
     return all_read;
+}
+
+// The status of the file the game names `path`, following links or not: 0,
+// or the errno of a name that cannot be looked at.
+int status_of(const char* path, bool follow, struct stat* st)
+{
+    char host[PATH_MAX];
+    if (!platform_resolve_path(path, host, sizeof host))
+        return ENAMETOOLONG;
+    return (follow ? stat(host, st) : lstat(host, st)) == 0 ? 0 : errno;
+}
+
+// Whether the player made the file read-only, or the game may not write it:
+// no write bit for anyone says so to root too.
+bool is_read_only(const char* path, const struct stat& st)
+{
+    char host[PATH_MAX];
+    return (st.st_mode & 0222) == 0 || !platform_resolve_path(path, host, sizeof host) ||
+           access(host, W_OK) != 0;
+}
+
+// What makes the unreadable file at `path` (`st`, its status through any
+// link) stay where it is, as it is, or NULL. What the player made of the file
+// stays: a link is not replaced by a plain file, nor a read-only file by a
+// writable one, and anything but a plain file is not the game's to move.
+const char* left_in_place_as(const char* path, const struct stat& st)
+{
+    struct stat name;
+    if (status_of(path, false, &name) == 0 && S_ISLNK(name.st_mode))
+        return "a symbolic link";
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    if (is_read_only(path, st))
+        return "read-only";
+    return nullptr;
 }
 
 }  // namespace
@@ -351,10 +336,12 @@ int config_session_path(const char* session_name, char* path, size_t size)
     } else {
         // The working directory as the program knows it: at most 149
         // characters. A longer one leaves the name relative, which opens in
-        // the same directory.
+        // the same directory. It is the system's path, and the name joins it
+        // as the system joins names, so that the log names it as the player
+        // finds it.
         char directory[150];
         if (getcwd(directory, sizeof directory) &&
-            (!STR_CPY(path, size, directory) || !STR_CAT(path, size, "\\")))
+            (!STR_CPY(path, size, directory) || !STR_CAT(path, size, "/")))
             return 0;
         if (!STR_CAT(path, size, session_name))
             return 0;
@@ -385,12 +372,11 @@ int write_edit_session_file(const char* session_name)
                                                         FILE_VERSION_CONFIG);
     if (!session_file)
         return 0;
-    // The writers fail only as the stream does, and a write that failed
-    // leaves its error on the stream, where the replacement finds it.
-    fprintf(session_file, "\n//  %-20s//  Session name\n\n", session_name);
+    int ok = fprintf(session_file, "\n//  %-20s//  Session name\n\n", session_name) >= 0;
     for (const auto& section : sections)
-        section.write(session_file);
-    if (!file_close_replace(session_file, path, 1)) {
+        ok = section.write(session_file) && ok;
+    ok = file_close_replace(session_file, path, ok);
+    if (!ok) {
         LOG_ERROR("Did not successfully write_edit_session_file '%s'\n", path);
         return 0;
     }
@@ -399,11 +385,27 @@ int write_edit_session_file(const char* session_name)
 
 int config_read_engine_config_file(const char* session_name)
 {
-    REFUSE_NULL(session_name, "config_read_engine_config_file", "session_name", 0);
+    REFUSE_NULL(session_name, "config_read_engine_config_file", "session_name", CONFIG_NOT_READ);
     char path[CONFIG_PATH_SIZE];
     if (!config_session_path(session_name, path, sizeof path))
-        return 0;
+        return CONFIG_NOT_READ;
     LOG_NOTICE("Reading SES '%s'\n", path);
+    // Looked at before it is opened: a named pipe in its place would hold
+    // the start until someone wrote to it.
+    struct stat st;
+    if (int error = status_of(path, true, &st)) {
+        // No file is a first start (or a player's way back to the
+        // defaults), which the defaults written serve.
+        if (error == ENOENT)
+            LOG_NOTICE("Could not find '%s'\n", path);
+        else
+            LOG_ERROR("'%s' cannot be read (%s)\n", path, std::strerror(error));
+        return CONFIG_NOT_READ;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        LOG_ERROR("'%s' cannot be read: it is not a regular file\n", path);
+        return CONFIG_NOT_READ;
+    }
     int16_t line_cnt = 0;
     int found = 0;
     FILE* session_file = file_open_search_verify_version_text(
@@ -412,21 +414,12 @@ int config_read_engine_config_file(const char* session_name)
         if (found)
             LOG_ERROR("'%s' found, but bad file type or file version\n", path);
         else
-            LOG_ERROR("Could not find '%s'\n", path);
-        return 0;
+            LOG_ERROR("'%s' cannot be read (%s)\n", path, std::strerror(errno));
+        return CONFIG_NOT_READ;
     }
-    std::string laid_out;
-    int ok = lay_out(session_file, line_cnt, path, &laid_out);
+    int all_read = take_lines(session_file, line_cnt, path);
     file_close(session_file);
-    const std::unique_ptr<FILE, int (*)(FILE*)> settings(
-        fmemopen(laid_out.data(), laid_out.size(), "r"), std::fclose);
-    if (!settings) {
-        LOG_ERROR("Could not read the settings of '%s'\n", path);
-        return 0;
-    }
-    for (const auto& section : sections)
-        ok = section.read(settings.get(), &line_cnt) && ok;
-    return ok;
+    return all_read ? CONFIG_READ : CONFIG_READ_WITH_WARNINGS;
 }
 
 int config_keep_unreadable_file(const char* session_name)
@@ -435,11 +428,25 @@ int config_keep_unreadable_file(const char* session_name)
     char path[CONFIG_PATH_SIZE];
     if (!config_session_path(session_name, path, sizeof path))
         return 0;
-    if (!file_exists(path))
+    struct stat st;
+    int error = status_of(path, true, &st);
+    if (error == ENOENT)
         return 1;
+    const char* kind = error ? "out of reach" : left_in_place_as(path, st);
+    if (kind) {
+        LOG_ERROR("The unreadable '%s' is %s: it is left as it is, and the settings will not be "
+                  "saved.\n",
+                  path, kind);
+        STR_CPY(unreadable_kept_in_place, sizeof unreadable_kept_in_place, path);
+        return 0;
+    }
     char kept[CONFIG_PATH_SIZE + 4];
     snprintf(kept, sizeof kept, "%s.bad", path);
-    if (!rename_file(path, kept)) {
+    // Only an earlier copy is replaced, never what else has its name (a
+    // pipe there would hold the game).
+    struct stat earlier;
+    bool in_the_way = status_of(kept, false, &earlier) == 0 && !S_ISREG(earlier.st_mode);
+    if (in_the_way || !rename_file(path, kept)) {
         LOG_ERROR("Unable to keep the unreadable '%s' as '%s'; it is not written over.\n", path,
                   kept);
         STR_CPY(unreadable_kept_in_place, sizeof unreadable_kept_in_place, path);

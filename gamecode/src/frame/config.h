@@ -32,18 +32,32 @@
 enum { CONFIG_PATH_SIZE = 300 };
 
 // The file's path: the session name when it has a directory part, else the
-// working directory, a backslash and the session name; extension "cfg"; the
+// working directory, a "/" and the session name; extension "cfg"; the
 // file's name lower case, its directory as it stands. Returns 0 when it does
 // not fit `size`.
 int config_session_path(const char* session_name, char* path, size_t size);
 
 int write_edit_session_file(const char* session_name);
-// 1 when every setting was read; 0 (after its lines) when the file is
-// missing or foreign, or any setting kept its value.
+
+// What reading the file came to.
+enum {
+    // Nothing was read: the file is missing (a first start, with a notice),
+    // or after an error line it is foreign or cannot be read (not a regular
+    // file, no permission).
+    CONFIG_NOT_READ = 0,
+    CONFIG_READ = 1,  // every setting was read
+    // The file was read, and a line was passed over or a setting kept its
+    // value (with a warning that says which): it is the player's file all
+    // the same, and the settings are written back into it.
+    CONFIG_READ_WITH_WARNINGS = 2,
+};
 int config_read_engine_config_file(const char* session_name);
 // Before defaults are written over a file that could not be read, the file
-// is kept beside it with ".bad" added (a previous one is replaced). Returns 1
-// when it was kept or there is none; 0 when it stays where it is, and then
+// is kept beside it with ".bad" added (a previous one is replaced). A file
+// the player made something of (a symbolic link, a read-only file) and
+// anything but a regular file stays where it is, as it is. Returns 1 when it
+// was kept or there is none; 0 when it stays where it is (after an error
+// line that says the settings will not be saved), and then
 // write_edit_session_file leaves it alone for the rest of the run.
 int config_keep_unreadable_file(const char* session_name);
 // Forgets a file left in place (for tests).

@@ -1,6 +1,7 @@
 #include "gameglobals.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "config_section.h"
 #include "debug.h"
@@ -47,6 +48,7 @@ const config_row config_rows[] = {
     {CONFIG_FLOAT, &g.debug_mouse_sensitivity, "game_globals.debug_mouse_sensitivity"},
     {CONFIG_FLOAT, &g.debug_mouse_speed, "game_globals.debug_mouse_speed"},
 };
+const config_section config = {"gameglobals", config_rows, std::size(config_rows)};
 
 const struct {
     char* field;
@@ -120,10 +122,15 @@ void gameglobals_reset_level_state(void)
     g.action_button_pressed = 0;
 }
 
+const config_section* gameglobals_config_section(void)
+{
+    return &config;
+}
+
 int gameglobals_write_config(FILE* session_file)
 {
     REFUSE_NULL(session_file, "gameglobals_write_config", "session_file", 0);
-    return config_write_section(session_file, "gameglobals", config_rows);
+    return config_write_section(session_file, config);
 }
 
 // A value that cannot be read leaves its field as it was; reading goes on
@@ -133,5 +140,5 @@ int gameglobals_read_config(FILE* session_file, int16_t* line_cnt)
 {
     REFUSE_NULL(session_file, "gameglobals_read_config", "session_file", 0);
     REFUSE_NULL(line_cnt, "gameglobals_read_config", "line_cnt", 0);
-    return config_read_section(session_file, line_cnt, config_rows);
+    return config_read_section(session_file, line_cnt, config);
 }

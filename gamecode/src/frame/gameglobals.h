@@ -110,6 +110,8 @@ void gameglobals_init(void);
 void gameglobals_reset_level_state(void);
 
 // The "[gameglobals]" section: 13 directories and names, 7 switches, 4 floats.
+struct config_section;
+const config_section* gameglobals_config_section(void);
 int gameglobals_write_config(FILE* session_file);
 int gameglobals_read_config(FILE* session_file, int16_t* line_cnt);
 

@@ -20,6 +20,7 @@ int32_t png_io_channels = 0;
 double png_io_screen_gamma = 0.0;
 double png_io_file_gamma = 0.0;
 uint8_t** png_io_row_pointers = nullptr;
+const char* png_io_file_name = nullptr;
 
 namespace {
 
@@ -55,6 +56,11 @@ void png_warning_kept(png_structp, png_const_charp message)
     keep_message(message, false);
 }
 
+const char* read_name(void)
+{
+    return png_io_file_name ? png_io_file_name : "(unnamed)";
+}
+
 }  // namespace
 
 void png_io_free_rows(void)
@@ -67,7 +73,7 @@ void png_io_free_rows(void)
     png_io_row_pointers = nullptr;
 }
 
-int png_io_read_png(FILE* png_file, const char* file_name, int32_t sig_bytes, float screen_gamma)
+int png_io_read_png(FILE* png_file, int32_t sig_bytes, float screen_gamma)
 {
     png_io_free_rows();
     libpng_messages[0] = '\0';
@@ -87,8 +93,7 @@ int png_io_read_png(FILE* png_file, const char* file_name, int32_t sig_bytes, fl
     // Everything below that libpng refuses comes back here. Only module
     // state changes after this point, so nothing local is left stale.
     if (setjmp(png_jmpbuf(png))) {
-        LOG_ERROR("The image '%s' is refused: libpng: %s\n", file_name ? file_name : "(unnamed)",
-                  libpng_messages);
+        LOG_ERROR("The image '%s' is refused: libpng: %s\n", read_name(), libpng_messages);
         png_destroy_read_struct(&png, &info, nullptr);
         png_io_free_rows();
         file_close(png_file);
@@ -143,8 +148,7 @@ int png_io_read_png(FILE* png_file, const char* file_name, int32_t sig_bytes, fl
     png_destroy_read_struct(&png, &info, nullptr);
     // What libpng only warned about did not keep the image from being read.
     if (libpng_messages[0])
-        LOG_WARNING("libpng warning: %s: %s\n", file_name ? file_name : "(unnamed)",
-                    libpng_messages);
+        LOG_WARNING("libpng warning: %s: %s\n", read_name(), libpng_messages);
     return 1;
 }
 
@@ -159,7 +163,10 @@ HRESULT png_io_load_texture(IDirect3DDevice7* device, DWORD* flags, DWORD* width
     FILE* png_file = file_name ? file_open(file_name, FILE_MODE_READ_BIN) : nullptr;
     if (!png_file)
         return E_FAIL;
-    if (!png_io_read_png(png_file, file_name, 0, screen_gamma))
+    png_io_file_name = file_name;
+    int read = png_io_read_png(png_file, 0, screen_gamma);
+    png_io_file_name = nullptr;  // the caller's string may not outlive the call
+    if (!read)
         return E_FAIL;
     file_close(png_file);
 

@@ -30,15 +30,19 @@ extern double png_io_file_gamma;    // 0 when the file is sRGB (no correction)
 // outside a read.
 extern uint8_t** png_io_row_pointers;
 
-// Reads the open PNG file, named `file_name` in the log, into the module
-// state (`sig_bytes` signature bytes were read already). Returns 1 with the
-// file still open; 0, with the file closed, when libpng gave up, which one
-// line reports with the name and libpng's messages of the read (a warning
-// may say why the error came); the warnings of a read that ends well go in
-// one line too. A picture larger than the device's largest texture
+// The name of the file being read, for the read's log lines: the loader
+// sets it for its read and clears it after ("(unnamed)" while it is NULL).
+extern const char* png_io_file_name;
+
+// Reads the open PNG file into the module state (`sig_bytes` signature
+// bytes were read already). Returns 1 with the file still open; 0, with the
+// file closed, when libpng gave up, which one line reports with the file's
+// name (png_io_file_name) and libpng's messages of the read (a warning may
+// say why the error came); the warnings of a read that ends well go in one
+// line too. A picture larger than the device's largest texture
 // (D3D_MAX_TEXTURE_SIZE either way) is refused before its rows are
 // allocated. A gamma of 0 or below stands for 2.2.
-int png_io_read_png(FILE* png_file, const char* file_name, int32_t sig_bytes, float screen_gamma);
+int png_io_read_png(FILE* png_file, int32_t sig_bytes, float screen_gamma);
 void png_io_free_rows(void);
 
 // D3D_OK with a new texture in *texture, or a failure (E_FAIL for the

@@ -93,6 +93,11 @@ constexpr int32_t STATISTICS_WIDTH = 500;   // of 640
 constexpr int32_t STATISTICS_BOTTOM = 452;  // of 480
 constexpr UINT SESSION_BOX_FLAGS = MB_OK | MB_ICONHAND | MB_SYSTEMMODAL | MB_SETFOREGROUND |
                                    MB_TOPMOST;
+// What the log held when a box told the player why the session ended (the
+// failed start of a device the graphics driver cannot give): the session
+// report counts only the errors and warnings logged after it.
+int32_t errors_told = 0;
+int32_t warnings_told = 0;
 
 void present(void)
 {
@@ -205,8 +210,9 @@ void report_session(HWND window, bool settings_saved)
         const char* one;
         const char* kind;
     } reports[] = {
-        {debug_log.error_count, "Error During Session", "an error", "errors"},
-        {debug_log.warning_count, "Warning During Session", "a warning", "warnings"},
+        {debug_log.error_count - errors_told, "Error During Session", "an error", "errors"},
+        {debug_log.warning_count - warnings_told, "Warning During Session", "a warning",
+         "warnings"},
     };
     // A log that could not be written sent its errors and warnings to
     // stderr as they came; its reason went there when it failed. The box
@@ -292,6 +298,31 @@ void tell_missing_data(HWND window, const char* host, int error)
                  folder, strerror(error));
     MessageBox(window, text, missing ? "Game Data Not Found" : "Game Data Cannot Be Read",
                MB_OK | MB_ICONHAND);
+}
+
+// A graphics driver without the OpenGL the device draws with leaves the game
+// no device. The player learns why where he looks, on stderr and in a box
+// over the window: what the game needs and what the driver offers. The
+// session ends there, and the box stands for its report: the session report
+// counts nothing logged before it.
+void tell_driver_shortfall(HWND window)
+{
+    d3dx_driver_shortfall shortfall;
+    if (!d3dx_get_driver_shortfall(&shortfall))
+        return;
+    const bool has_renderer = shortfall.renderer[0] != '\0';
+    fprintf(stderr, "varnock: the game needs %s; the graphics driver offers %s%s%s\n",
+            shortfall.needed, shortfall.offered, has_renderer ? " on " : "", shortfall.renderer);
+    char caption[64];
+    snprintf(caption, sizeof caption, "%s Not Available", shortfall.needed);
+    char text[600];
+    snprintf(text, sizeof text,
+             "The game needs %s to draw.\n\nThe graphics driver offers %s%s%s.\n\nThe game "
+             "ends now.",
+             shortfall.needed, shortfall.offered, has_renderer ? "\non " : "", shortfall.renderer);
+    MessageBox(window, text, caption, MB_OK | MB_ICONHAND);
+    errors_told = debug_log.error_count;
+    warnings_told = debug_log.warning_count;
 }
 
 // Registers the window class (once a process) and opens the game's window at
@@ -394,9 +425,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, char*, int show_com
     debug_write_held(winmain_log_filename, 0);
     winmain_open_frame_log();
     // A file that cannot be read is kept aside before the defaults replace
-    // it: it may hold the player's key bindings.
-    if (!config_read && (!config_keep_unreadable_file(winmain_session_name) ||
-                         !write_edit_session_file(winmain_session_name)))
+    // it: it may hold the player's key bindings. One read with warnings is
+    // the player's file still, written back at exit.
+    if (config_read == CONFIG_NOT_READ && (!config_keep_unreadable_file(winmain_session_name) ||
+                                           !write_edit_session_file(winmain_session_name)))
         LOG_ERROR("%s", "Unable to read or write config file.\n");
 
     HCURSOR cursor = nullptr;
@@ -410,6 +442,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, char*, int show_com
             // No device (no OpenGL 3.3 context, say): the game ends in order,
             // and its exit code says it failed, as without a display.
             LOG_ERROR("%s", "winmain_initialize failed.\n");
+            tell_driver_shortfall(window);
             winmain_cleanup(window);
             result = -1;
         } else {
@@ -564,7 +597,7 @@ int winmain_open_frame_log(void)
     const char* path = getenv(frame_log_variable);
     if (!path || !*path)
         return 1;
-    frame_log = fopen(path, "w");
+    frame_log = platform_fopen_host(path, "w");
     if (!frame_log) {
         LOG_ERROR("Unable to open the frame log %s named by %s.\n", path, frame_log_variable);
         return 0;
@@ -920,5 +953,7 @@ void winmain_reset(void)
     fps_delta_sum = 0.0f;
     fps = 0.0f;
     winmain_state_entries = 0;
+    errors_told = 0;
+    warnings_told = 0;
     close_frame_log();
 }

@@ -664,7 +664,7 @@ void anim_interpret_aim_input(win_entity* entity, const anim_character* characte
             if (!selected || game_globals.attack_enabled != 1)
                 return;
             want = class_bit(selected);
-            key = ANIM_TYPE_DRAWING_1;
+            key = want ? ANIM_TYPE_DRAWING_1 : 0;
         }
     } else if (aim) {
         if (!weapon || (type_flags & ANIM_TYPE_BUSY_WITH_WEAPON))

@@ -138,7 +138,13 @@ mow_anim* anim_load_anim(const char* path)
         return nullptr;
     // The list takes one more reference; the one it was read with is the
     // caller's.
-    add_to_mow_anim_list(&anim_io_global_mow_anim_list, &anim_io_global_mow_anim_list_size, anim);
+    if (!add_to_mow_anim_list(&anim_io_global_mow_anim_list, &anim_io_global_mow_anim_list_size,
+                              anim)) {
+        LOG_ERROR("Unable to add mow_animation %s to global list.\n",
+                  or_empty(anim->mow_anim_name));
+        free_mow_anim(anim);
+        return nullptr;
+    }
     return anim;
 }
 
@@ -712,8 +718,11 @@ void read_transitions(ast_reader* r, win_anim_table_base* state)
                 break;
             entry->target_anim_index = state_index(r->table->win_anim_table_base_array_size,
                                                    target);
-            add_to_win_anim_table_entry_list(&state->win_anim_table_entry_list,
-                                             &state->win_anim_table_entry_list_size, entry);
+            if (!add_to_win_anim_table_entry_list(&state->win_anim_table_entry_list,
+                                                  &state->win_anim_table_entry_list_size, entry)) {
+                r->ok = 0;
+                free_win_anim_table_entry(entry);
+            }
             entry = nullptr;
         } else if (const anim_io_input_token* input = input_token(token)) {
             entry->condition_mask |= input->mask;
@@ -874,6 +883,7 @@ int anim_io_load_ast(const char* filename, win_ast* win_ast_ptr, const char* mod
         report_open_failure(filename, found);
         return 0;
     }
+    token_reset();
     win_ast_ptr->anim_input_flags = 0;
     read_table(&r);
     return file_close(r.file) && r.ok;

@@ -62,10 +62,13 @@ int model_io_remove_mow_model(void)
         mow_model* next = model->next;
         if (model->mow_model_ref_cnt <= 1) {
             LOG_NOTICE("removing mow_model %s from list.\n", model_name(model));
-            remove_from_mow_model_list(&model_io_global_mow_model_list,
-                                       &model_io_global_mow_model_list_size, model);
-            ++model->mow_model_ref_cnt;  // the list's reference, released now
-            ok = free_mow_model(model) && ok;
+            if (remove_from_mow_model_list(&model_io_global_mow_model_list,
+                                           &model_io_global_mow_model_list_size, model)) {
+                ++model->mow_model_ref_cnt;  // the list's reference, released now
+                ok = free_mow_model(model) && ok;
+            } else {
+                ok = 0;
+            }
         }
         model = next;
     }

@@ -148,8 +148,8 @@ int open_source(text_source* in, char (&path)[AI_IO_PATH_SIZE], char* filename,
             LOG_ERROR("Could not find %s'%s'\n", kind.missing_kind, path);
         return 0;
     }
-    // The tokenizer drops what was left of another file by itself once it is
-    // handed this stream.
+    // The tokenizer starts on this file with nothing left of another.
+    token_reset();
     return 1;
 }
 

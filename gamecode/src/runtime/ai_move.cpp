@@ -250,10 +250,12 @@ static float eye_height(const win_entity* entity, float fallback)
     return character && character->mow_model ? win_character_radius(character) : fallback;
 }
 
-// The sector of sight, its angle in radians.
+// The sectors of sight: far (narrow) and near (wide), in radians.
 static const float AI_SIGHT_FAR = 5000.0f;
 static const float AI_SIGHT_FAR_SHORT_SIGHTED = 150.0f;
 static const float AI_SIGHT_FAR_ANGLE = 0.5235988f;
+static const float AI_SIGHT_NEAR = 100.0f;
+static const float AI_SIGHT_NEAR_ANGLE = 1.0471976f;
 
 static bool in_sight_sector(const win_entity* looking, const win_entity* target, float range,
                             float half_angle)
@@ -286,9 +288,11 @@ int ai_find_closest_node(const win_entity* looking_entity, const win_entity* tar
     const float far = (looking_entity->win_entity_flag & ENTITY_FLAG_SHORT_SIGHTED)
                           ? AI_SIGHT_FAR_SHORT_SIGHTED
                           : AI_SIGHT_FAR;
-    // A wider, nearer sector of sight could only look along the same line
-    // between the same eyes again: within the sector, that line decides.
     if (!in_sight_sector(looking_entity, target_entity, far, AI_SIGHT_FAR_ANGLE))
+        return 0;
+    if (eyes_meet(looking_entity, target_entity))
+        return 1;
+    if (!in_sight_sector(looking_entity, target_entity, AI_SIGHT_NEAR, AI_SIGHT_NEAR_ANGLE))
         return 0;
     return eyes_meet(looking_entity, target_entity) ? 1 : 0;
 }

@@ -44,10 +44,12 @@ win_collision* collide_load_win_collision(const char* name)
     win_collision* hull = (win_collision*)file_read_versioned_record(path, name, &collision_file);
     if (!hull)
         return nullptr;
-    // The list takes its own reference; the one the hull was read with is the
-    // caller's.
-    add_to_win_collision_list(&game_globals.win_collision_list,
-                              &game_globals.win_collision_list_size, hull);
+    if (!add_to_win_collision_list(&game_globals.win_collision_list,
+                                   &game_globals.win_collision_list_size, hull)) {
+        LOG_ERROR("Unable to add win_collision %s to global list.\n", name);
+        free_win_collision(hull);
+        return nullptr;
+    }
     return hull;
 }
 

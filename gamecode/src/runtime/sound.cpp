@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include "config_section.h"
@@ -31,6 +32,7 @@ sound_module_record& m = sound_module;
 const config_row config_rows[] = {
     {CONFIG_SWITCH, &m.enable_3d, "enable_3d"},
 };
+const config_section config = {"sound", config_rows, std::size(config_rows)};
 
 void log_library_error(void)
 {
@@ -320,17 +322,22 @@ ail_driver* sound_get_digital_driver(void)
     return m.sound_digital_driver;
 }
 
+const config_section* sound_config_section(void)
+{
+    return &config;
+}
+
 int sound_write_config(FILE* session_file)
 {
     REFUSE_NULL(session_file, "sound_write_config", "session_file", 0);
-    return config_write_section(session_file, "sound", config_rows);
+    return config_write_section(session_file, config);
 }
 
 int sound_read_config(FILE* session_file, int16_t* line_cnt)
 {
     REFUSE_NULL(session_file, "sound_read_config", "session_file", 0);
     REFUSE_NULL(line_cnt, "sound_read_config", "line_cnt", 0);
-    return config_read_section(session_file, line_cnt, config_rows);
+    return config_read_section(session_file, line_cnt, config);
 }
 
 int sound_init(void)

@@ -30,6 +30,7 @@ struct section {
         {CONFIG_FLOAT_SWITCH, &f.gravity, "gravity", 0, -386.4f},
         {CONFIG_STRING, f.text, "text", sizeof f.text},
     };
+    config_section kinds = {"kinds", rows, 6};
 };
 
 std::string written(const section& s)
@@ -37,7 +38,7 @@ std::string written(const section& s)
     char* text = nullptr;
     size_t size = 0;
     FILE* memory = open_memstream(&text, &size);
-    EXPECT_EQ(config_write_section(memory, "kinds", s.rows), 1);
+    EXPECT_EQ(config_write_section(memory, s.kinds), 1);
     std::fclose(memory);
     std::string result(text, size);
     free(text);
@@ -50,7 +51,7 @@ int read_back(section* s, const std::string& text)
     std::string copy = text;
     FILE* memory = fmemopen(copy.data(), copy.size(), "r");
     int16_t line_cnt = 0;
-    int ok = config_read_section(memory, &line_cnt, s->rows);
+    int ok = config_read_section(memory, &line_cnt, s->kinds);
     std::fclose(memory);
     return ok;
 }
@@ -88,7 +89,7 @@ TEST(ConfigSection, ALineThatCannotBeWrittenFailsTheSection)
     FILE* small = fmemopen(buffer, sizeof buffer, "w");
     ASSERT_NE(small, nullptr);
     setvbuf(small, nullptr, _IONBF, 0);
-    EXPECT_EQ(config_write_section(small, "kinds", s.rows), 0);
+    EXPECT_EQ(config_write_section(small, s.kinds), 0);
     std::fclose(small);
     EXPECT_EQ(std::string(buffer, 13), "\n//  [kinds]\n");
 }
@@ -146,5 +147,74 @@ TEST(ConfigSection, AnUnreadableValueKeepsItsFieldAndTheRestAreRead)
         EXPECT_EQ(fresh.f.real, row == 3 ? 2.5f : 0.5f);
         EXPECT_EQ(fresh.f.gravity, row == 4 ? -386.4f : 0.0f);
         EXPECT_STREQ(fresh.f.text, row == 5 ? "c:\\a" : "x");
+    }
+}
+
+// A value fits its row by the row's kind alone: one number and nothing more
+// for the numbers and switches (a decimal one for a float), any text for a
+// string or a key's name; nothing fits where the line holds nothing.
+TEST(ConfigSection, AValueIsTakenOnlyWhenItIsOfTheRowsKind)
+{
+    LogCapture log;
+    struct Case {
+        const char* value;
+        bool whole, real, text;  // taken by a number, a float, a string
+    } cases[] = {
+        {"7", true, true, true},      {"-2147483648", true, true, true},
+        {"+3", true, true, true},     {"2.5", false, true, true},
+        {"5 6", false, false, true},  {"1e5", false, false, true},
+        {"0x10", false, false, true}, {"2147483648", false, true, true},
+        {"-", false, false, true},    {"DOWN", false, false, true},
+        {"", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        section s;
+        const fields before = s.f;
+        for (int row = 0; row < 6; ++row) {
+            // The string's field holds 7 characters.
+            bool fits = s.rows[row].kind == CONFIG_STRING
+                            ? c.text && std::strlen(c.value) < sizeof s.f.text
+                        : s.rows[row].kind == CONFIG_FLOAT ? c.real
+                                                           : c.whole;
+            EXPECT_EQ(config_take_value(s.rows[row], c.value), fits ? 1 : 0) << s.rows[row].key;
+        }
+        if (!c.whole) {
+            EXPECT_EQ(s.f.number, before.number);
+            EXPECT_EQ(s.f.exact_switch, before.exact_switch);
+            EXPECT_EQ(s.f.flag, before.flag);
+            EXPECT_EQ(s.f.gravity, before.gravity);
+        }
+        if (!c.real) {
+            EXPECT_EQ(s.f.real, before.real);
+        }
+    }
+    // A key's name goes through the key-name table; the name of a key the
+    // table lacks is written as the row's fallback.
+    int32_t code = 0;
+    const config_row key = {.kind = CONFIG_KEY, .field = &code, .key = "key", .fallback = 0x1C};
+    char text[16];
+    EXPECT_EQ(config_take_value(key, "SPACE"), 1);
+    EXPECT_EQ(code, 0x39);
+    ASSERT_EQ(config_value_text(key, text, sizeof text), 1);
+    EXPECT_STREQ(text, "SPACE");
+    EXPECT_EQ(config_take_value(key, ""), 0);
+    EXPECT_EQ(code, 0x39);
+    log.clear();
+    EXPECT_EQ(config_take_value(key, "NOSUCHKEY"), 1);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(log.errors().size(), 1u);
+    ASSERT_EQ(config_value_text(key, text, sizeof text), 1);
+    EXPECT_STREQ(text, "ENTER");
+    // A value that does not fit the room given is no text: each kind needs
+    // a byte more than its characters.
+    EXPECT_EQ(config_value_text(key, text, 5), 0);
+    EXPECT_EQ(config_value_text(key, text, 6), 1);
+    section s;
+    const size_t lengths[6] = {3, 1, 1, 8, 1, 4};  // "-12", "1", "1", "2.500000", "1", "c:\a"
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(s.rows[row].key);
+        EXPECT_EQ(config_value_text(s.rows[row], text, lengths[row]), 0);
+        EXPECT_EQ(config_value_text(s.rows[row], text, lengths[row] + 1), 1);
     }
 }

@@ -78,11 +78,13 @@ protected:
     std::string session;
 };
 
+// No file is a first start, not a fault: a notice, and the defaults.
 TEST_F(Config, WithoutAFileTheDefaultsAreWrittenInSectionOrder)
 {
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
-    ASSERT_EQ(log.errors().size(), 1u);
-    EXPECT_EQ(log.errors()[0], "Could not find '" + cfg() + "'");
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_NOT_READ);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{});
+    EXPECT_EQ(log.warnings(), std::vector<std::string>{});
+    EXPECT_EQ(log.notices().back(), "Could not find '" + cfg() + "'");
     ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
 
     std::string text = file();
@@ -126,7 +128,10 @@ TEST_F(Config, WithoutAFileTheDefaultsAreWrittenInSectionOrder)
     size_t game = text.find("//  [gameglobals]"), frame = text.find("//  [d3dxframe]");
     size_t sound = text.find("//  [sound]"), input = text.find("//  [dxinput]");
     EXPECT_TRUE(game < frame && frame < sound && sound < input && input != std::string::npos);
-    EXPECT_NE(text.find("//  " + session), std::string::npos) << "the session-name line";
+    char session_line[CONFIG_PATH_SIZE + 40];
+    snprintf(session_line, sizeof session_line, "\n\n//  %-20s//  Session name\n\n",
+             session.c_str());
+    EXPECT_NE(text.find(session_line), std::string::npos) << "the session-name line";
     EXPECT_NE(text.find(std::string("c:\\data\\win\\entity") + std::string(44 - 18, ' ') +
                         "//  game_globals.entity_pathname\n"),
               std::string::npos)
@@ -193,7 +198,10 @@ TEST_F(Config, OnlyTheGravityConstantIsWrittenAsOn)
               std::string::npos);
 }
 
-TEST_F(Config, ABadOrShortFileIsRefusedAndKeepsWhatWasRead)
+// A file of another kind or version is not read at all; one cut short, or
+// with text where a number belongs, is read with warnings: what it holds is
+// read, the rest keeps its value.
+TEST_F(Config, AForeignFileIsRefusedAndAShortOneKeepsWhatWasRead)
 {
     ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
     std::string good = file();
@@ -202,7 +210,7 @@ TEST_F(Config, ABadOrShortFileIsRefusedAndKeepsWhatWasRead)
     std::string old = good;
     old.replace(old.find("124"), 3, "123");
     put(old);
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_NOT_READ);
     EXPECT_TRUE(log.contains("'" + cfg() + "' found, but bad file type or file version"));
 
     // A file that ends inside the gameglobals section: what was read stays.
@@ -210,7 +218,7 @@ TEST_F(Config, ABadOrShortFileIsRefusedAndKeepsWhatWasRead)
     std::string text = replace_line(good, "game_globals.entity_pathname", "e:\\short");
     put(text.substr(0, text.find("game_globals.animation_pathname")));
     game_globals.bShowStats = 0;
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_READ_WITH_WARNINGS);
     EXPECT_STREQ(game_globals.entity_pathname, "e:\\short");
     EXPECT_EQ(game_globals.bShowStats, 0);
 
@@ -218,7 +226,7 @@ TEST_F(Config, ABadOrShortFileIsRefusedAndKeepsWhatWasRead)
     text = replace_line(good, "game_globals.x_wind", "windy");
     put(text);
     game_globals.x_wind = 4.0f;
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_READ_WITH_WARNINGS);
     EXPECT_EQ(game_globals.x_wind, 4.0f);
 }
 
@@ -283,7 +291,8 @@ protected:
             put(c.text);
             defaults();
             log.clear();
-            EXPECT_EQ(config_read_engine_config_file(session.c_str()), c.warnings.empty());
+            EXPECT_EQ(config_read_engine_config_file(session.c_str()),
+                      c.warnings.empty() ? CONFIG_READ : CONFIG_READ_WITH_WARNINGS);
             EXPECT_EQ(log.warnings(), c.warnings);
             EXPECT_EQ(log.errors(), std::vector<std::string>{});
             std::string expected = good;
@@ -396,6 +405,12 @@ TEST_F(ConfigLines, ALineInsertedDeletedOrMovedMovesNoOtherSetting)
     for (char c : good)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     expect_read_and_written_back({
+        {"a junk line before the first setting",
+         inserted(good, "game_globals.entity_pathname", "junk"),
+         {line_warning(inserted(good, "game_globals.entity_pathname", "junk"), "junk",
+                       "has no name, and game_globals.entity_pathname has a line of its own: it "
+                       "is passed over.")},
+         {}},
         {"a junk line before the gravity",
          inserted(good, "game_globals.gravity", "junk"),
          {line_warning(inserted(good, "game_globals.gravity", "junk"), "junk",
@@ -425,6 +440,7 @@ TEST_F(ConfigLines, ALineInsertedDeletedOrMovedMovesNoOtherSetting)
          {}},
         {"the file cut inside the last line's name", good.substr(0, good.size() - 7), {}, {}},
         {"line ends of CR and LF", crlf, {}, {}},
+        {"an editor's UTF-8 byte-order mark first", "\xEF\xBB\xBF" + crlf, {}, {}},
     });
 }
 
@@ -564,6 +580,37 @@ TEST_F(ConfigLines, ALineWithoutANameTakesTheSettingAtItsPosition)
     });
 }
 
+// What stands at `name`: a link's text, a folder, a pipe, or a file's mode
+// and bytes; "nothing" where nothing is.
+std::string what_is_at(const std::string& name)
+{
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0)
+        return "nothing";
+    if (S_ISLNK(st.st_mode))
+        return "a link to " + std::filesystem::read_symlink(name).string();
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISFIFO(st.st_mode))
+        return "a pipe";
+    return "mode " + std::to_string(st.st_mode & 07777) + ": " + read_host_file(name);
+}
+
+// Whether `run` ends in a child of its own (one that would wait forever on
+// a pipe does not: the alarm ends it).
+bool ends(const std::function<void()>& run)
+{
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(30);
+        run();
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
+}
+
 // A file that cannot be read may still hold the player's key bindings: it
 // is set aside before the defaults replace it, or else left alone.
 TEST_F(Config, AnUnreadableFileIsKeptAsBadBeforeItIsReplaced)
@@ -578,21 +625,130 @@ TEST_F(Config, AnUnreadableFileIsKeptAsBadBeforeItIsReplaced)
     EXPECT_TRUE(log.contains("The unreadable '" + cfg() + "' is kept as '" + cfg() + ".bad'."));
     ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
 
-    // Where it cannot be set aside, nothing writes over it in this run.
-    put("custom bindings again\n");
+    // Where it cannot be set aside (something else has the name, a folder
+    // or a pipe, which is never opened), nothing writes over it in this run.
     std::remove(dir.file("varnock.cfg.bad").c_str());
-    dir.write("varnock.cfg.bad/in_the_way", "");
-    log.clear();
-    EXPECT_EQ(config_keep_unreadable_file(session.c_str()), 0);
-    EXPECT_EQ(write_edit_session_file(session.c_str()), 0);
-    EXPECT_EQ(file(), "custom bindings again\n");
-    EXPECT_TRUE(log.contains("Unable to keep the unreadable '" + cfg() + "' as '" + cfg() +
-                             ".bad'; it is not written over."));
-    EXPECT_TRUE(log.contains("Not writing over the unreadable '" + cfg() + "'."));
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        put("custom bindings again\n");
+        if (pipe)
+            ASSERT_EQ(mkfifo(dir.file("varnock.cfg.bad").c_str(), 0644), 0);
+        else
+            dir.write("varnock.cfg.bad/in_the_way", "");
+        const std::string name = session;
+        ASSERT_TRUE(ends([&name] { config_keep_unreadable_file(name.c_str()); }));
+        config_reset();
+        log.clear();
+        EXPECT_EQ(config_keep_unreadable_file(session.c_str()), 0);
+        EXPECT_EQ(write_edit_session_file(session.c_str()), 0);
+        EXPECT_EQ(file(), "custom bindings again\n");
+        EXPECT_TRUE(log.contains("Unable to keep the unreadable '" + cfg() + "' as '" + cfg() +
+                                 ".bad'; it is not written over."));
+        EXPECT_TRUE(log.contains("Not writing over the unreadable '" + cfg() + "'."));
+        std::filesystem::remove_all(dir.file("varnock.cfg.bad"));
+        config_reset();
+    }
 
     // A name no path can hold names no file to keep.
     const std::string too_long = "d:\\" + std::string(CONFIG_PATH_SIZE, 'n');
     EXPECT_EQ(config_keep_unreadable_file(too_long.c_str()), 0);
+}
+
+// An unreadable file that the player made something of (a symbolic link, a
+// read-only file) or that is no file at all (a pipe, a folder) is neither
+// set aside nor written over: it stays as it is, and the error line says
+// that the settings will not be saved. Nothing opens a pipe, which would
+// hold the game until someone wrote to it.
+TEST_F(Config, AnUnreadableFileThePlayerMadeSomethingOfIsLeftAsItIs)
+{
+    const std::string damaged = "21\n999\ncustom bindings\n";
+    enum read_error { DAMAGED, NO_FILE, LINK_LOOP };
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> make;
+        read_error error;
+        std::string kind;
+    } cases[] = {
+        {"a link to a damaged file",
+         [&](const TempDir& d) {
+             d.write("dotfiles/varnock.cfg", damaged);
+             std::filesystem::create_symlink("dotfiles/varnock.cfg", d.file("varnock.cfg"));
+         },
+         DAMAGED, "a symbolic link"},
+        {"a damaged read-only file",
+         [&](const TempDir& d) { chmod(d.write("varnock.cfg", damaged).c_str(), 0444); }, DAMAGED,
+         "read-only"},
+        {"a named pipe", [](const TempDir& d) { mkfifo(d.file("varnock.cfg").c_str(), 0644); },
+         NO_FILE, "not a regular file"},
+        {"a link to a named pipe",
+         [](const TempDir& d) {
+             mkfifo(d.file("pipe").c_str(), 0644);
+             std::filesystem::create_symlink("pipe", d.file("varnock.cfg"));
+         },
+         NO_FILE, "a symbolic link"},
+        {"a folder", [&](const TempDir& d) { d.write("varnock.cfg/settings", damaged); }, NO_FILE,
+         "not a regular file"},
+        {"a link to itself",
+         [](const TempDir& d) {
+             std::filesystem::create_symlink("varnock.cfg", d.file("varnock.cfg"));
+         },
+         LINK_LOOP, "out of reach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        c.make(here);
+        session = here.path() + "/varnock";
+        auto everything = [&here] {
+            std::string found;
+            for (const char* name : {"varnock.cfg", "varnock.cfg.bad", "dotfiles/varnock.cfg",
+                                     "dotfiles/varnock.cfg.bad", "pipe"})
+                found += std::string(name) + " " + what_is_at(here.file(name)) + "\n";
+            return found;
+        };
+        const std::string before = everything();
+        const std::string name = session;
+        auto read_keep_and_write = [&name] {
+            config_read_engine_config_file(name.c_str());
+            config_keep_unreadable_file(name.c_str());
+            write_edit_session_file(name.c_str());
+        };
+        ASSERT_TRUE(ends(read_keep_and_write)) << "it waited on a pipe";
+
+        config_reset();
+        log.clear();
+        EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_NOT_READ);
+        EXPECT_EQ(config_keep_unreadable_file(session.c_str()), 0);
+        EXPECT_EQ(write_edit_session_file(session.c_str()), 0);
+        std::vector<std::string> errors;
+        if (c.error == DAMAGED)
+            errors = {"Wrong file version in '" + cfg() + "', found 999 expected 124",
+                      "'" + cfg() + "' found, but bad file type or file version"};
+        else if (c.error == NO_FILE)
+            errors = {"'" + cfg() + "' cannot be read: it is not a regular file"};
+        else
+            errors = {"'" + cfg() + "' cannot be read (Too many levels of symbolic links)"};
+        errors.push_back("The unreadable '" + cfg() + "' is " + c.kind +
+                         ": it is left as it is, and the settings will not be saved.");
+        errors.push_back("Not writing over the unreadable '" + cfg() + "'.");
+        EXPECT_EQ(log.errors(), errors);
+        EXPECT_EQ(everything(), before);
+        EXPECT_EQ(before.find(damaged) != std::string::npos, c.error == DAMAGED) << before;
+    }
+    config_reset();
+
+    // A link to a file not made yet is a first start: the settings are
+    // written where it points.
+    TempDir here;
+    std::filesystem::create_symlink("dotfiles/varnock.cfg", here.file("varnock.cfg"));
+    std::filesystem::create_directory(here.file("dotfiles"));
+    const std::string name = here.path() + "/varnock";
+    EXPECT_EQ(config_read_engine_config_file(name.c_str()), CONFIG_NOT_READ);
+    EXPECT_EQ(config_keep_unreadable_file(name.c_str()), 1);
+    EXPECT_EQ(write_edit_session_file(name.c_str()), 1);
+    EXPECT_EQ(what_is_at(here.file("varnock.cfg")), "a link to dotfiles/varnock.cfg");
+    EXPECT_NE(what_is_at(here.file("dotfiles/varnock.cfg")).find("//  [dxinput]"),
+              std::string::npos);
 }
 
 // The player's settings survive a write that fails (a full disk at exit)
@@ -664,13 +820,40 @@ TEST_F(Config, ALinkedOrReadOnlyFileIsWrittenAsThePlayerKeepsIt)
                              "': it is read-only (Permission denied); the previous file is kept."));
 }
 
+// Whether a line's value fits its setting is the setting's kind: a name or
+// a key that happens to be a number now still takes a word, a float takes a
+// whole number, and a number takes no word, whatever it holds now.
+TEST_F(Config, AValueFitsBySettingsKindNotByTheTextOfItsValueNow)
+{
+    ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
+    std::string text = replace_line(file(), "game_globals.startup_script_filename", "intro");
+    text = replace_line(text, "aim_key", "X");
+    text = replace_line(text, "Gamma Correction", "2");
+    text = replace_line(text, "Windowed Width", "800");
+    text = replace_line(text, "Windowed Height", "tall");
+    put(text);
+    std::strcpy(game_globals.startup_script_filename, "1999");
+    dxinput_key_bindings[7] = 0x02;  // the key "1"
+    d3dx_globals.gamma = 1.5f;
+    d3dx_globals.windowed_height = 600;
+    log.clear();
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_READ_WITH_WARNINGS);
+    EXPECT_STREQ(game_globals.startup_script_filename, "intro");
+    EXPECT_EQ(dxinput_key_bindings[7], 0x2D);
+    EXPECT_EQ(d3dx_globals.gamma, 2.0f);
+    EXPECT_EQ(d3dx_globals.windowed_width, 800);
+    EXPECT_EQ(d3dx_globals.windowed_height, 600);
+    EXPECT_EQ(log.warnings().size(), 1u);
+    EXPECT_TRUE(log.contains("holds no value for Windowed Height: it keeps its value 600."));
+}
+
 TEST_F(Config, ADirectoryLongerThanItsFieldIsRefusedNotCut)
 {
     ASSERT_EQ(write_edit_session_file(session.c_str()), 1);
     std::string long_path = "c:\\" + std::string(160, 'a');
     put(replace_line(file(), "game_globals.script_pathname", long_path));
     log.clear();
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_READ_WITH_WARNINGS);
     EXPECT_STREQ(game_globals.script_pathname, "c:\\data\\win\\script");
     EXPECT_STREQ(game_globals.collision_pathname, "c:\\data\\win\\collision");
     EXPECT_EQ(log.errors().size(), 1u);
@@ -690,7 +873,7 @@ TEST_F(Config, WhatIsReadIsWrittenBackAsItWasRead)
     // any bad number and the setting keeps its value.
     text = replace_line(text, "Gamma Correction", "1" + std::string(40, '0') + ".5");
     put(text);
-    EXPECT_EQ(config_read_engine_config_file(session.c_str()), 0);
+    EXPECT_EQ(config_read_engine_config_file(session.c_str()), CONFIG_READ_WITH_WARNINGS);
     EXPECT_EQ(std::string(game_globals.entity_pathname), directory);
     EXPECT_EQ(d3dx_globals.gamma, 2.2f);
 
@@ -727,7 +910,7 @@ TEST_F(Config, ThePathIsTheWorkingDirectoryAsItStandsAndALowerCaseName)
     EXPECT_EQ(without_directory, 0);
     EXPECT_EQ(without_name, 0);
     ASSERT_EQ(made, 1);
-    EXPECT_EQ(path, directory + "\\varnock.cfg");
+    EXPECT_EQ(path, directory + "/varnock.cfg");
     EXPECT_EQ(written, 1);
     EXPECT_FALSE(read_host_file(directory + "/varnock.cfg").empty());
 
@@ -793,9 +976,9 @@ TEST_F(Config, AWorkingFolderWithCapitalsBesideItsLowerCaseTwinKeepsItsOwnFile)
         EXPECT_EQ(read[i], 1);
         EXPECT_EQ(read_widths[i], widths[i]);
         EXPECT_NE(read_host_file(folders[i] + "/varnock.cfg")
-                      .find("//  " + folders[i] + "\\varnock.cfg written at"),
+                      .find("//  " + folders[i] + "/varnock.cfg written at"),
                   std::string::npos);
-        EXPECT_TRUE(log.contains("Reading SES '" + folders[i] + "\\varnock.cfg'"));
+        EXPECT_TRUE(log.contains("Reading SES '" + folders[i] + "/varnock.cfg'"));
     }
     EXPECT_TRUE(log.errors().empty()) << log.errors().front();
 }

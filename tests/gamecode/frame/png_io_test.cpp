@@ -236,7 +236,7 @@ TEST_F(PngReader, EveryColourTypeAndDepthIsReadAsByteSamplesBlueFirst)
         layout.srgb = true;  // no gamma correction: the samples as they stand
         std::string path = dir.write("decoded.png", png_file(layout));
         FILE* file = fopen(path.c_str(), "rb");
-        ASSERT_EQ(png_io_read_png(file, path.c_str(), 0, 2.2f), 1);
+        ASSERT_EQ(png_io_read_png(file, 0, 2.2f), 1);
         fclose(file);
         EXPECT_EQ(png_io_channels, c.channels);
         ASSERT_NE(png_io_row_pointers, nullptr);
@@ -287,7 +287,7 @@ TEST_F(PngReader, TheSignatureMayHaveBeenReadAlready)
         FILE* file = fopen(path.c_str(), "rb");
         char signature[8];
         ASSERT_EQ(fread(signature, 1, 8, file), 8u);
-        ASSERT_EQ(png_io_read_png(file, path.c_str(), 8, 2.2f), 1);
+        ASSERT_EQ(png_io_read_png(file, 8, 2.2f), 1);
         fclose(file);
     }
     EXPECT_EQ(png_io_width, 2u);
@@ -389,12 +389,19 @@ TEST_F(PngReader, APictureLargerThanTheDevicesLargestTextureIsRefusedByItsHeader
                                  "' is refused: libpng: " + c.why + "; Invalid IHDR data";
         EXPECT_EQ(log->errors(), std::vector<std::string>{line});
         EXPECT_EQ(log->lines().size(), 1u) << "one line, no warning beside it";
+        EXPECT_EQ(png_io_file_name, nullptr) << "the loader's name is not kept past its read";
 
+        // Read without the loader, the file is named by whatever the caller
+        // set, or not at all.
         FILE* read = fopen(dir.file("image.png").c_str(), "rb");
         heap_fail_nth_allocation(1);
-        EXPECT_EQ(png_io_read_png(read, "image.png", 0, 2.2f), 0);  // closes the file
+        log->clear();
+        EXPECT_EQ(png_io_read_png(read, 0, 2.2f), 0);  // closes the file
         EXPECT_FALSE(heap_fault_fired()) << "no row was allocated";
         heap_fail_nth_allocation(0);
+        EXPECT_EQ(log->errors(), std::vector<std::string>{"The image '(unnamed)' is refused: "
+                                                          "libpng: " +
+                                                          c.why + "; Invalid IHDR data"});
     }
 }
 
@@ -404,7 +411,7 @@ TEST_F(PngReader, EachFailingAllocationOfTheRowsIsRefusedWithoutALeak)
     std::string path = dir.write("rows.png", png_file(rgb_png(16, 16, pixels, true)));
     int swept = heap_failure_sweep([&] {
         FILE* file = fopen(path.c_str(), "rb");
-        int read = png_io_read_png(file, path.c_str(), 0, 2.2f);  // closes the file when it fails
+        int read = png_io_read_png(file, 0, 2.2f);  // closes the file when it fails
         if (read)
             fclose(file);
         bool whole = read && png_io_row_pointers && png_io_height == 16;

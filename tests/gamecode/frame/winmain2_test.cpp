@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "config.h"
 #include "d3dtextr_dx7.h"
 #include "d3dxframe.h"
 #include "debug.h"
@@ -560,11 +561,15 @@ TEST_F(MainLoop, EachFrameRunAppendsItsNumberToTheFrameLogTheEnvironmentNames)
     winmain_run_frame();
     EXPECT_EQ(dir.read("frames.txt"), "1\n2\n3\n4\n");
 
-    // A file that cannot be written is an error, and the game runs on.
-    setenv("VARNOCK_FRAME_LOG", dir.file("no/such/directory/frames.txt").c_str(), 1);
-    log->clear();
-    EXPECT_EQ(winmain_open_frame_log(), 0);
-    EXPECT_EQ(log->errors().size(), 1u);
+    // A file that cannot be written is an error, and the game runs on; a
+    // named pipe is refused so, at once.
+    for (const std::string& name :
+         {dir.file("no/such/directory/frames.txt"), dir.fifo("pipe.txt")}) {
+        setenv("VARNOCK_FRAME_LOG", name.c_str(), 1);
+        log->clear();
+        EXPECT_EQ(winmain_open_frame_log(), 0) << name;
+        EXPECT_EQ(log->errors().size(), 1u) << name;
+    }
     winmain_set_game_state(GAME_MODE_SPLASH);
     winmain_run_frame();
 
@@ -982,6 +987,7 @@ TEST_F(Cleanup, TheReportSaysWhereTheErrorsWentAndThatTheSettingsWereNotSaved)
         {"debug.txt", false, ".  Check the debug file." + not_saved},
         {"missing/debug.txt", false, "." + unwritten + not_saved},
     };
+    path_test_take_device("/dev/full");  // a disk that is always full
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.log) + (c.saved ? ", saved" : ", not saved"));
         if (c.log[0] == '/' && !std::ifstream(c.log).good())
@@ -1127,14 +1133,28 @@ TEST(WinMain, StartsRunsFramesAndEndsOnClose)
         return std::find(service_calls.begin(), service_calls.end(), call) - service_calls.begin();
     };
     EXPECT_EQ(at("mow_rend_init()"), at("vk_tail_load()") + 1);
-    // No configuration yet: written at start-up and again at exit.
-    EXPECT_NE(debug.find("Could not find"), std::string::npos);
+    // No configuration yet, a first start: written at start-up and again at
+    // exit, and no error.
+    const size_t not_found = debug.find("Could not find");
+    ASSERT_NE(not_found, std::string::npos);
+    EXPECT_EQ(debug.compare(debug.rfind('\n', not_found) + 1, 6, "NOTICE"), 0) << debug;
+    // A name the log quotes is the system's, with "/", or the game's, with
+    // "\\" as configured; never both.
+    std::istringstream quoted(debug);
+    for (std::string name; std::getline(quoted, name, '\'') && std::getline(quoted, name, '\'');)
+        EXPECT_FALSE(name.find('/') != std::string::npos && name.find('\\') != std::string::npos)
+            << name;
+    std::istringstream all(debug);
+    for (std::string line; std::getline(all, line);)
+        EXPECT_FALSE(line.starts_with("ERROR") && (line.find("varnock.cfg") != std::string::npos ||
+                                                   line.find("config file") != std::string::npos))
+            << line;
     EXPECT_NE(here.file("varnock.cfg").find("2.200000" + std::string(36, ' ') + "//  Gamma "),
               std::string::npos);
     EXPECT_NE(here.file("varnock.cfg")
                   .find("0.000000" + std::string(36, ' ') + "//  game_globals.x_wind"),
               std::string::npos);
-    EXPECT_EQ(win32_message_box_count(), 1) << "the session report of that error";
+    EXPECT_EQ(win32_message_box_count(), 1) << "the session report of the pictures not found";
     EXPECT_EQ(d3d_live_objects(), 0);
 }
 
@@ -1259,6 +1279,85 @@ TEST(WinMain, AnUnreadableConfigurationIsKeptBesideTheNewOne)
     EXPECT_EQ(here.file("varnock.cfg.bad"), damaged);
     EXPECT_NE(here.file("varnock.cfg").find("//  [dxinput]"), std::string::npos);
     EXPECT_NE(here.file("debug.txt").find("varnock.cfg.bad'."), std::string::npos);
+}
+
+// The texts of the boxes the game showed.
+std::vector<std::string> box_texts(void)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < win32_message_box_count(); ++i) {
+        const char* text = nullptr;
+        if (win32_message_box_get(i, nullptr, &text, nullptr, nullptr))
+            texts.push_back(text);
+    }
+    return texts;
+}
+
+// Starts the game on a player's varnock.cfg kept in a dotfiles folder
+// through a symbolic link, holding `text` (the whole file when `whole`, else
+// after the game's own file, with Q as the run key, is written), with a
+// device that cannot be made, so that the game ends at once. Whatever the
+// file held, the link stays and no copy of it is set aside. The text of the
+// linked file after the run.
+std::string start_on_a_linked_file(const InTempDir& here, const std::string& text, bool whole)
+{
+    start_program_test();
+    write_data_folders(here.dir);
+    std::string file = text;
+    if (!whole) {
+        dxinput_key_bindings[4] = 0x10;
+        EXPECT_EQ(write_edit_session_file("varnock"), 1);
+        dxinput_reset();
+        file = here.file("varnock.cfg");
+        file.insert(file.find("//  [sound]\n") + 12, text);
+        std::remove(here.dir.file("varnock.cfg").c_str());
+    }
+    here.dir.write("dotfiles/varnock.cfg", file);
+    std::filesystem::create_symlink("dotfiles/varnock.cfg", here.dir.file("varnock.cfg"));
+    win32_message_box_script(1, IDOK);
+    d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
+    WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(here.dir.file("varnock.cfg"), error),
+              "dotfiles/varnock.cfg");
+    EXPECT_FALSE(std::filesystem::exists(here.dir.file("varnock.cfg.bad")));
+    EXPECT_FALSE(std::filesystem::exists(here.dir.file("dotfiles/varnock.cfg.bad")));
+    return here.file("dotfiles/varnock.cfg");
+}
+
+// A file read with warnings (here a line of a setting a later version no
+// longer has) is the player's file still: it stays where and what it is, a
+// link stays a link, and the file it names takes the session's settings.
+TEST(WinMain, AFileReadWithWarningsStaysThePlayersAndTakesTheSettings)
+{
+    InTempDir here;
+    const std::string settings = start_on_a_linked_file(
+        here, "1                                           //  enable_eax\n", false);
+    EXPECT_EQ(settings.find("enable_eax"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Q" + std::string(43, ' ') + "//  run_key"), std::string::npos)
+        << settings;
+    const std::string debug = here.file("debug.txt");
+    EXPECT_NE(debug.find("names no setting of its section (enable_eax): it is passed over."),
+              std::string::npos)
+        << debug;
+    EXPECT_EQ(debug.find("Unable to read or write config file."), std::string::npos) << debug;
+}
+
+// A linked file that cannot be read is left as it is, link and target, as a
+// read-only one is; the log and the session report say that the settings
+// were not saved.
+TEST(WinMain, AnUnreadableLinkedFileIsLeftAsItIs)
+{
+    InTempDir here;
+    const std::string damaged = "21\n999\ne:\\my data\n";
+    EXPECT_EQ(start_on_a_linked_file(here, damaged, true), damaged);
+    EXPECT_NE(here.file("debug.txt")
+                  .find("is a symbolic link: it is left as it is, and the settings will not be "
+                        "saved."),
+              std::string::npos);
+    const std::vector<std::string> boxes = box_texts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].ends_with("The settings were not saved.")) << boxes[0];
 }
 
 // The boxes that told of missing or unreadable data, as "caption: text",
@@ -1480,23 +1579,111 @@ TEST(WinMain, AWindowClassThatCannotBeRegisteredEndsTheProgram)
     UnregisterClass(winmain_class_name, nullptr);
 }
 
-// A device that cannot be made (no OpenGL 3.3 context, say) ends the
-// program in order, with a code that says it failed.
+// A device that cannot be made ends the program in order, with a code that
+// says it failed. Where the graphics driver lacks the OpenGL the device draws
+// with, the player learns so where he looks, on stderr and in a box over the
+// window, with what the driver offers. That box stands for the session's
+// report, which counts nothing logged before it (the failed start's errors,
+// the warning of the missing transparent-texture list) but still tells of an
+// error after it.
 TEST(WinMain, AFrameLayerThatCannotStartEndsTheProgram)
 {
-    start_program_test();
-    InTempDir here;
-    write_data_folders(here.dir);
-    win32_message_box_script(1, IDOK);
-    d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
-    int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
-    EXPECT_EQ(result, -1);
-    std::string debug = here.file("debug.txt");
-    size_t failed = debug.find("Failed to initialize D3DX.");
-    size_t reported = debug.find("winmain_initialize failed.");
-    size_t exiting = debug.find("Varnock - exiting....");
-    EXPECT_TRUE(failed < reported && reported < exiting && exiting != std::string::npos);
-    EXPECT_EQ(d3d_live_objects(), 0);
+    const std::string needs = "The game needs OpenGL 3.3 to draw.\n\nThe graphics driver offers ";
+    const struct {
+        const char* name;
+        bool driver_short;  // else the creation fails for another reason
+        const char* version;
+        const char* renderer;
+        bool error_after;  // an error logged after the box, at the clean-up
+        const char* said;  // on stderr, "" nothing
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"another failure",
+         false,
+         nullptr,
+         nullptr,
+         false,
+         "",
+         {"Error During Session: There were 6 errors during this session.  Check the debug "
+          "file."}},
+        {"a driver of OpenGL 3.0",
+         true,
+         "3.0 Mesa 22.3.6",
+         "llvmpipe (LLVM 15.0.6, 256 bits)",
+         false,
+         "varnock: the game needs OpenGL 3.3; the graphics driver offers OpenGL 3.0 Mesa 22.3.6 "
+         "on llvmpipe (LLVM 15.0.6, 256 bits)\n",
+         {"OpenGL 3.3 Not Available: " + needs +
+          "OpenGL 3.0 Mesa 22.3.6\non llvmpipe (LLVM 15.0.6, 256 bits).\n\nThe game ends now."}},
+        {"a driver without OpenGL",
+         true,
+         nullptr,
+         "no GLX on this display",
+         false,
+         "varnock: the game needs OpenGL 3.3; the graphics driver offers no OpenGL\n",
+         {"OpenGL 3.3 Not Available: " + needs + "no OpenGL.\n\nThe game ends now."}},
+        {"an error after the box",
+         true,
+         "2.1",
+         "a card",
+         true,
+         "varnock: the game needs OpenGL 3.3; the graphics driver offers OpenGL 2.1 on a card\n",
+         {"OpenGL 3.3 Not Available: " + needs + "OpenGL 2.1\non a card.\n\nThe game ends now.",
+          "Error During Session: There was an error during this session.  Check the debug "
+          "file."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_program_test();
+        InTempDir here;
+        write_data_folders(here.dir);
+        // A configuration to start from, as a failed start writes it, so
+        // that the errors counted are the failed start's own.
+        win32_message_box_script(1, IDOK);
+        d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
+        WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
+        start_program_test();
+        win32_message_box_script(1, IDOK);
+        if (c.driver_short)
+            d3d_record_driver_falls_short(c.version, c.renderer);
+        else
+            d3d_inject("D3DXCreateContextEx", D3DXERR_NODIRECT3DDEVICEAVAILABLE, 0, 2);
+        if (c.error_after)
+            service_double_host.on_call = [](const std::string& call) {
+                if (call == "varnock_final_cleanup()")
+                    LOG_ERROR("%s", "An error after the box.\n");
+            };
+        testing::internal::CaptureStderr();
+        int result = WinMain(nullptr, nullptr, (char*)"", SW_SHOW);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(said, c.said);
+        std::vector<std::string> boxes;
+        for (int i = 0; i < win32_message_box_count(); ++i) {
+            HWND owner = nullptr;
+            const char *text = nullptr, *caption = nullptr;
+            ASSERT_TRUE(win32_message_box_get(i, &owner, &text, &caption, nullptr));
+            boxes.push_back(std::string(caption) + ": " + text);
+            if (i == 0 && c.driver_short) {
+                EXPECT_EQ(owner, d3dx_globals.hwnd) << "over the game's window";
+            }
+        }
+        EXPECT_EQ(boxes, c.boxes) << here.file("debug.txt");
+        std::string debug = here.file("debug.txt");
+        size_t driver = debug.find("No OpenGL 3.3 context: ");
+        size_t retried = debug.find("Failed D3DXCreateContextEx - retrying with default values.");
+        size_t failed = debug.find("Failed to initialize D3DX.");
+        size_t reported = debug.find("winmain_initialize failed.");
+        size_t exiting = debug.find("Varnock - exiting....");
+        EXPECT_EQ(driver != std::string::npos, c.driver_short) << debug;
+        if (c.driver_short) {
+            EXPECT_LT(driver, retried) << debug;
+        }
+        EXPECT_TRUE(retried < failed && failed < reported && reported < exiting &&
+                    exiting != std::string::npos)
+            << debug;
+        EXPECT_EQ(d3d_live_objects(), 0);
+    }
 }
 
 }  // namespace

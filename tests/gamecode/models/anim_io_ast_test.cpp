@@ -12,6 +12,7 @@
 #include "demo_model.h"
 #include "file_io.h"
 #include "heap.h"
+#include "list_fault.h"
 #include "model_io.h"
 #include "record_support.h"
 #include "runtime_services.h"
@@ -301,6 +302,23 @@ TEST_F(AnimIoAst, KeywordsAndTransitionsFillTheState)
         EXPECT_EQ(free_win_ast(table), 1);
         EXPECT_EQ(heap_live_blocks(), live) << "what a load held goes with its table";
     }
+}
+
+// A transition its state's list does not take fails the load; it is freed,
+// and the transitions after it are read on.
+TEST_F(AnimIoAst, ATransitionTheStateDoesNotTakeFailsTheLoad)
+{
+    std::string path = ast(two_states("", "u ; walk d ; stand"));
+    const int64_t live = heap_live_blocks();
+    list_fault_fail_next_add("win_anim_table_entry");
+    int loaded = 1;
+    win_ast* table = load(path, &loaded);
+    EXPECT_EQ(loaded, 0);
+    ASSERT_EQ(table->win_anim_table_base_array_size, 2);
+    EXPECT_EQ(transitions_of(table->win_anim_table_base_array[0]),
+              (std::vector<std::pair<int32_t, int32_t>>{{0x1, 0}}));
+    EXPECT_EQ(free_win_ast(table), 1);
+    EXPECT_EQ(heap_live_blocks(), live);
 }
 
 TEST_F(AnimIoAst, BrokenFilesFailWithTheirLineAndLeakNothing)

@@ -7,6 +7,7 @@
 #include "anim_io.h"
 #include "demo_anim.h"
 #include "heap.h"
+#include "list_fault.h"
 #include "test_support.h"
 
 namespace {
@@ -125,6 +126,30 @@ TEST_F(AnimIo, TheResetReleasesEveryListedAnimationHeldOrNot)
     EXPECT_EQ(anim_io_global_mow_anim_list, nullptr);
     EXPECT_EQ(anim_io_global_mow_anim_list_size, 0);
     EXPECT_EQ(heap_live_blocks(), before);
+}
+
+// An animation the list does not take is freed, and its table's slot stays
+// empty.
+TEST_F(AnimIo, AnAnimationTheListDoesNotTakeIsFreed)
+{
+    write_anim("wave");
+    const int64_t before = heap_live_blocks();
+    list_fault_fail_next_add("mow_anim");
+    EXPECT_EQ(anim_load_anim(dir.file("wave.trw").c_str()), nullptr);
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"Unable to add mow_animation wave to global list."});
+    EXPECT_EQ(anim_io_global_mow_anim_list, nullptr);
+    EXPECT_EQ(anim_io_global_mow_anim_list_size, 0);
+    EXPECT_EQ(heap_live_blocks(), before);
+
+    TestTable table({"wave"});
+    list_fault_fail_next_add("mow_anim");
+    log.clear();
+    EXPECT_EQ(anim_io_load_ast_anims(table.table, 2, dir.path().c_str()), 0);
+    EXPECT_EQ(table.table->mow_anim_ptr_array[0], nullptr);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{"Unable to add mow_animation wave to global list.",
+                                        "Could not load all animations"}));
 }
 
 TEST_F(AnimIo, StateTimesAreBroughtIntoTheAnimation)

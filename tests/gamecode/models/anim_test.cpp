@@ -1134,8 +1134,8 @@ TEST_F(Anim, EveryChoiceCanPlayTheTablesFirstState)
          ACTION_C_BUTTON, bow, nullptr, charging},
         {"another character draws a torch", ogre, ANIM_TYPE_DRAWING_1, 0, ACTION_X_BUTTON, torch,
          nullptr, plain},
-        {"the player draws a torch", hero, ANIM_TYPE_DRAWING_1, 0, ACTION_X_BUTTON, nullptr, torch,
-         plain},
+        // A weapon of no class is drawn by a state of no type.
+        {"the player draws a torch", hero, 0, 0, ACTION_X_BUTTON, nullptr, torch, plain},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1153,6 +1153,16 @@ TEST_F(Anim, EveryChoiceCanPlayTheTablesFirstState)
                   std::vector<std::string>{"entity_play_anim(0)"});
         EXPECT_EQ(character.weapon_data.shots_fired, 0);
     }
+    // The player's drawing state is not the one for a weapon of no class.
+    anim_reset();
+    service_calls.clear();
+    t.state(0).anim_type_flags = ANIM_TYPE_DRAWING_1;
+    t.state(0).reaction_flags = 0;
+    t.ast->anim_input_flags = ACTION_X_BUTTON;
+    game_globals.current_weapon = torch;
+    anim_character empty_handed = {nullptr, plain, nullptr};
+    anim_interpret_aim_input(hero, &empty_handed);
+    EXPECT_TRUE(service_calls_of("entity_play_anim").empty());
     EXPECT_TRUE(log.errors().empty());
 }
 

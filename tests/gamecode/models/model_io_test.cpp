@@ -6,6 +6,7 @@
 
 #include "demo_model.h"
 #include "heap.h"
+#include "list_fault.h"
 #include "model_io.h"
 #include "test_support.h"
 
@@ -95,6 +96,22 @@ TEST_F(ModelIo, TheSweepKeepsTheModelsInUse)
     EXPECT_EQ(used->mow_model_ref_cnt, 2);
     free_mow_model(used);
     free_mow_model(also_used);
+}
+
+// A model the list does not give back stays listed, unreleased, and the
+// sweep answers 0; the rest are swept all the same.
+TEST_F(ModelIo, AModelTheListDoesNotGiveBackStaysAndFailsTheSweep)
+{
+    mow_model* first = model_io_load(write_figure("first.mow").c_str());
+    ASSERT_NE(model_io_load(write_figure("second.mow").c_str()), nullptr);
+    ASSERT_NE(first, nullptr);
+    list_fault_fail_next_remove("mow_model");
+    EXPECT_EQ(model_io_remove_mow_model(), 0);
+    EXPECT_EQ(model_io_global_mow_model_list, first);
+    EXPECT_EQ(model_io_global_mow_model_list_size, 1);
+    EXPECT_EQ(first->mow_model_ref_cnt, 1) << "the list's reference";
+    EXPECT_EQ(model_io_remove_mow_model(), 1);
+    EXPECT_EQ(model_io_global_mow_model_list, nullptr);
 }
 
 TEST_F(ModelIo, TheResetReleasesEveryListedModelHeldOrNot)

@@ -241,6 +241,48 @@ TEST_F(AiSight, AnEndWithoutAModelSeesFromTheOthersEyeHeight)
     // Another with a model of radius 2 has its eyes below the top.
     win_entity* small = scene.character("small", {0, 0, -100}, 0.0f, 2.0f);
     EXPECT_EQ(ai_find_closest_node(self, small), 0);
+    // Beyond the near sector too, one without a model is seen from eye to
+    // eye: a line from the ground would cross the top.
+    win_entity* far_bare = scene.character("far_bare", {0, 0, -150}, 0.0f, 0.0f);
+    EXPECT_EQ(ai_find_closest_node(self, far_bare), 1);
+    // A looking end without a model looks from the ground, in both sectors:
+    // the top hides the other's eyes from it.
+    win_entity* watcher = scene.character("watcher", {0, 0, 0}, AI_FACE_NEG_Z, 0.0f);
+    win_entity* tall = scene.character("tall", {0, 0, -90}, 0.0f, 20.0f);
+    EXPECT_EQ(ai_find_closest_node(watcher, tall), 0);
+    game_globals.current_environment = NULL;
+}
+
+// A target behind a wall is looked at a second time when it also stands in
+// the near sector (within 100 units and 60 degrees): each look reports the
+// hull's block of an unknown type once.
+TEST_F(AiSight, ABlockedTargetInTheNearSectorIsLookedAtAgain)
+{
+    AiScene scene;
+    EntityHolder yard(
+        make_environment("yard", {make_hull("odd_wall", {{-100, 0, -50}, {100, 0, -50}}, {},
+                                            {{9, {}}, {WIN_BLOCK_TYPE_LINE, {0, 1}}})}));
+    game_globals.current_environment = yard.entity;
+    win_entity* self = scene.character("self", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f);
+    win_entity* other = scene.character("other", {0, 0, -80}, 0.0f, 20.0f);
+    struct Case {
+        win_vect3 at;
+        size_t looks;
+    } cases[] = {
+        {{0, 0, -80}, 2},   // near and ahead
+        {{40, 0, -80}, 2},  // 26.6 degrees off: in both sectors
+        {{0, 0, -150}, 1},  // beyond the near sector
+        {{80, 0, -80}, 0},  // 45 degrees off: outside the far sector
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        ai_place(other, c.at, 0.0f);
+        EXPECT_EQ(ai_find_closest_node(self, other), 0) << c.at.x << " " << c.at.z;
+        EXPECT_EQ(log.errors(), std::vector<std::string>(c.looks, "Unknown win_block_type: 9"))
+            << c.at.x << " " << c.at.z;
+    }
+    yard->u.win_environment->win_collision_ptr_array[0]->win_block_array[0].win_block_type =
+        WIN_BLOCK_TYPE_PLANAR;  // to be released
     game_globals.current_environment = NULL;
 }
 

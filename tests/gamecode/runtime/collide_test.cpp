@@ -12,6 +12,7 @@
 #include "file_io.h"
 #include "gameglobals.h"
 #include "heap.h"
+#include "list_fault.h"
 #include "platform/d3d_record.h"
 #include "platform/win32.h"
 #include "platform/win32_test.h"
@@ -1192,9 +1193,11 @@ TEST_F(CollideList, FilesThatCannotBeLoadedGiveNoHull)
         std::string bytes = read_host_file(dir.file("collision/cut.cow"));
         dir.write("collision/cut.cow", bytes.substr(0, bytes.size() - 6));
     }
+    write_cow("refused", wall_hull());
     struct Case {
         const char* name;
         std::string error;
+        bool list_refuses = false;  // the hull list does not take what was read
     };
     const std::string long_name(400, 'x');  // the path would not fit
     // A path of 400 characters leaves no room for its end in 400 bytes.
@@ -1206,15 +1209,20 @@ TEST_F(CollideList, FilesThatCannotBeLoadedGiveNoHull)
         {"cut", "Could not read-to-verify win_collision file 'cut'"},
         {long_name.c_str(), "Could not find '" + long_name + "' for reading"},
         {just_too_long.c_str(), "Could not find '" + just_too_long + "' for reading"},
+        {"refused", "Unable to add win_collision refused to global list.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
+        const int64_t live = heap_live_blocks();
+        if (c.list_refuses)
+            list_fault_fail_next_add("win_collision");
         EXPECT_EQ(collide_load_win_collision(c.name), nullptr);
         std::vector<std::string> errors = log.errors();
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.back(), c.error);
         EXPECT_EQ(game_globals.win_collision_list, nullptr);
+        EXPECT_EQ(heap_live_blocks(), live) << "what was read is freed";
     }
 }
 

@@ -26,6 +26,7 @@
 #include <iterator>
 #include <string>
 
+#include "ai_camera.h"
 #include "d3dxframe.h"
 #include "debug.h"
 #include "demo_ast.h"
@@ -142,6 +143,32 @@ float hero_z(void)
 {
     const win_entity* hero = level_entity("hero");
     return hero ? hero->local_matrix.m[3][2] : 0.0f;
+}
+
+// Whether the last frame drawn shows the guard: his middle, half his height
+// above his feet, through the view and projection the frame drew with (row
+// vectors, as the device takes them), lies in the picture and not under the
+// heads-up display's panel (128 x 320 at the top right of the 640 x 480
+// screen).
+bool guard_in_view(void)
+{
+    const win_entity* guard = level_entity("guard");
+    if (!guard)
+        return false;
+    const float* feet = guard->local_matrix.m[3];
+    const float middle[4] = {feet[0], feet[1] + 1.5f, feet[2], 1.0f};
+    float viewed[4] = {}, clip[4] = {};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            viewed[j] += middle[i] * game_globals.view_matrix.m[i][j];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            clip[j] += viewed[i] * game_globals.projection_matrix.m[i][j];
+    if (!(clip[3] > 0.0f) || std::fabs(clip[0]) > clip[3] || std::fabs(clip[1]) > clip[3])
+        return false;
+    const float x = (clip[0] / clip[3] + 1.0f) * 320.0f;
+    const float y = (1.0f - clip[1] / clip[3]) * 240.0f;
+    return x < 511.0f || y >= 320.0f;
 }
 
 const LPARAM PROLOGUE_BUTTON = MAKELPARAM(93, 121);
@@ -355,10 +382,20 @@ protected:
         EXPECT_NE(entity_io_global_win_entity_list, nullptr);
     }
 
+    // North of the gate the camera takes the north yard's view.
     void walk_out()
     {
-        ASSERT_TRUE(play({DIK_UP}, 40.0, [] { return game_globals.game_state == GAME_MODE_MENU; }))
-            << "walking on reaches the exit, and the end of the episode brings the menu back";
+        bool north_view = false;
+        ASSERT_TRUE(play({DIK_UP}, 40.0, [&north_view] {
+            const win_camera* camera = win_entity_camera(game_globals.current_camera);
+            const win_camera_target* target = camera ? camera->win_camera_target_list : nullptr;
+            const win_explore_cam* view = target ? ai_explore_cam(target->explore_cam_idx)
+                                                 : nullptr;
+            north_view = north_view ||
+                         (view && std::strcmp(view->win_explore_cam_name, "north_cam") == 0);
+            return game_globals.game_state == GAME_MODE_MENU;
+        })) << "walking on reaches the exit, and the end of the episode brings the menu back";
+        EXPECT_TRUE(north_view) << "the camera took the north yard's view";
     }
 
     // The menu's second button, "The Harbour", which is not in the demo: its
@@ -600,6 +637,29 @@ TEST_F(DemoPlay, AHeroWhoLetsTheGuardComeFallsAndHisEndScriptClosesTheLevel)
     EXPECT_TRUE(log.contains("hero_hurt.scw up and running"));
     EXPECT_TRUE(log.contains("hero_falls.scw up and running"));
     EXPECT_FALSE(log.contains("prologue_end.scw"));
+}
+
+// The fight is seen from its first blow: from the gate's opening, while the
+// guard comes for the hero who stands there, until his first blow lands,
+// every frame shows the guard.
+TEST_F(DemoPlay, TheGuardIsInViewFromTheGatesOpeningToHisFirstBlow)
+{
+    start_the_prologue();
+    ASSERT_FALSE(HasFatalFailure());
+    walk_to_the_gate();
+    ASSERT_FALSE(HasFatalFailure());
+    int frames = 0;
+    std::vector<int> unseen;
+    ASSERT_TRUE(play({}, 30.0, [this, &frames, &unseen] {
+        if (log.contains("hero_hurt.scw up and running"))
+            return true;
+        if (frames > 0 && !guard_in_view())
+            unseen.push_back(frames);
+        ++frames;
+        return false;
+    })) << "the guard comes and strikes";
+    EXPECT_EQ(unseen, std::vector<int>{})
+        << "the frames after the gate's opening, of " << frames << ", that do not show the guard";
 }
 
 TEST_F(DemoPlay, TheHintsKeySaysWhatToDoNextAndMakesTheHeroWhole)

@@ -1008,8 +1008,12 @@ TEST_F(EntityIo, TheStateTablesSoundsGoWithTheEntity)
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(sound_find("step.wav"), step);
     EXPECT_EQ(sound_play(step, nullptr, nullptr, 0), 1);
+    log->clear();
     EXPECT_EQ(entity_unload(hero, 1), 1);
     EXPECT_EQ(sound_find("step.wav"), nullptr);
+    // Stopped by the entity, and once more by the unload itself.
+    std::vector<std::string> notices = log->notices();
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), "sound_stop called."), 2);
     EXPECT_TRUE(errors().empty()) << errors().front();
 }
 

@@ -150,6 +150,14 @@ TEST_F(Render, EntityFlagsSetLightingFilteringAndDepthWrites)
     EXPECT_GE(d3d_record_find("Device.SetRenderState 14 1", 0), 0);
     EXPECT_GE(d3d_record_find("Device.SetTextureStageState 0 16 2", 0), 0);
     EXPECT_LT(d3d_record_find("Device.SetRenderState 137 1", 0), 0);
+    // With both on before it, it turns lighting on for itself and leaves
+    // depth writes as they are.
+    d3dxframe_set_render_state(D3DRENDERSTATE_LIGHTING, 1);
+    figures_drawn(hero, 0);
+    const int lit = d3d_record_find("Device.SetRenderState 137 1", 0);
+    EXPECT_GE(lit, 0);
+    EXPECT_LT(lit, d3d_record_find(MODEL_DRAW, 0)) << "before the draw";
+    EXPECT_LT(d3d_record_find("Device.SetRenderState 14 1", 0), 0);
     free_win_entity(hero);
 }
 

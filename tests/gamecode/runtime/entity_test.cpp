@@ -688,6 +688,39 @@ TEST_F(Update, NullArgumentsAreRefused)
               (std::vector<std::string>{"Tried to update a NULL entity.",
                                         "Tried to update_entity, NULL parent_matrix.",
                                         "emitter empty has no sub-entities available to emit!."}));
+
+    // The named steps of a character's update refuse what they cannot use.
+    log->clear();
+    win_xform delta = {};
+    win_matrix43 desired = win_math_identity_matrix43;
+    EXPECT_EQ(entity_update_character_entity(nullptr, 10.0f, &win_math_identity_matrix43, nullptr),
+              0);
+    EXPECT_EQ(entity_update_character_entity(hero, 10.0f, nullptr, nullptr), 0);
+    EXPECT_EQ(entity_accum_rts_delta(nullptr, &delta, 0.1f, 0.0f, 1), 0);
+    EXPECT_EQ(entity_accum_rts_delta(hero, nullptr, 0.1f, 0.0f, 1), 0);
+    EXPECT_EQ(entity_environ_collide_character_entity(nullptr, &desired, nullptr), 0);
+    EXPECT_EQ(entity_environ_collide_character_entity(hero, nullptr, nullptr), 0);
+    EXPECT_EQ(entity_update_win_shader_array(nullptr, 1), 0);
+    EXPECT_EQ(entity_vk_auto_aim(nullptr, 10.0f), 0);
+    EXPECT_EQ(entity_vk_auto_aim(hero, 10.0f), 0) << "a player without a state table";
+    EXPECT_EQ(
+        log->errors(),
+        (std::vector<std::string>{
+            "Cannot entity_update_character_entity with NULL entity.",
+            "Cannot entity_update_character_entity with NULL parent_matrix.",
+            "Cannot entity_accum_rts_delta with NULL entity.",
+            "Cannot entity_accum_rts_delta with NULL delta_xform.",
+            "Cannot entity_environ_collide_character_entity with NULL entity.",
+            "Cannot entity_environ_collide_character_entity with NULL desired_spatial_matrix.",
+            "Cannot entity_update_win_shader_array with NULL win_shader_array.",
+            "Cannot entity_vk_auto_aim with NULL entity.",
+            "Cannot entity_vk_auto_aim with NULL win_ast."}));
+    // Without a playing animation a slice has no end of animation to tell;
+    // an entity that is no light has no slot to keep.
+    EXPECT_EQ(entity_accum_rts_delta(hero, &delta, 0.1f, 0.0f, 1), 0);
+    EXPECT_EQ(entity_update_dynamic_light(hero), 0);
+    win_entity* lamp = ring.add(fixture_light("lamp", D3DLIGHT_POINT));
+    EXPECT_EQ(entity_update_dynamic_light(lamp), 1);
 }
 
 // The demo level as the loader completes it (the hero's figure, pose and

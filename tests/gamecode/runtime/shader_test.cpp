@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,13 @@ TEST_F(Shader, LoadingCountsOneTextureReferencePerSlotAndFreeingGivesThemBack)
                                  "Could not find '" + d + "\\nothing.shw' for reading",
                              }));
     EXPECT_EQ(log->notices().front(), "Reading SHW '" + d + "\\glow.shw'");
+    // The table's file is found by its whole path lower-cased.
+    std::string table_path = d + "\\Flicker.ast";
+    std::transform(table_path.begin(), table_path.end(), table_path.begin(),
+                   [](unsigned char c) { return (char)std::tolower(c); });
+    std::vector<std::string> notices = log->notices();
+    EXPECT_NE(std::find(notices.begin(), notices.end(), "Reading AST '" + table_path + "'"),
+              notices.end());
 
     mow_anim* anim = spark.win_ast->current_mow_anim;
     EXPECT_EQ(free_win_shader_array(shaders, 3), 1);

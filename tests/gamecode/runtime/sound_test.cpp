@@ -93,6 +93,7 @@ const win_vect3 origin = {0.0f, 0.0f, 0.0f};
 TEST_F(Sound, StartsTwoDAndThreeDOutputsAndEndsThem)
 {
     start(0);
+    EXPECT_EQ(sound_module.sound_initialized, 1);
     EXPECT_EQ(sound_module.sound_2d_channel_count, 4);
     EXPECT_NE(sound_get_digital_driver(), nullptr);
     EXPECT_TRUE(log.contains("Number of regular sound channels available: 4."));
@@ -105,6 +106,8 @@ TEST_F(Sound, StartsTwoDAndThreeDOutputsAndEndsThem)
 
     log.clear();
     start(1);
+    EXPECT_EQ(sound_module.sound_initialized, 1);
+    EXPECT_EQ(sound_module.sound_3d_provider_index, 0);
     EXPECT_EQ(sound_module.sound_3d_channel_count, 4);
     EXPECT_NE(sound_module.sound_3d_listener, nullptr);
     std::vector<std::string> notices = log.notices();
@@ -187,7 +190,8 @@ TEST_F(Sound, WithoutAnOutputTheGameGoesOnAsWithSoundOff)
 
 TEST_F(Sound, WhileDisabledNothingLoadsAndEveryCallSucceeds)
 {
-    sound_set_disabled();
+    EXPECT_EQ(sound_set_disabled(), 1);
+    EXPECT_EQ(sound_module.sound_enabled, 0);
     EXPECT_EQ(sound_init(), 1);
     EXPECT_EQ(load("step.wav", pcm_wav()), nullptr);
     win_sound_container* stranger = malloc_win_sound_container("x.wav");
@@ -202,6 +206,8 @@ TEST_F(Sound, WhileDisabledNothingLoadsAndEveryCallSucceeds)
                                         "sound_stop called.",
                                         "sound_term aborted because sound is disabled."}));
     EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(sound_set_enabled(), 1);
+    EXPECT_EQ(sound_module.sound_enabled, 1);
 }
 
 TEST_F(Sound, LoadsEachKindOfFileIntoTheList)
@@ -527,6 +533,9 @@ TEST_F(Sound, ThreeDSoundsAreHeardFromTheCamera)
     channel_energy turned = heard_from(0.0f, -5.0f);
     EXPECT_GT(turned.right, 3 * turned.left);
     camera_at(origin, {0.0f, 0.0f, 1.0f});
+    // Every play puts the listener back at the origin, wherever it was.
+    AIL_set_3D_position(sound_module.sound_3d_listener, 0.0f, 0.0f, 1000.0f);
+    EXPECT_NEAR(heard_from(0.0f, 5.0f).total() / ahead.total(), 1.0, 0.05);
 
     // The 3D volume stays for the next play.
     EXPECT_EQ(sound_set_volume(sound, 0, 0), 1);
@@ -582,6 +591,7 @@ TEST_F(Sound, TheThreeDProviderCanBeClosedAndOpenedAgain)
     log.clear();
     EXPECT_EQ(sound_open_3d_provider(-1), 0);
     EXPECT_FALSE(log.contains("Unable to open provider")) << "none was asked for";
+    EXPECT_EQ(sound_module.sound_3d_provider_index, -1);
     EXPECT_EQ(sound_module.sound_3d_provider, nullptr);
     EXPECT_EQ(sound_module.sound_3d_channel_count, 0);
     log.clear();
@@ -591,9 +601,11 @@ TEST_F(Sound, TheThreeDProviderCanBeClosedAndOpenedAgain)
         log.clear();
         EXPECT_EQ(sound_open_3d_provider(index), 0) << index;
         EXPECT_EQ(sound_module.sound_3d_channel_count, 0) << index;
+        EXPECT_EQ(sound_module.sound_3d_provider_index, -1) << index;
         EXPECT_TRUE(log.contains("Unable to open provider " + std::to_string(index) + "..."));
     }
     EXPECT_EQ(sound_open_3d_provider(0), 1);
+    EXPECT_EQ(sound_module.sound_3d_provider_index, 0);
     EXPECT_EQ(sound_module.sound_3d_channel_count, 4);
     ASSERT_EQ(sound_play(sound, nullptr, nullptr, 0), 1);
     EXPECT_TRUE(playing(sound->win_sound_container_channel));
@@ -603,6 +615,11 @@ TEST_F(Sound, TheThreeDProviderCanBeClosedAndOpenedAgain)
     EXPECT_EQ(sound_module.sound_3d_channel_count, 4);
     render_sound(RATE / 10);
     EXPECT_EQ(heard().total(), 0.0);
+    // Released, the channels and the provider are gone.
+    EXPECT_EQ(sound_release_channels(), 1);
+    EXPECT_EQ(sound_module.sound_3d_channel_count, 0);
+    EXPECT_EQ(sound_module.sound_3d_sample_table[0], nullptr);
+    EXPECT_EQ(sound_module.sound_3d_provider, nullptr);
 }
 
 // A wave file whose header reads but whose samples cannot be decoded loads

@@ -20,6 +20,7 @@
 #include "texture_container.h"
 #include "texture_support.h"
 #include "varnock.h"
+#include "win_math.h"
 #include "winmain2.h"
 
 namespace {
@@ -110,6 +111,8 @@ TEST_F(Scene, FadesRunOverTheirDuration)
 
 TEST_F(Scene, ConsoleTextLines)
 {
+    // The console starts (and starts again at a reset) with one line in use.
+    EXPECT_EQ(varnock_scene.text_line_count, 1);
     EXPECT_EQ(varnock_display_text(640, 10, 1, 2, 3, 5, "no"), 0);
     EXPECT_EQ(varnock_display_text(10, 480, 1, 2, 3, 5, "no"), 0);
     EXPECT_EQ(varnock_display_text(639, 479, 1, 2, 3, 5, "corner"), 1) << "the last column and row";
@@ -135,12 +138,12 @@ TEST_F(Scene, TheLetterboxGrowsAt200UnitsASecond)
     frame_delta_time = 150.0f;
     varnock_set_letterbox(1);
     for (float height : {30.0f, 60.0f, 90.0f, 90.0f}) {
-        varnock_draw_letterbox();
+        EXPECT_EQ(varnock_draw_letterbox(), 1);
         EXPECT_FLOAT_EQ(varnock_scene.letterbox_height, height) << "growing";
     }
     varnock_set_letterbox(0);
     for (float height : {60.0f, 30.0f, 0.0f, 0.0f}) {
-        varnock_draw_letterbox();
+        EXPECT_EQ(varnock_draw_letterbox(), 1) << "drawn or not";
         EXPECT_FLOAT_EQ(varnock_scene.letterbox_height, height) << "shrinking";
     }
 }
@@ -227,6 +230,14 @@ protected:
 
 TEST_F(Splash, IsOneOpaqueQuadOfTheSplashTextureOverTheScreen)
 {
+    // Whatever an earlier frame left on the device, the splash is drawn
+    // under the identity world transform and the game's view.
+    win_matrix44 aside = win_math_identity_matrix44;
+    aside.m[3][0] = 3.0f;
+    ASSERT_EQ(d3dxframe_set_world_transform(&aside), 1);
+    game_globals.world_matrix = aside;
+    game_globals.view_matrix = win_math_identity_matrix44;
+    game_globals.view_matrix.m[3][2] = 5.0f;
     int draws = d3d_recorded_draw_count();
     EXPECT_EQ(varnock_render_splash(), 1);
     EXPECT_EQ(varnock_render_splash(), 1);
@@ -237,6 +248,12 @@ TEST_F(Splash, IsOneOpaqueQuadOfTheSplashTextureOverTheScreen)
     const d3d_recorded_draw* draw = d3d_recorded_last_draw();
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->texture0, splash->texture_container_surface);
+    for (int row = 0; row < 4; ++row)
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(draw->world.m[row][k], row == k ? 1.0f : 0.0f) << row << "," << k;
+            EXPECT_EQ(draw->view.m[row][k], game_globals.view_matrix.m[row][k]) << row << "," << k;
+        }
+    EXPECT_EQ(game_globals.world_matrix.m[3][0], 0.0f) << "the scene's world is the identity";
     float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
     for (DWORD i = 0; i < draw->vertex_count && i < D3D_RECORDED_VERTICES; ++i) {
         left = std::min(left, draw->vertices[i].x);
@@ -258,7 +275,7 @@ TEST_F(Splash, IsOneOpaqueQuadOfTheSplashTextureOverTheScreen)
 // cannot begin draws no splash, and one that cannot end says so.
 TEST_F(Splash, ReloadingTheInterfaceKeepsOneReferenceOfEachPicture)
 {
-    varnock_one_time_scene_init();  // the start loads the interface
+    EXPECT_EQ(varnock_one_time_scene_init(), 1);  // the start loads the interface
     ASSERT_NE(varnock_scene.splash_texture, nullptr);
     varnock_load_interface_textures();
     ASSERT_NE(varnock_scene.splash_texture, nullptr);

@@ -360,4 +360,12 @@ TEST_F(VkTail, ARunThroughTailGivesWayToOneDrawnAtRandom)
         EXPECT_EQ(vk_tail_state.tail_anim_time, 1.0f);
     }
     EXPECT_TRUE(log.errors().empty());
+
+    // With none left to draw, the update says so and answers 0.
+    free_mow_anim(vk_tail_data[1].anim);
+    vk_tail_data[1].anim = nullptr;
+    vk_tail_state.tail_anim_time = 799.0f;
+    game_time += 2.0f;
+    EXPECT_EQ(vk_tail_update_transition_state(player.entity), 0);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Could get the next random tail animation."});
 }

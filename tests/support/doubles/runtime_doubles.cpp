@@ -13,6 +13,7 @@
 #include <deque>
 #include <iterator>
 
+#include "config_section.h"
 #include "d3dtextr_dx7.h"
 #include "dlink.h"
 #include "dxinput.h"
@@ -20,7 +21,6 @@
 #include "script_imports.h"
 #include "script_services.h"
 #include "service_doubles.h"
-#include "text_io.h"
 #include "win_entity.h"
 #include "win_geo.h"
 
@@ -762,14 +762,27 @@ int sound_init(void)
     return 1;
 }
 
+namespace {
+
 // One section of one value, so the configuration file keeps its shape.
+const config_row double_sound_rows[] = {
+    {CONFIG_SWITCH, &service_double_sound_enable_3d, "enable_3d"},
+};
+const config_section double_sound_config = {"sound", double_sound_rows, 1};
+
+}  // namespace
+
+const config_section* sound_config_section(void)
+{
+    return &double_sound_config;
+}
+
 int sound_write_config(FILE* session_file)
 {
     record("sound_write_config");
     if (!session_file)
         return 0;
-    return std::fprintf(session_file, "\n//  [sound]\n%-44ld//  enable_3d\n",
-                        (long)service_double_sound_enable_3d) > 0;
+    return config_write_section(session_file, double_sound_config);
 }
 
 int sound_read_config(FILE* session_file, int16_t* line_cnt)
@@ -777,11 +790,7 @@ int sound_read_config(FILE* session_file, int16_t* line_cnt)
     record("sound_read_config");
     if (!session_file || !line_cnt)
         return 0;
-    int32_t value = 0;
-    if (!read_long_text(session_file, line_cnt, &value))
-        return 0;
-    service_double_sound_enable_3d = value;
-    return 1;
+    return config_read_section(session_file, line_cnt, double_sound_config);
 }
 
 int sound_is_enabled(void)

@@ -698,20 +698,31 @@ const char* d3dxframe_fit_text(const char* text, int32_t room, size_t* length)
     size_t fit = strlen(text);
     // Measured in one context of the font, as many times as words are cut.
     with_font_context([&](HDC dc) {
-        const auto width = [dc, text](size_t count) {
+        const auto fits = [dc, text, room](size_t count) {
             SIZE size = {};
-            return GetTextExtentPoint32(dc, text, (int)count, &size) ? size.cx : 0;
+            return (GetTextExtentPoint32(dc, text, (int)count, &size) ? size.cx : 0) <= room;
         };
-        while (width(fit) > room) {
-            size_t cut = fit - 1;  // the last space after a word before `fit`
+        // Back to the last space after a word (an empty text has none to
+        // look back from).
+        while (fit > 0 && !fits(fit)) {
+            size_t cut = fit - 1;
             while (cut > 0 && !(text[cut] == ' ' && text[cut - 1] != ' '))
                 --cut;
-            if (cut == 0)
+            if (cut == 0) {
+                // The first word alone is wider than the room: as many of its
+                // characters as fit, so that no line runs past its room.
+                size_t count = 0;
+                while (count < fit && fits(count + 1))
+                    ++count;
+                fit = count;
                 break;
+            }
             fit = cut;
         }
     });
     *length = fit;
+    if (fit == 0)
+        return text;  // nothing fits: no progress, and no spaces skipped
     const char* next = text + fit;
     while (*next == ' ')
         ++next;

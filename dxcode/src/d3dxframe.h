@@ -126,11 +126,16 @@ int32_t d3dxframe_get_line_height(void);
 // The width of `text` in the game font; 0 without a render target.
 int32_t d3dxframe_get_text_width(const char* text);
 // The first line of `text` set in `room` pixels of the game font: broken at
-// a space after the last word that fits (a word wider than the room stands
-// alone, whole). Its length goes to *length; returns where the next line
-// starts, past the spaces after this one (at the terminator after the last).
-// Without a render target nothing is measured and the whole text fits.
-// NULL after an error line for a NULL argument.
+// a space after the last word that fits, or, when the first word alone is
+// wider than the room, after its last character that fits. Its length goes
+// to *length; returns where the next line starts, past the spaces after this
+// one (at the terminator after the last). An empty text is an empty line:
+// length 0, `text` returned. A room below one character (narrower than the
+// text's first character, as every negative room is: the line would start
+// past its end) takes nothing either: length 0 and `text` itself returned,
+// so a caller that sets lines until the text ends must stop there. Only the
+// characters of `text` are read. Without a render target nothing is measured
+// and the whole text fits. NULL after an error line for a NULL argument.
 const char* d3dxframe_fit_text(const char* text, int32_t room, size_t* length);
 
 // ---- wrappers

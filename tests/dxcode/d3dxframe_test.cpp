@@ -1062,8 +1062,10 @@ TEST_F(Frame, TextGoesToTheRenderTargetInTheGameFont)
     EXPECT_EQ(log->errors(), std::vector<std::string>{"unable to SelectObject for the hFont."});
 }
 
-// Lines are broken at the last space after a word that fits; the recording
-// font's characters are all 12 pixels wide at this size.
+// Lines are broken at the last space after a word that fits, and a word
+// wider than the room after its last character that fits; a room below one
+// character takes nothing, and an empty text is an empty line, whatever the
+// room. The recording font's characters are all 12 pixels wide at this size.
 TEST_F(Frame, TextIsBrokenIntoLinesThatFitBetweenWords)
 {
     const char* text = "one two three";
@@ -1084,16 +1086,34 @@ TEST_F(Frame, TextIsBrokenIntoLinesThatFitBetweenWords)
         {"one two three", 84, 7, "three"},
         {"one two three", 83, 3, "two three"},
         {"one  two", 60, 3, "two"},
-        {"wordwithoutspaces", 24, 17, ""},
+        {"wordwithoutspaces", 24, 2, "rdwithoutspaces"},
         {"one twothreefour", 60, 3, "twothreefour"},
+        {"one twothreefour", 36, 3, "twothreefour"},
         {"one two ", 84, 7, ""},
+        {"  one", 36, 3, "ne"},
+        {"     ", 24, 2, ""},
+        {"one", 12, 1, "ne"},
+        {"one", 11, 0, "one"},
+        {"one", 0, 0, "one"},
+        {"one", -1, 0, "one"},
+        {"one", INT32_MIN, 0, "one"},
+        {"", 0, 0, ""},
+        {"", -1, 0, ""},
+        {"", INT32_MIN, 0, ""},
     };
     for (const auto& c : cases) {
         length = 99;
-        EXPECT_STREQ(d3dxframe_fit_text(c.text, c.room, &length), c.next)
-            << c.text << " " << c.room;
+        const char* next = d3dxframe_fit_text(c.text, c.room, &length);
+        EXPECT_STREQ(next, c.next) << c.text << " " << c.room;
         EXPECT_EQ(length, c.length) << c.text << " " << c.room;
+        if (length == 0) {
+            EXPECT_EQ(next, c.text) << "nothing taken: " << c.text << " " << c.room;
+        }
     }
+    // A measure that fails counts nothing, as a missing render target does.
+    d3d_inject("Font.Metrics", DDERR_GENERIC, 0, 1);
+    EXPECT_STREQ(d3dxframe_fit_text("one", 0, &length), "");
+    EXPECT_EQ(length, 3u);
     EXPECT_EQ(d3dxframe_fit_text(nullptr, 10, &length), nullptr);
     EXPECT_EQ(d3dxframe_fit_text(text, 10, nullptr), nullptr);
     EXPECT_EQ(log->errors(),

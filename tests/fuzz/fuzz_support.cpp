@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "d3dxframe.h"
 #include "debug.h"
 #include "platform/d3d_record.h"
 #include "platform/path_test.h"
+#include "platform/win32.h"
 #include "platform/win32_test.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +72,20 @@ void fuzz_check_failed(const char* condition, const char* file, int line)
     std::fprintf(stderr, "fuzz check failed: %s at %s:%d\n", condition, file, line);
     std::fflush(stderr);
     std::abort();
+}
+
+void fuzz_open_frame(void)
+{
+    WNDCLASS window_class = {};
+    window_class.lpfnWndProc = DefWindowProc;
+    window_class.lpszClassName = "Fuzz Window";
+    RegisterClass(&window_class);
+    HWND window = CreateWindow("Fuzz Window", "fuzz", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
+                               nullptr, nullptr, nullptr);
+    d3dxframe_set_defaults();
+    d3dxframe_set_hwnd(window);
+    ShowWindow(window, SW_SHOW);
+    FUZZ_CHECK(d3dxframe_initialize(window) == S_OK);
 }
 
 const std::string& fuzz_dir(void)

@@ -36,6 +36,11 @@ void fuzz_write_seeds(void);
     ((condition) ? (void)0 : fuzz_check_failed(#condition, __FILE__, __LINE__))
 [[noreturn]] void fuzz_check_failed(const char* condition, const char* file, int line);
 
+// A shown 640 x 480 window with the frame's defaults and its device on the
+// recording back-end, as the game's start leaves them; made once, for the
+// targets that draw. Its failure is a finding.
+void fuzz_open_frame(void);
+
 // The scratch directory of this process (removed at exit), lower case.
 const std::string& fuzz_dir(void);
 // Writes the bytes to fuzz_dir()/name and returns that path.

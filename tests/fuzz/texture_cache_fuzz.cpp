@@ -9,12 +9,10 @@
 #include <string>
 
 #include "d3dtextr_dx7.h"
-#include "d3dxframe.h"
 #include "fuzz_support.h"
 #include "image_writers.h"
 #include "platform/d3d_record.h"
 #include "platform/image_file.h"
-#include "platform/win32.h"
 #include "texture_container.h"
 
 namespace {
@@ -23,16 +21,7 @@ int device_objects = -1;  // the frame's own, once it is up
 
 bool start_frame(void)
 {
-    WNDCLASS window_class = {};
-    window_class.lpfnWndProc = DefWindowProc;
-    window_class.lpszClassName = "Fuzz Window";
-    RegisterClass(&window_class);
-    HWND window = CreateWindow("Fuzz Window", "fuzz", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
-                               nullptr, nullptr, nullptr);
-    d3dxframe_set_defaults();
-    d3dxframe_set_hwnd(window);
-    ShowWindow(window, SW_SHOW);
-    FUZZ_CHECK(d3dxframe_initialize(window) == S_OK);
+    fuzz_open_frame();
     device_objects = d3d_live_objects();
     return true;
 }

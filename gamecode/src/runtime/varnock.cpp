@@ -43,6 +43,8 @@ constexpr float ITEM_SLOT_X = PANEL_X + 72.0f, ITEM_SLOT_Y = PANEL_Y + 110.0f;
 constexpr float SLOT_SIZE = 42.0f;
 // The console's lines end this far before the panel, or the screen's edge.
 constexpr float TEXT_MARGIN = 8.0f;
+// Their shadow stands this many pixels right of and below them.
+constexpr float TEXT_SHADOW = 2.0f;
 
 // Loads `name` from the bitmap directory and keeps it (one reference); NULL
 // when no file is found. The loader lower-cases the name it is given, so it
@@ -424,23 +426,33 @@ void varnock_draw_text(void)
     const float line_height = (float)d3dxframe_get_line_height();
     // A line ends before the panel while it is shown, else before the
     // screen's edge: what goes beyond is set on further lines, broken between
-    // words, so that no word stands under the panel or off the screen.
+    // words (a word wider than the room between its characters), so that no
+    // word stands under the panel or off the screen. A script may put its
+    // text anywhere in the 640 x 480 units, beside or under the panel too:
+    // where not one character fits before that end, nothing is drawn. Nor is
+    // a line whose box, shadow included, would reach below the window: what
+    // is drawn stands whole inside it.
     const float right = (panel_shown() ? PANEL_X : 640.0f) - TEXT_MARGIN;
     const float x = (float)scene.text_x * width / 640.0f;
     const int32_t room = (int32_t)(right * width / 640.0f - x);
+    const float bottom = height - line_height - TEXT_SHADOW;
     float y = (float)scene.text_y * height / 480.0f;
-    for (int i = 0; i < scene.text_line_count && i < VARNOCK_TEXT_LINES; ++i) {
+    for (int i = 0; i < scene.text_line_count && i < VARNOCK_TEXT_LINES && y <= bottom; ++i) {
         const char* at = scene.text_lines[i];
+        size_t length = 0;
+        // An empty line keeps its place, as does one of which nothing fits.
         do {
-            char piece[VARNOCK_TEXT_LINE_SIZE];
-            size_t length = 0;
             const char* next = d3dxframe_fit_text(at, room, &length);
-            snprintf(piece, sizeof piece, "%.*s", (int)length, at);
-            d3dxframe_draw_text((int32_t)(x + 2.0f), (int32_t)(y + 2.0f), piece, &shadow);
-            d3dxframe_draw_text((int32_t)x, (int32_t)y, piece, &colour);
+            if (length > 0) {
+                char piece[VARNOCK_TEXT_LINE_SIZE];
+                snprintf(piece, sizeof piece, "%.*s", (int)length, at);
+                d3dxframe_draw_text((int32_t)(x + TEXT_SHADOW), (int32_t)(y + TEXT_SHADOW), piece,
+                                    &shadow);
+                d3dxframe_draw_text((int32_t)x, (int32_t)y, piece, &colour);
+            }
             y += line_height;
             at = next;
-        } while (*at);
+        } while (*at && length > 0 && y <= bottom);
     }
     if (scene.text_time_left > 0.0f)
         scene.text_time_left -= frame_delta_time * 0.001f;

@@ -674,7 +674,9 @@ TEST_F(MainLoop, TheStatisticsStandLeftOfThePanel)
         EXPECT_EQ(words(said), words(whole)) << "every word of the line is shown";
     }
     // On a screen far taller than wide, whose font is as tall as its lines
-    // are few, each word takes a line of its own: the first eight are shown.
+    // are few, a word wider than the room (250 of 320 pixels) is broken where
+    // the room ends, not drawn past the panel and the window's edge: the
+    // first eight lines are shown.
     d3dxframe_unitialize();
     d3dx_globals.windowed_width = 320;
     d3dx_globals.windowed_height = 4000;
@@ -685,14 +687,21 @@ TEST_F(MainLoop, TheStatisticsStandLeftOfThePanel)
     winmain_run_frame();
     std::vector<std::string> lines;
     for (const test_text_draw& draw : test_text_draws_since(before))
-        if (draw.colour == 0x00ffff)
+        if (draw.colour == 0x00ffff) {
             lines.push_back(draw.text);
+            EXPECT_LE(draw.height / 2 * (int)draw.text.size(), 250) << draw.text;
+        }
     char whole[128];
     winmain_format_statistics(whole, sizeof whole);
-    std::vector<std::string> first_eight = words(whole);
-    ASSERT_GT(first_eight.size(), 8u);
-    first_eight.resize(8);
-    EXPECT_EQ(lines, first_eight);
+    std::string shown, said;
+    for (const std::string& line : lines)
+        for (const std::string& word : words(line))
+            shown += word;
+    for (const std::string& word : words(whole))
+        said += word;
+    EXPECT_EQ(lines.size(), 8u);
+    EXPECT_EQ(said.substr(0, shown.size()), shown) << "no character lost";
+    EXPECT_EQ(lines.front(), "came") << "camera: in 53-pixel characters";
     game_globals.player_character = nullptr;
     game_globals.current_camera = nullptr;
 }

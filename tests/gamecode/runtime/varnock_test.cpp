@@ -413,8 +413,8 @@ TEST_F(ConsoleOnScreen, ALongMessageGoesOnInFurtherLinesInsideItsSpace)
          "You have fallen. The Prologue is lost."},
         {"each line of its own", 330, 0, 0, "Hint: walk north~to the gate.",
          "Hint: walk|north|to the gate."},
-        {"a word wider than the space, whole", 400, 0, 0, "A stonemason's-yard gate",
-         "A|stonemason's-yard|gate"},
+        {"a word wider than the space, broken where it ends", 400, 0, 0, "A stonemason's-yard gate",
+         "A|stonemas|on's-yar|d gate"},
     };
     d3dxframe_create_game_font();
     for (const auto& c : cases) {
@@ -434,6 +434,61 @@ TEST_F(ConsoleOnScreen, ALongMessageGoesOnInFurtherLinesInsideItsSpace)
             EXPECT_EQ(draw.y, 40 + 24 * line++) << draw.text;
         }
         EXPECT_EQ(lines, c.lines);
+    }
+}
+
+// Wherever a script puts its message and whatever it holds, each line is
+// drawn whole inside the window, its shadow too, or not at all: a message
+// beside or under the panel where no character fits is not drawn, nor are
+// the lines that would reach below the window's bottom. An empty line keeps
+// its place. Lines are given by their places, "|" between them.
+TEST_F(ConsoleOnScreen, AMessageIsDrawnInsideTheWindowOrNotAtAll)
+{
+    const struct {
+        const char* what;
+        uint32_t x, y;
+        int32_t letterbox;
+        const char* text;
+        const char* lines;
+    } cases[] = {
+        {"an empty line beyond the panel", 600, 40, 0, "first~~third", ""},
+        {"an empty last line", 24, 40, 0, "Hello~", "Hello"},
+        {"an empty text", 24, 40, 0, "", ""},
+        {"an empty text beyond the panel", 639, 40, 0, "", ""},
+        {"an empty line", 24, 40, 0, "first~~third", "first||third"},
+        {"no panel: two characters a line", 600, 40, 1, "first~~third", "fi|rs|t||th|ir|d"},
+        {"the last column", 639, 40, 1, "first", ""},
+        {"room for one character", 491, 40, 0, "a bc", "a|b|c"},
+        {"less than one character", 492, 40, 0, "a bc", ""},
+        {"the last row", 24, 479, 0, "Hello", ""},
+        {"the lowest line that fits", 24, 454, 0, "Hello~there", "Hello"},
+        {"a line under the lowest", 24, 455, 0, "Hello", ""},
+        {"spaces only", 24, 40, 0, "     ~ ~x", "||x"},
+    };
+    d3dxframe_create_game_font();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        varnock_scene.letterbox_on = c.letterbox;
+        varnock_display_text(c.x, c.y, 255, 255, 255, 5, c.text);
+        const int before = d3d_record_count();
+        varnock_draw_text();
+        std::vector<std::string> lines;
+        for (const test_text_draw& draw : test_text_draws_since(before)) {
+            EXPECT_GE(draw.x, 0) << draw.text;
+            EXPECT_GE(draw.y, 0) << draw.text;
+            EXPECT_LE(draw.x + 12 * (int)draw.text.size(), 640) << draw.text;
+            EXPECT_LE(draw.y + 24, 480) << draw.text;
+            if (draw.colour != 0xffffff)  // the line, not its shadow
+                continue;
+            EXPECT_EQ(draw.x, (int)c.x) << draw.text;
+            const size_t place = (size_t)(draw.y - (int)c.y) / 24;
+            lines.resize(std::max(lines.size(), place + 1));
+            lines[place] = draw.text;
+        }
+        std::string drawn;
+        for (size_t i = 0; i < lines.size(); ++i)
+            drawn += (i ? "|" : "") + lines[i];
+        EXPECT_EQ(drawn, c.lines);
     }
 }
 

@@ -35,8 +35,9 @@
 //   reachable from the thread's static TLS, which is scanned, through
 //   glibc's vector of the thread's blocks.
 //
-// UndefinedBehaviorSanitizer: the build stops at the first report
-// (-fno-sanitize-recover=all); print_stacktrace=1 says where it came from.
+// UndefinedBehaviorSanitizer: print_stacktrace=1 says where a report came
+// from; halt_on_error=1 stops at the first, as the build's
+// -fno-sanitize-recover=all does for the checks compiled in.
 //
 // LeakSanitizer: report_objects=1 lists the addresses of the leaked blocks.
 #if defined(__SANITIZE_ADDRESS__)

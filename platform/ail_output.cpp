@@ -637,3 +637,13 @@ void ail_test_set_channel_count(int32_t count)
 {
     out.channel_count = count;
 }
+
+int32_t ail_test_channel_limit(void)
+{
+    if (!out.driver)
+        return 0;
+    ALCint mono = 0, stereo = 0;
+    alcGetIntegerv(out.driver->device, ALC_MONO_SOURCES, 1, &mono);
+    alcGetIntegerv(out.driver->device, ALC_STEREO_SOURCES, 1, &stereo);
+    return mono + stereo;
+}

@@ -1,7 +1,7 @@
 // Test hooks of the sound library: what the next AIL_waveOutOpen opens (a
 // loopback output whose mix the test renders itself, so that tests hear
-// exactly what was played, or no output at all), the channel count, and an
-// MP3 encoder for fixtures.
+// exactly what was played, or no output at all), the channel count and the
+// device's limit of channels, and an MP3 encoder for fixtures.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,11 @@ int ail_test_render(float* frames, int32_t frame_count);
 // What AIL_get_preference tells as the channel count; 0 restores the library's
 // own.
 void ail_test_set_channel_count(int32_t count);
+
+// How many channels, 2D and 3D together, the open output's device says it
+// plays at once (its limit of sources, which depends on the OpenAL installed
+// and its configuration); 0 when no output is open.
+int32_t ail_test_channel_limit(void);
 
 // `frames` frames of 16-bit samples (interleaved by channel) encoded as an MP3
 // stream; empty when the encoder failed.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <iterator>
 #include <string>
 
 #include "d3dtextr_dx7.h"
@@ -343,14 +341,10 @@ TEST_F(Cache, ListedTexturesGetBlackAsTheirColourKey)
 
 TEST_F(Cache, TransparentListFilesThatEndEarlyOrDoNotFit)
 {
-    auto open_files = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator());
-    };
-    const auto files = open_files();
+    const int files = test_open_descriptors();
     std::string cut = dir.write("cut.ttw", std::string(transtex_header) + "one\ntwo\n");
     EXPECT_EQ(d3dtextr_load_transparent_texture_list(cut.c_str()), 0);
-    EXPECT_EQ(open_files(), files) << "the file is closed";
+    EXPECT_EQ(test_open_descriptors(), files) << "the file is closed";
     EXPECT_EQ(d3dtextr_transparent_texture_list_size, 2);  // the names read stay
     EXPECT_EQ(log->errors(), std::vector<std::string>{"There was an error reading " + cut + "(5)"});
 
@@ -365,7 +359,7 @@ TEST_F(Cache, TransparentListFilesThatEndEarlyOrDoNotFit)
     EXPECT_EQ(log->errors().back(), "'" + wrong + "' found, but bad file type or file version");
     EXPECT_EQ(d3dtextr_transparent_texture_list_size, 2);
     EXPECT_EQ(d3dtextr_load_transparent_texture_list(nullptr), 0);
-    EXPECT_EQ(open_files(), files);
+    EXPECT_EQ(test_open_descriptors(), files);
 }
 
 TEST_F(Cache, CleanupEmptiesTheCacheWhileHoldersKeepTheirContainers)

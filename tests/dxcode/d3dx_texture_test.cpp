@@ -164,57 +164,11 @@ TEST_F(Textures, PalettePicturesOfImageProgramsDecodeToTheirPixels)
 
 TEST_F(Textures, ColourMappedTgaTakesEveryEntrySize)
 {
-    // Two entries from pixel value 5 on; the pixels are 5, 6, 6, 5, top row
-    // first.
-    const std::string pixels = bytes_of({5, 6, 6, 5});
-    struct Case {
-        const char* what;
-        int type, map_bits, descriptor;
-        std::string map, pixels;
-        Pixels colours;  // of values 5 and 6
-        D3DX_SURFACEFORMAT format;
-    } cases[] = {
-        {"15-bit entries",
-         1,
-         15,
-         0x20,
-         ImageBytes().halves({0xFC00, 0x03E0}).bytes(),
-         pixels,
-         {0xFFFF0000, 0xFF00FF00},
-         D3DX_SF_X8R8G8B8},
-        {"16-bit entries with an alpha bit",
-         1,
-         16,
-         0x21,
-         ImageBytes().halves({0xFC00, 0x03E0}).bytes(),
-         pixels,
-         {0xFFFF0000, 0x0000FF00},
-         D3DX_SF_A8R8G8B8},
-        {"24-bit entries, run-length",
-         9,
-         24,
-         0x20,
-         bytes_of({0x30, 0x20, 0x10, 0x60, 0x50, 0x40}),
-         bytes_of({0x00, 5, 0x81, 6, 0x00, 5}),
-         {0xFF102030, 0xFF405060},
-         D3DX_SF_X8R8G8B8},
-        {"32-bit entries with alpha",
-         1,
-         32,
-         0x28,
-         bytes_of({0x30, 0x20, 0x10, 0x80, 0x60, 0x50, 0x40, 0xFF}),
-         pixels,
-         {0x80102030, 0xFF405060},
-         D3DX_SF_A8R8G8B8},
-    };
-    for (const Case& c : cases) {
+    for (const tga_mapped_case& c : tga_mapped_cases()) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(load("mapped.tga", tga_mapped_image(c.type, 2, 2, 5, c.map_bits, c.map,
-                                                      c.descriptor, c.pixels)),
-                  S_OK);
-        EXPECT_EQ(format, c.format);
-        EXPECT_EQ(surface_pixels(texture),
-                  (Pixels{c.colours[0], c.colours[1], c.colours[1], c.colours[0]}));
+        ASSERT_EQ(load("mapped.tga", c.file), S_OK);
+        EXPECT_EQ(format, c.alpha ? D3DX_SF_A8R8G8B8 : D3DX_SF_X8R8G8B8);
+        EXPECT_EQ(surface_pixels(texture), c.pixels);
     }
 }
 

@@ -458,26 +458,27 @@ TEST_F(Frame, SizeMessagesKeepTheBuffersAndMinimisingStopsFrames)
 }
 
 // Before the device, in full screen, the render size is the configured mode:
-// a pointer cannot be mapped onto a mode of no size.
+// a pointer cannot be mapped onto a mode of no size, and is onto one of a
+// single pixel's width or height.
 TEST_F(Frame, APointerIsNotMappedOntoNoPicture)
 {
     ShowWindow(window, SW_SHOW);
     d3dx_globals.m_bIsFullscreen = 1;
     const struct {
         int32_t width, height;
-    } modes[] = {{0, 480}, {640, 0}};
+        int mapped;
+    } modes[] = {{0, 480, 0}, {640, 0, 0}, {1, 480, 1}, {640, 1, 1}, {640, 480, 1}};
     for (const auto& mode : modes) {
         d3dx_globals.fullscreen_width = mode.width;
         d3dx_globals.fullscreen_height = mode.height;
         int32_t x = 100, y = 50;
-        EXPECT_EQ(d3dxframe_client_to_render(&x, &y), 0) << mode.width << " x " << mode.height;
-        EXPECT_EQ(x, 100);
-        EXPECT_EQ(y, 50);
+        EXPECT_EQ(d3dxframe_client_to_render(&x, &y), mode.mapped)
+            << mode.width << " x " << mode.height;
+        if (!mode.mapped) {
+            EXPECT_EQ(x, 100);
+            EXPECT_EQ(y, 50);
+        }
     }
-    d3dx_globals.fullscreen_width = 640;
-    d3dx_globals.fullscreen_height = 480;
-    int32_t x = 100, y = 50;
-    EXPECT_EQ(d3dxframe_client_to_render(&x, &y), 1);
 
     // Nor onto a window of no width or no height.
     start();
@@ -486,7 +487,7 @@ TEST_F(Frame, APointerIsNotMappedOntoNoPicture)
         RECT client = {};
         GetClientRect(window, &client);
         ASSERT_EQ(side ? client.bottom : client.right, 0);
-        x = 100, y = 50;
+        int32_t x = 100, y = 50;
         EXPECT_EQ(d3dxframe_client_to_render(&x, &y), 0) << side;
     }
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <string>
 
 #include "heap.h"
@@ -44,12 +43,6 @@ HBITMAP numbered_bitmap(LONG width, LONG height, WORD bits)
     return bitmap;
 }
 
-long open_files()
-{
-    return (long)std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                               std::filesystem::directory_iterator());
-}
-
 class ImageFiles : public ::testing::Test {
 protected:
     void SetUp() override { test_reset_state(); }
@@ -63,7 +56,7 @@ protected:
 
 TEST_F(ImageFiles, PpmImagesReadTheSameFromFilesAndMemory)
 {
-    const long files = open_files();
+    const int files = test_open_descriptors();
     const std::string pixels = bytes_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     const std::string expected = bytes_of({3, 2, 1, 0, 6, 5, 4, 0, 9, 8, 7, 0, 12, 11, 10, 0});
     for (const std::string& header :
@@ -83,7 +76,7 @@ TEST_F(ImageFiles, PpmImagesReadTheSameFromFilesAndMemory)
         DeleteObject(from_memory);
     }
     EXPECT_EQ(log.notices().back(), "Reading PPM '" + dir.file("image.ppm") + "'");
-    EXPECT_EQ(open_files(), files) << "the file is closed";
+    EXPECT_EQ(test_open_descriptors(), files) << "the file is closed";
 }
 
 TEST_F(ImageFiles, BrokenPpmImagesAreRefused)
@@ -210,16 +203,16 @@ TEST_F(ImageFiles, VkbFilesAreWrittenAndReadBack)
 TEST_F(ImageFiles, AFailedAllocationKeepsNothingAndClosesTheFile)
 {
     HBITMAP colour = numbered_bitmap(2, 2, 24);
-    const auto files = open_files();
+    const int files = test_open_descriptors();
     EXPECT_GT(heap_failure_sweep([&] {
                   int saved = SaveVKBFile("Rock", &colour, nullptr, dir.path().c_str());
-                  EXPECT_EQ(open_files(), files);
+                  EXPECT_EQ(test_open_descriptors(), files);
                   return saved == 1;
               }),
               0);
     EXPECT_GT(heap_failure_sweep([&] {
                   vk_bitmap* read = LoadVKBFile(dir.file("Rock.vkb").c_str());
-                  EXPECT_EQ(open_files(), files);
+                  EXPECT_EQ(test_open_descriptors(), files);
                   if (!read)
                       return false;
                   free_vk_bitmap(read);
@@ -350,7 +343,7 @@ TEST_F(ImageFiles, VkbFilesWithBadHeadersAreRefused)
         {"header cut short", name.substr(0, 100), ""},
         {"sizes cut short", name + ImageBytes().word(2).word(1).bytes(), ""},
     };
-    const long files = open_files();
+    const int files = test_open_descriptors();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
@@ -358,7 +351,7 @@ TEST_F(ImageFiles, VkbFilesWithBadHeadersAreRefused)
         const int64_t live = heap_live_blocks();
         EXPECT_EQ(LoadVKBFile(path.c_str()), nullptr);
         EXPECT_EQ(heap_live_blocks(), live) << "nothing of the refused file is kept";
-        EXPECT_EQ(open_files(), files) << "the file is closed";
+        EXPECT_EQ(test_open_descriptors(), files) << "the file is closed";
         ASSERT_FALSE(log.errors().empty());
         if (!c.error.empty()) {
             EXPECT_EQ(log.errors()[0], c.error);

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,13 +111,6 @@ std::string pcm_wave_header(int32_t channels, int32_t rate, uint32_t data_bytes)
     header.half((uint16_t)channels).word((uint32_t)rate).word((uint32_t)(rate * 2 * channels));
     header.half((uint16_t)(2 * channels)).half(16).raw("data").word(data_bytes);
     return header.bytes();
-}
-
-// The files the process has open.
-size_t open_files()
-{
-    return (size_t)std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                 std::filesystem::directory_iterator());
 }
 
 double rms(const std::vector<int16_t>& samples)
@@ -249,6 +240,16 @@ TEST_F(SoundLibrary, ExtensibleAndFloatWavesDecodeToTheirSamples)
     EXPECT_EQ(pcm.samples, (std::vector<int16_t>{32767, -32768, 16384, -32768, 32767, 0}));
     ASSERT_EQ(ail_decode_playable(playable(float_wave({0.25f})), &pcm), 1) << AIL_last_error();
     EXPECT_EQ(pcm.samples, std::vector<int16_t>{8192});
+    // A float wave longer than the decoder reads at once: every sample, in
+    // its order, across the reads.
+    std::vector<float> ramp;
+    std::vector<int16_t> ramp_samples;
+    for (int32_t i = 0; i < 2500; ++i) {
+        ramp.push_back((float)(i % 500 - 250) / 256.0f);
+        ramp_samples.push_back((int16_t)((i % 500 - 250) * 128));
+    }
+    ASSERT_EQ(ail_decode_playable(playable(float_wave(ramp)), &pcm), 1) << AIL_last_error();
+    EXPECT_EQ(pcm.samples, ramp_samples);
 
     // Rates from 1 to 384000 frames per second are taken.
     for (uint32_t rate : {1u, 384000u, 384001u}) {
@@ -277,7 +278,7 @@ TEST_F(SoundLibrary, ExtensibleAndFloatWavesDecodeToTheirSamples)
 
 TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
 {
-    const size_t files_before = open_files();
+    const int files_before = test_open_descriptors();
     auto* buffer = (uint8_t*)AIL_file_read(dir.write("Sounds/Step.WAV", "abcde").c_str(),
                                            AIL_FILE_READ_WITH_SIZE);
     ASSERT_NE(buffer, nullptr);
@@ -286,7 +287,7 @@ TEST_F(SoundLibrary, ReadsWholeFilesWithTheirSize)
     std::memcpy(&size, buffer, 4);
     EXPECT_EQ(size, 5u);
     EXPECT_EQ(std::string((const char*)buffer + 4, 5), "abcde");
-    EXPECT_EQ(open_files(), files_before) << "the file is closed once read";
+    EXPECT_EQ(test_open_descriptors(), files_before) << "the file is closed once read";
     AIL_mem_free_lock(buffer);
 
     // Paths of the program's form resolve as every file open does.
@@ -954,12 +955,19 @@ TEST_F(SoundLibrary, AttachingStopsTheChannelAndADetachedChannelStaysSilent)
 }
 
 // The output gives channels while it has sources; then it says why not.
+// The output plays as many channels at once as its device says it can,
+// whatever that number: one more is refused with the reason, and a released
+// channel's place is free again.
 TEST_F(SoundLibrary, ChannelsRunOutWithAReason)
 {
+    const int32_t limit = ail_test_channel_limit();
+    ASSERT_GT(limit, 0);
     std::vector<ail_sample*> channels;
-    ail_sample* sample = nullptr;
-    while (channels.size() < 100000 && (sample = AIL_allocate_sample_handle(driver)) != nullptr)
-        channels.push_back(sample);
+    for (int32_t i = 0; i < limit; ++i) {
+        channels.push_back(AIL_allocate_sample_handle(driver));
+        ASSERT_NE(channels.back(), nullptr) << "channel " << i << ": " << AIL_last_error();
+    }
+    ail_sample* sample = AIL_allocate_sample_handle(driver);
     EXPECT_EQ(sample, nullptr);
     EXPECT_NE(std::string(AIL_last_error()).find("making a channel failed"), std::string::npos)
         << AIL_last_error();

@@ -51,6 +51,8 @@ TEST(GlDepth, ADrawPassesEverywhereOnlyWhenNoValueCanFailIt)
         {"at 0 with a bias", {0.0f, 0.0f, 0.0f}, 1.0f, bias, D3DCMP_LESSEQUAL, 0.0, false},
         {"well in front of the floor", {0.2f, 0.5f, 0.4f}, 1.0f, 0.0f, D3DCMP_LESS, 1.0, true},
         {"its farthest at the floor", {0.2f, 0.5f, 0.4f}, 1.0f, 0.0f, D3DCMP_LESSEQUAL, 0.5, false},
+        {"its last at the floor", {0.2f, 0.4f, 0.5f}, 1.0f, 0.0f, D3DCMP_LESSEQUAL, 0.5, false},
+        {"at 0 but its last vertex", {0.0f, 0.0f, 0.5f}, 1.0f, 0.0f, D3DCMP_LESSEQUAL, 0.0, false},
         {"a bias brings it in front",
          {0.5f, 0.5f, 0.5f},
          1.0f,
@@ -89,6 +91,10 @@ TEST(GlDepth, TheFloorIsTheNearestValueWritten)
     span = gl_depth_span_of(behind.call, 0.0f);
     gl_depth_lower(&record, &span);
     EXPECT_DOUBLE_EQ(record.floor, 0.5 - bias / 2.0) << "a farther draw leaves it";
+    screen_draw nearest_last({0.9f, 0.6f, 0.25f});
+    span = gl_depth_span_of(nearest_last.call, 0.0f);
+    gl_depth_lower(&record, &span);
+    EXPECT_DOUBLE_EQ(record.floor, 0.25) << "its last vertex the nearest";
     gl_depth_lower(&record, nullptr);
     EXPECT_EQ(record.floor, 0.0) << "a draw of unknown depth";
 

@@ -687,6 +687,39 @@ TEST_P(GlDraw, DrawsKeepTheirVerticesAcrossFramesAndLargeDraws)
     }
 }
 
+// A draw as large as a whole stream buffer, after another draw of the same
+// frame, starts new storage and fills it: the back-end's first buffer holds
+// 4 MiB, which a draw of 262,142 screen points of 16 bytes fills to the byte
+// with the room it keeps to align them (a vertex) and their indices (16
+// bytes). The draws one point shorter and one longer, and each frame's
+// first draw, are drawn as well.
+TEST_P(GlDraw, ADrawThatFillsTheStreamBufferAfterAnotherIsDrawn)
+{
+    const DWORD filling = 262142;
+    struct point {
+        float x, y, z, rhw;
+    };
+    // Drawn without a colour: white. All but the last point lie on one
+    // pixel, the last on its own.
+    std::vector<point> points(filling + 1, point{20, 20, 0.5f, 1});
+    for (DWORD count : {filling - 1, filling, filling + 1}) {
+        SCOPED_TRACE(count);
+        points[count - 1] = {30, 20, 0.5f, 1};
+        begin();
+        EXPECT_EQ(rect(40, 10, 60, 30, red), S_OK);
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_POINTLIST, D3DFVF_XYZRHW, points.data(), count, 0),
+                  S_OK);
+        EXPECT_EQ(rect(70, 10, 90, 30, green), S_OK);
+        end();
+        EXPECT_TRUE(looks(50, 20, red)) << "the draw before";
+        EXPECT_TRUE(looks(20, 20, white)) << "the large draw";
+        EXPECT_TRUE(looks(30, 20, white)) << "its last point";
+        EXPECT_TRUE(looks(80, 20, green)) << "the draw after";
+        present();
+        points[count - 1] = {20, 20, 0.5f, 1};
+    }
+}
+
 // The depth a screen draw leaves for later is written as the draw was
 // drawn, whatever the draws between left set: its culling, and its colour
 // key only where keying is on, read through texture stage 0.

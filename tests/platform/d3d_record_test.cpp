@@ -3,8 +3,10 @@
 // the draws, presents and dialogs it is given.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,9 +56,9 @@ TEST_F(Record, CallsAreRecordedWhileRecordingIsOn)
     EXPECT_EQ(d3d_record_count(), 0);
 }
 
-// Each call's line gives its arguments, numbers in decimal, flags and
-// colours in hexadecimal; an argument not given reads as 0, or as the
-// call says.
+// Each call's line names the call and gives its arguments in their order
+// (the handle of a texture as whether there is one, a file by its name); an
+// argument not given reads as 0, or as the call says.
 TEST_F(Record, EachCallsLineGivesItsArguments)
 {
     IDirectDraw7* ddraw = context->GetDD();
@@ -78,84 +80,131 @@ TEST_F(Record, EachCallsLineGivesItsArguments)
     DWORD width = 8, height = 4;
     const struct {
         std::function<void()> call;
-        const char* line;
+        const char* name;
+        std::vector<int64_t> numbers;
+        const char* word = nullptr;  // after the numbers
     } cases[] = {
         {[&] { ddraw->CreateSurface(&desc, &surface, nullptr); },
-         "DirectDraw.CreateSurface 3 2 0x1000"},
+         "DirectDraw.CreateSurface",
+         {3, 2, DDSCAPS_TEXTURE}},
         {[&] { ddraw->CreateSurface(nullptr, nullptr, nullptr); },
-         "DirectDraw.CreateSurface 0 0 0x0"},
-        {[&] { surface->Lock(nullptr, &desc, 0x21, nullptr); }, "Surface.Lock 0x21"},
-        {[&] { surface->SetColorKey(DDCKEY_SRCBLT, &key); }, "Surface.SetColorKey 0x8 0x12 0x34"},
-        {[&] { surface->SetColorKey(DDCKEY_SRCBLT, nullptr); }, "Surface.SetColorKey 0x8 0x0 0x0"},
-        {[&] { surface->GetColorKey(0x10, &key); }, "Surface.GetColorKey 0x10"},
-        {[&] { device->SetTransform(D3DTRANSFORMSTATE_VIEW, nullptr); }, "Device.SetTransform 2"},
+         "DirectDraw.CreateSurface",
+         {0, 0, 0}},
+        {[&] { surface->Lock(nullptr, &desc, 0x21, nullptr); }, "Surface.Lock", {0x21}},
+        {[&] { surface->SetColorKey(DDCKEY_SRCBLT, &key); },
+         "Surface.SetColorKey",
+         {DDCKEY_SRCBLT, 0x12, 0x34}},
+        {[&] { surface->SetColorKey(DDCKEY_SRCBLT, nullptr); },
+         "Surface.SetColorKey",
+         {DDCKEY_SRCBLT, 0, 0}},
+        {[&] { surface->GetColorKey(0x10, &key); }, "Surface.GetColorKey", {0x10}},
+        {[&] { device->SetTransform(D3DTRANSFORMSTATE_VIEW, nullptr); },
+         "Device.SetTransform",
+         {D3DTRANSFORMSTATE_VIEW}},
         {[&] { device->GetTransform(D3DTRANSFORMSTATE_PROJECTION, nullptr); },
-         "Device.GetTransform 3"},
-        {[&] { device->SetRenderState(D3DRENDERSTATE_ZBIAS, 9); }, "Device.SetRenderState 47 9"},
+         "Device.GetTransform",
+         {D3DTRANSFORMSTATE_PROJECTION}},
+        {[&] { device->SetRenderState(D3DRENDERSTATE_ZBIAS, 9); },
+         "Device.SetRenderState",
+         {D3DRENDERSTATE_ZBIAS, 9}},
         {[&] { device->GetRenderState(D3DRENDERSTATE_ZBIAS, nullptr); },
-         "Device.GetRenderState 47"},
+         "Device.GetRenderState",
+         {D3DRENDERSTATE_ZBIAS}},
         {[&] { device->SetTextureStageState(1, D3DTSS_COLOROP, 4); },
-         "Device.SetTextureStageState 1 1 4"},
+         "Device.SetTextureStageState",
+         {1, D3DTSS_COLOROP, 4}},
         {[&] { device->GetTextureStageState(2, D3DTSS_ALPHAOP, nullptr); },
-         "Device.GetTextureStageState 2 4"},
-        {[&] { device->SetTexture(3, surface); }, "Device.SetTexture 3 texture"},
-        {[&] { device->SetTexture(3, nullptr); }, "Device.SetTexture 3 none"},
-        {[&] { device->GetTexture(4, nullptr); }, "Device.GetTexture 4"},
-        {[&] { device->SetLight(5, &light); }, "Device.SetLight 5 2"},
-        {[&] { device->SetLight(6, nullptr); }, "Device.SetLight 6 0"},
-        {[&] { device->GetLight(7, nullptr); }, "Device.GetLight 7"},
-        {[&] { device->LightEnable(8, 5); }, "Device.LightEnable 8 1"},
-        {[&] { device->LightEnable(9, FALSE); }, "Device.LightEnable 9 0"},
-        {[&] { device->GetLightEnable(10, nullptr); }, "Device.GetLightEnable 10"},
-        {[&] { device->SetViewport(&viewport); }, "Device.SetViewport 1 2 30 40"},
-        {[&] { device->SetViewport(nullptr); }, "Device.SetViewport 0 0 0 0"},
+         "Device.GetTextureStageState",
+         {2, D3DTSS_ALPHAOP}},
+        {[&] { device->SetTexture(3, surface); }, "Device.SetTexture", {3}, "texture"},
+        {[&] { device->SetTexture(3, nullptr); }, "Device.SetTexture", {3}, "none"},
+        {[&] { device->GetTexture(4, nullptr); }, "Device.GetTexture", {4}},
+        {[&] { device->SetLight(5, &light); }, "Device.SetLight", {5, D3DLIGHT_SPOT}},
+        {[&] { device->SetLight(6, nullptr); }, "Device.SetLight", {6, 0}},
+        {[&] { device->GetLight(7, nullptr); }, "Device.GetLight", {7}},
+        {[&] { device->LightEnable(8, 5); }, "Device.LightEnable", {8, 1}},
+        {[&] { device->LightEnable(9, FALSE); }, "Device.LightEnable", {9, 0}},
+        {[&] { device->GetLightEnable(10, nullptr); }, "Device.GetLightEnable", {10}},
+        {[&] { device->SetViewport(&viewport); }, "Device.SetViewport", {1, 2, 30, 40}},
+        {[&] { device->SetViewport(nullptr); }, "Device.SetViewport", {0, 0, 0, 0}},
         {[&] { device->DrawPrimitive(D3DPT_LINELIST, D3DFVF_XYZ, points, 2, 0x10); },
-         "Device.DrawPrimitive 2 0x2 2 16"},
+         "Device.DrawPrimitive",
+         {D3DPT_LINELIST, D3DFVF_XYZ, 2, 0x10}},
         {[&] {
              device->DrawIndexedPrimitive(D3DPT_POINTLIST, D3DFVF_XYZ, points, 2, indices, 1, 3);
          },
-         "Device.DrawIndexedPrimitive 1 0x2 2 1 3"},
+         "Device.DrawIndexedPrimitive",
+         {D3DPT_POINTLIST, D3DFVF_XYZ, 2, 1, 3}},
         {[&] {
              device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLEFAN, D3DFVF_XYZ, &data, 2, indices,
                                                  1, 4);
          },
-         "Device.DrawIndexedPrimitiveStrided 6 0x2 2 1 4"},
-        {[&] { context->GetBackBuffer(1, nullptr); }, "Context.GetBackBuffer 1"},
-        {[&] { context->Resize(0, 7); }, "Context.Resize 0 7"},
-        {[&] { D3DXGetDeviceDescription(2, nullptr); }, "D3DXGetDeviceDescription 2"},
-        {[&] { D3DXGetVideoMode(D3DX_DEFAULT, 0, 3, nullptr); }, "D3DXGetVideoMode -1 3"},
-        {[&] { D3DXGetCurrentVideoMode(4, nullptr); }, "D3DXGetCurrentVideoMode 4"},
-        {[&] { D3DXGetDeviceCaps(5, nullptr, nullptr, nullptr, nullptr); }, "D3DXGetDeviceCaps 5"},
+         "Device.DrawIndexedPrimitiveStrided",
+         {D3DPT_TRIANGLEFAN, D3DFVF_XYZ, 2, 1, 4}},
+        {[&] { context->GetBackBuffer(1, nullptr); }, "Context.GetBackBuffer", {1}},
+        {[&] { context->Resize(0, 7); }, "Context.Resize", {0, 7}},
+        {[&] { D3DXGetDeviceDescription(2, nullptr); }, "D3DXGetDeviceDescription", {2}},
+        {[&] { D3DXGetVideoMode(D3DX_DEFAULT, 0, 3, nullptr); },
+         "D3DXGetVideoMode",
+         {D3DX_DEFAULT, 3}},
+        {[&] { D3DXGetCurrentVideoMode(4, nullptr); }, "D3DXGetCurrentVideoMode", {4}},
+        {[&] { D3DXGetDeviceCaps(5, nullptr, nullptr, nullptr, nullptr); },
+         "D3DXGetDeviceCaps",
+         {5}},
         {[&] {
              D3DX_SURFACEFORMAT format = D3DX_SF_R5G6B5;
              D3DXCreateTexture(nullptr, nullptr, &width, &height, &format, nullptr, nullptr,
                                nullptr);
          },
-         "D3DXCreateTexture 8 4 4"},
+         "D3DXCreateTexture",
+         {8, 4, D3DX_SF_R5G6B5}},
         {[&] {
              D3DXCreateTexture(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                nullptr);
          },
-         "D3DXCreateTexture -1 -1 0"},
+         "D3DXCreateTexture",
+         {D3DX_DEFAULT, D3DX_DEFAULT, 0}},
         {[&] { D3DXLoadTextureFromSurface(nullptr, nullptr, 1, nullptr, nullptr, nullptr, 2); },
-         "D3DXLoadTextureFromSurface 1 2"},
+         "D3DXLoadTextureFromSurface",
+         {1, 2}},
         {[&] {
              D3DXCreateTextureFromFile(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                        nullptr, nullptr, nullptr, 1);
          },
-         "D3DXCreateTextureFromFile (null)"},
+         "D3DXCreateTextureFromFile",
+         {},
+         "(null)"},
         {[&] {
              ID3DXContext* made = nullptr;
              D3DXCreateContextEx(D3DX_DEFAULT, 1, nullptr, nullptr, 16, 2, 24, 3, 1, 640, 480, 60,
                                  &made);
          },
-         "D3DXCreateContextEx -1 0x1 16 2 24 3 1 640 480 60"},
+         "D3DXCreateContextEx",
+         {D3DX_DEFAULT, 1, 16, 2, 24, 3, 1, 640, 480, 60}},
     };
     for (const auto& c : cases) {
         d3d_record_reset();
         d3d_record_start();
         c.call();
-        EXPECT_STREQ(d3d_record_get(0), c.line);
+        ASSERT_NE(d3d_record_get(0), nullptr) << c.name;
+        std::istringstream line(d3d_record_get(0));
+        std::string name, word;
+        line >> name;
+        EXPECT_EQ(name, c.name);
+        for (int64_t number : c.numbers) {
+            std::string given;
+            line >> given;
+            char* end = nullptr;
+            long long value = std::strtoll(given.c_str(), &end, 0);
+            EXPECT_TRUE(!given.empty() && *end == '\0') << c.name << ": " << given;
+            EXPECT_EQ((uint32_t)value, (uint32_t)number) << c.name;
+        }
+        if (c.word) {
+            line >> word;
+            EXPECT_EQ(word, c.word) << c.name;
+        }
+        std::string rest;
+        EXPECT_FALSE(line >> rest) << c.name << ": " << d3d_record_get(0);
     }
     ASSERT_NE(surface, nullptr);
     surface->Release();

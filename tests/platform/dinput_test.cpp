@@ -87,13 +87,6 @@ TEST_F(InputDevices, JoysticksAreEnumeratedAndMadeByTheirInstance)
     info.dwSize = sizeof info;
     EXPECT_EQ(device->GetDeviceInfo(&info), DI_OK);
     EXPECT_EQ(std::memcmp(&info.guidInstance, &found[1].guidInstance, sizeof(GUID)), 0);
-    info.dwSize = 100;
-    EXPECT_EQ(device->GetDeviceInfo(&info), DIERR_INVALIDPARAM);
-    // The second interface is the same device with one more reference.
-    void* second = nullptr;
-    EXPECT_EQ(device->QueryInterface(IID_IDirectInputDevice2A, &second), DI_OK);
-    EXPECT_EQ(second, static_cast<void*>(static_cast<IDirectInputDevice2*>(device)));
-    static_cast<IDirectInputDevice2*>(second)->Release();
     device->Release();
 
     // A joystick that went away, or never was, is not there to be made.
@@ -218,9 +211,6 @@ TEST_F(InputDevices, InjectedFailuresComeBackFromTheCall)
     keyboard->SetDataFormat(&c_dfDIKeyboard);
     EXPECT_EQ(keyboard->Acquire(), DIERR_OTHERAPPHASPRIO);
     EXPECT_EQ(keyboard->Acquire(), DI_OK);
-    LPDIRECTINPUT old = nullptr;
-    EXPECT_EQ(DirectInputCreate(nullptr, 0x0800, &old, nullptr), DIERR_OLDDIRECTINPUTVERSION);
-    EXPECT_EQ(old, nullptr);
 }
 
 LPDIRECTINPUTDEVICE first_joystick(LPDIRECTINPUT direct_input)
@@ -304,14 +294,17 @@ TEST_F(InputDevices, DeviceInformationIsTheWholeDescriptionAndOnlyTheSecondInter
     EXPECT_EQ(info.wUsage, 0);
     EXPECT_EQ(info.guidFFDriver.Data1, 0u);
     EXPECT_EQ(mouse->GetDeviceInfo(nullptr), DIERR_INVALIDPARAM);
+    info.dwSize = 100;
+    EXPECT_EQ(mouse->GetDeviceInfo(&info), DIERR_INVALIDPARAM) << "a description of another size";
 
-    // The second interface holds the device: released first, the device
-    // stays until the second goes too.
+    // The second interface is the same device, and holds it: released first,
+    // the device stays until the second goes too.
     int before = d3d_live_objects();
     LPDIRECTINPUTDEVICE held = nullptr;
     ASSERT_EQ(direct_input->CreateDevice(GUID_SysKeyboard, &held, nullptr), DI_OK);
     void* second = nullptr;
     ASSERT_EQ(held->QueryInterface(IID_IDirectInputDevice2A, &second), DI_OK);
+    EXPECT_EQ(second, static_cast<void*>(static_cast<IDirectInputDevice2*>(held)));
     held->Release();
     EXPECT_EQ(d3d_live_objects(), before + 1);
     static_cast<IDirectInputDevice2*>(second)->Release();
@@ -333,7 +326,9 @@ TEST_F(InputDevices, DeviceInformationIsTheWholeDescriptionAndOnlyTheSecondInter
     EXPECT_EQ(direct_input->CreateDevice(GUID_SysMouse, &none, direct_input), DIERR_INVALIDPARAM);
 }
 
-TEST_F(InputDevices, VersionsThreeToSevenAreMade)
+// Versions 3 to 7 are made, without a word on the terminal; earlier and
+// later ones are refused.
+TEST_F(InputDevices, VersionsThreeToSevenAreMadeQuietlyAndOthersRefused)
 {
     // The test machine has no window system's joysticks, and says nothing
     // of them.
@@ -348,7 +343,8 @@ TEST_F(InputDevices, VersionsThreeToSevenAreMade)
     } cases[] = {{0x02FF, DIERR_BETADIRECTINPUTVERSION},
                  {0x0300, DI_OK},
                  {0x0500, DI_OK},
-                 {0x0701, DIERR_OLDDIRECTINPUTVERSION}};
+                 {0x0701, DIERR_OLDDIRECTINPUTVERSION},
+                 {0x0800, DIERR_OLDDIRECTINPUTVERSION}};
     for (const auto& c : cases) {
         LPDIRECTINPUT made_input = nullptr;
         EXPECT_EQ(DirectInputCreate(nullptr, c.version, &made_input, nullptr), c.result)
@@ -482,7 +478,15 @@ TEST_F(InputDevices, TheTestMachinesKeysAndButtonsAreHeldAndLetGo)
     EXPECT_EQ(state.lX, 0);
     EXPECT_EQ(state.lY, 0);
     EXPECT_EQ(state.rgbButtons[0], 0);
-    // Polling is a joystick's: other devices answer that it does nothing.
+}
+
+// Polling is a joystick's: another acquired device answers that it does
+// nothing, one let go that it is not acquired; letting go twice does nothing.
+TEST_F(InputDevices, PollingIsAJoysticksAndAcquiredDevicesAreLetGoOnce)
+{
+    LPDIRECTINPUTDEVICE keyboard = open(GUID_SysKeyboard, &c_dfDIKeyboard,
+                                        DISCL_NONEXCLUSIVE | DISCL_BACKGROUND);
+    ASSERT_NE(keyboard, nullptr);
     EXPECT_EQ(static_cast<IDirectInputDevice2*>(keyboard)->Poll(), DI_NOEFFECT);
     ASSERT_EQ(keyboard->Unacquire(), DI_OK);
     EXPECT_EQ(keyboard->Unacquire(), DI_NOEFFECT);

@@ -128,14 +128,10 @@ TEST_F(FreeTypeFont, AddedFontFilesAreUsedUntilRemoved)
     dir.fifo("pipe.ttf");
     dir.write("text.ttf", "no font");
     dir.write("folder.ttf/x", "");
-    const auto open_files = [] {
-        auto entries = std::filesystem::directory_iterator("/proc/self/fd");
-        return std::distance(entries, std::filesystem::directory_iterator());
-    };
-    const auto files = open_files();
+    const int files = test_open_descriptors();
     for (const char* name : {"missing.ttf", "pipe.ttf", "text.ttf", "folder.ttf"})
         EXPECT_EQ(AddFontResource(name), 0) << name;
-    EXPECT_EQ(open_files(), files);
+    EXPECT_EQ(test_open_descriptors(), files);
     ASSERT_EQ(AddFontResource("gamefont.ttf"), 1);
 
     HFONT mono = make_font(24, "gamefont.ttf");

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,13 +72,6 @@ protected:
 };
 
 const Pixels six = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808040};
-
-// The files the process has open.
-size_t open_files()
-{
-    return (size_t)std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                 std::filesystem::directory_iterator());
-}
 
 void put_word(std::string& bytes, size_t offset, uint32_t value)
 {
@@ -184,11 +175,11 @@ TEST_F(ImageFiles, TgaFilesDecodeInEveryLayoutTheyCome)
         {"an image ID", with_id, six, false},
         {"an unused colour map", with_map, six, false},
     };
-    const size_t files_before = open_files();
+    const int files_before = test_open_descriptors();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(load(c.bytes), D3D_OK);
-        EXPECT_EQ(open_files(), files_before) << "the file is closed once read";
+        EXPECT_EQ(test_open_descriptors(), files_before) << "the file is closed once read";
         EXPECT_TRUE(errors.empty());
         ASSERT_EQ(image.level_count, 1);
         EXPECT_EQ(image.levels[0].width, 3u);
@@ -225,55 +216,10 @@ TEST_F(ImageFiles, TgaRunsGoOnIntoTheNextRowAndTheLeastBytesAreEnough)
 
 TEST_F(ImageFiles, ColourMappedTgaTakesEveryEntrySize)
 {
-    // Two entries from pixel value 5 on; the pixels are 5, 6, 6, 5, top row
-    // first.
-    const std::string pixels_56 = bytes_of({5, 6, 6, 5});
-    struct Case {
-        const char* what;
-        int type, map_bits, descriptor;
-        std::string map, pixels;
-        Pixels colours;  // of values 5 and 6
-        bool alpha;
-    } cases[] = {
-        {"15-bit entries",
-         1,
-         15,
-         0x21,
-         halves({0xFC00, 0x03E0}),
-         pixels_56,
-         {0xFFFF0000, 0xFF00FF00},
-         false},
-        {"16-bit entries with an alpha bit",
-         1,
-         16,
-         0x21,
-         halves({0xFC00, 0x03E0}),
-         pixels_56,
-         {0xFFFF0000, 0x0000FF00},
-         true},
-        {"24-bit entries, run-length",
-         9,
-         24,
-         0x20,
-         bytes_of({0x30, 0x20, 0x10, 0x60, 0x50, 0x40}),
-         bytes_of({0x00, 5, 0x81, 6, 0x00, 5}),
-         {0xFF102030, 0xFF405060},
-         false},
-        {"32-bit entries with alpha",
-         1,
-         32,
-         0x28,
-         bytes_of({0x30, 0x20, 0x10, 0x80, 0x60, 0x50, 0x40, 0xFF}),
-         pixels_56,
-         {0x80102030, 0xFF405060},
-         true},
-    };
-    for (const Case& c : cases) {
+    for (const tga_mapped_case& c : tga_mapped_cases()) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(
-            load(tga_mapped_image(c.type, 2, 2, 5, c.map_bits, c.map, c.descriptor, c.pixels)),
-            D3D_OK);
-        EXPECT_EQ(pixels(), (Pixels{c.colours[0], c.colours[1], c.colours[1], c.colours[0]}));
+        ASSERT_EQ(load(c.file), D3D_OK);
+        EXPECT_EQ(pixels(), c.pixels);
         EXPECT_EQ(image.has_alpha, c.alpha);
         EXPECT_EQ(image.format, c.alpha ? D3DX_SF_A8R8G8B8 : D3DX_SF_X8R8G8B8);
     }

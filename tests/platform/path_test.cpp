@@ -39,17 +39,6 @@ std::string bound_socket(const std::string& path)
     return path;
 }
 
-// The files this process has open, counted from /proc.
-int open_descriptors()
-{
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 TEST(PathResolver, MatchesComponentsWithoutRegardToCase)
@@ -163,9 +152,9 @@ TEST(PathResolver, DirectoriesDoNotOpenAsFiles)
     TempDir dir;
     dir.write("Data/x.txt", "x");
     errno = 0;
-    int before = open_descriptors();
+    int before = test_open_descriptors();
     EXPECT_EQ(platform_fopen(dir.file("data").c_str(), "rb"), nullptr);
-    EXPECT_EQ(open_descriptors(), before) << "nothing left open";
+    EXPECT_EQ(test_open_descriptors(), before) << "nothing left open";
     EXPECT_EQ(errno, EISDIR);
     char host[4096];
     EXPECT_EQ(platform_directory_error(dir.file("data").c_str(), host, sizeof host), 0);
@@ -202,7 +191,7 @@ TEST(PathResolver, OnlyRegularFilesOpenAndNoOpenWaits)
         {socket, ENXIO, "a socket"},
         {dir.file("folder"), EISDIR, "a directory"},
     };
-    const int before = open_descriptors();
+    const int before = test_open_descriptors();
     for (const auto& r : refused)
         for (const char* mode : {"rb", "r", "r+b", "wb", "wt", "at+"}) {
             SCOPED_TRACE(r.path + " " + mode);
@@ -211,7 +200,7 @@ TEST(PathResolver, OnlyRegularFilesOpenAndNoOpenWaits)
             EXPECT_EQ(errno, r.error);
             EXPECT_STREQ(platform_refused_kind(r.path.c_str(), errno), r.kind);
         }
-    EXPECT_EQ(open_descriptors(), before) << "nothing left open";
+    EXPECT_EQ(test_open_descriptors(), before) << "nothing left open";
     EXPECT_EQ(platform_open_regular(pipe.c_str(), O_RDONLY), -1);
     EXPECT_EQ(errno, ENXIO);
     // A pipe where a folder should be is not read as one either.
@@ -289,7 +278,7 @@ TEST(PathResolver, FilesAreRenamedRemovedAndSyncedThroughResolvedPaths)
     TempDir dir;
     dir.write("Cfg/Game.cfg", "old");
     dir.write("Cfg/game.tmp", "new");
-    int before = open_descriptors();
+    int before = test_open_descriptors();
     EXPECT_EQ(platform_rename(dir.file("cfg/GAME.TMP").c_str(), dir.file("cfg/game.CFG").c_str()),
               0);
     EXPECT_EQ(dir.read("Cfg/Game.cfg"), "new");
@@ -308,7 +297,7 @@ TEST(PathResolver, FilesAreRenamedRemovedAndSyncedThroughResolvedPaths)
     errno = 0;
     EXPECT_EQ(platform_sync_file(nullptr), 0);
     EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(test_open_descriptors(), before);
 
     EXPECT_EQ(platform_remove(dir.file("CFG/GAME.CFG").c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("Cfg/Game.cfg")));
@@ -411,10 +400,10 @@ TEST(PathResolver, MatchingLeavesNoFolderOpen)
 {
     TempDir dir;
     dir.write("Data/A.txt", "x");
-    int before = open_descriptors();
+    int before = test_open_descriptors();
     for (int i = 0; i < 12; ++i) {
         dir.write("Data/new" + std::to_string(i) + ".txt", "x");
         EXPECT_EQ(resolve(dir.path() + "/data/A.TXT"), dir.path() + "/Data/A.txt");
     }
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(test_open_descriptors(), before);
 }

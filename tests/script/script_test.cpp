@@ -50,15 +50,6 @@ std::string with_marks(const std::string& body)
     return tables + marks + code;
 }
 
-// The files this process holds open.
-size_t open_descriptors()
-{
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
 class Scripts : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
@@ -534,10 +525,10 @@ TEST_F(Scripts, AbortCompanionsReplaceTheirScripts)
         run("a");
         run("b");
         run("c");
-        const size_t open_before = open_descriptors();
+        const int open_before = test_open_descriptors();
         EXPECT_EQ(script_abort_all_scripts(), 1);
         EXPECT_EQ(names(), c.left);
-        EXPECT_EQ(open_descriptors(), open_before) << "a companion found is closed again";
+        EXPECT_EQ(test_open_descriptors(), open_before) << "a companion found is closed again";
         EXPECT_TRUE(log.errors().empty());
         std::filesystem::remove_all(dir.file("Script"));
     }

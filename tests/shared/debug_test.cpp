@@ -116,16 +116,12 @@ TEST_F(DebugLog, ALogThatCannotBeWrittenSendsErrorsAndWarningsToStandardError)
 // A log opened anew lets go of the file it wrote before.
 TEST_F(DebugLog, OpeningALogClosesThePreviousOne)
 {
-    auto open_files = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator());
-    };
     ASSERT_EQ(debug_open(dir.file("first.txt").c_str(), 0), 1);
-    const auto with_one = open_files();
+    const int with_one = test_open_descriptors();
     ASSERT_EQ(debug_open(dir.file("second.txt").c_str(), 0), 1);
-    EXPECT_EQ(open_files(), with_one);
+    EXPECT_EQ(test_open_descriptors(), with_one);
     debug_close();
-    EXPECT_EQ(open_files(), with_one - 1);
+    EXPECT_EQ(test_open_descriptors(), with_one - 1);
 }
 
 TEST_F(DebugLog, FailedOpenCountsItsOwnError)

@@ -46,15 +46,6 @@ bool grow_sparse(const std::string& path, off_t size)
     return truncate(path.c_str(), size) == 0;
 }
 
-// The descriptors this process holds open.
-size_t open_file_count()
-{
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        count += entry.is_symlink() ? 1 : 0;
-    return count;
-}
-
 class FileIo : public ::testing::Test {
 protected:
     void SetUp() override { test_reset_state(); }
@@ -106,10 +97,10 @@ TEST_F(FileIo, BinaryHeaderRefusals)
         log.clear();
         std::string path = dir.write(c.name, c.content);
         int found = -1;
-        const size_t open_files = open_file_count();
+        const int open_files = test_open_descriptors();
         EXPECT_EQ(file_open_search_verify_version_bin(path.c_str(), nullptr, 13, 155, &found),
                   nullptr);
-        EXPECT_EQ(open_file_count(), open_files) << c.name << ": a refused file is closed";
+        EXPECT_EQ(test_open_descriptors(), open_files) << c.name << ": a refused file is closed";
         EXPECT_EQ(found, 1) << c.name;
         EXPECT_EQ(file_hdr_type_found, c.type_found) << c.name;
         EXPECT_EQ(file_hdr_version_found, c.version_found) << c.name;
@@ -123,7 +114,7 @@ TEST_F(FileIo, BinaryHeaderRefusals)
         EXPECT_EQ(file_mem_load_search_verify_version_bin(path.c_str(), nullptr, 13, 155, &found),
                   nullptr);
         EXPECT_EQ(heap_live_blocks(), blocks) << c.name;
-        EXPECT_EQ(open_file_count(), open_files) << c.name;
+        EXPECT_EQ(test_open_descriptors(), open_files) << c.name;
         EXPECT_EQ(file_hdr_type_found, c.type_found) << c.name;
         EXPECT_EQ(log.errors(), std::vector<std::string>{expected});
     }
@@ -193,9 +184,9 @@ TEST_F(FileIo, VersionedRecordFilesReadOneRecordOrReportWhy)
         log.clear();
         versioned_reports.clear();
         std::string path = c.missing ? dir.file(c.name) : dir.write(c.name, c.content);
-        size_t open_files = open_file_count();
+        int open_files = test_open_descriptors();
         int32_t* record = (int32_t*)file_read_versioned_record(path.c_str(), "shown", &word_file);
-        EXPECT_EQ(open_file_count(), open_files) << "the file is closed whatever the outcome";
+        EXPECT_EQ(test_open_descriptors(), open_files) << "the file is closed whatever the outcome";
         EXPECT_EQ(record ? *record : 0, c.word);
         if (record)
             FREE(record);
@@ -260,10 +251,10 @@ TEST_F(FileIo, WholeFileLoadRefusesDirectoriesAndHugeFiles)
         EXPECT_EQ(file_bytes_left(file), INT32_MAX) << "as many as a count can say";
         file_close(file);
         log.clear();
-        const size_t open_files = open_file_count();
+        const int open_files = test_open_descriptors();
         EXPECT_EQ(file_mem_load_search_verify_version_bin(path.c_str(), nullptr, 60, 105, &found),
                   nullptr);
-        EXPECT_EQ(open_file_count(), open_files) << "a refused file is closed";
+        EXPECT_EQ(test_open_descriptors(), open_files) << "a refused file is closed";
         EXPECT_EQ(log.errors(),
                   std::vector<std::string>{"'" + path + "' has " + std::to_string(size) +
                                            " bytes, more than the 268435456 read "
@@ -288,7 +279,7 @@ TEST_F(FileIo, WhatIsNoRegularFileIsRefusedAtOnce)
         {"/dev/null", "a device"},
         {dir.file("folder"), "a directory"},
     };
-    const size_t open_files = open_file_count();
+    const int open_files = test_open_descriptors();
     for (const auto& n : names) {
         SCOPED_TRACE(n.path);
         const std::vector<std::string> line = {"'" + n.path + "' is not a file: it is " + n.kind};
@@ -310,7 +301,7 @@ TEST_F(FileIo, WhatIsNoRegularFileIsRefusedAtOnce)
         EXPECT_EQ(found, 0);
         EXPECT_EQ(log.errors(), std::vector<std::string>({line[0], line[0]}));
     }
-    EXPECT_EQ(open_file_count(), open_files) << "nothing is left open";
+    EXPECT_EQ(test_open_descriptors(), open_files) << "nothing is left open";
 }
 
 // A file of exactly the bound is still read whole; a byte more is refused.
@@ -467,11 +458,11 @@ TEST_F(FileIo, TextHeaderRoundTripAndComments)
         file_close(file_open_search_verify_version_text(hand.c_str(), &line_cnt, nullptr, 21, 124,
                                                         &found));
         log.clear();
-        size_t open_files = open_file_count();
+        int open_files = test_open_descriptors();
         EXPECT_EQ(file_open_search_verify_version_text(r.path.c_str(), &line_cnt, nullptr, 21, 124,
                                                        &found),
                   nullptr);
-        EXPECT_EQ(open_file_count(), open_files) << "a refused file is closed";
+        EXPECT_EQ(test_open_descriptors(), open_files) << "a refused file is closed";
         EXPECT_EQ(found, r.found);
         EXPECT_EQ(file_hdr_type_found, r.type_found);
         EXPECT_EQ(file_hdr_version_found, r.version_found);
@@ -1002,11 +993,11 @@ TEST_F(FileIo, AFileIsReplacedWholeOrNotAtAll)
 
     // A stream opened otherwise is closed and replaces nothing.
     log.clear();
-    size_t open_files = open_file_count();
+    int open_files = test_open_descriptors();
     file = file_open(dir.write("other.txt", "other\n").c_str(), FILE_MODE_WRITE_TEXT);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file_close_replace(file, path.c_str(), 1), 0);
-    EXPECT_EQ(open_file_count(), open_files);
+    EXPECT_EQ(test_open_descriptors(), open_files);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"Cannot file_close_replace a file "
                                                      "file_open_replace_version_text did not "
                                                      "open."});

@@ -33,7 +33,9 @@ struct rt_box {
 };
 RECORD_VALUE(rt_box, 8, .half = {1.0f, 1.0f})
 
-inline constexpr record_variant rt_shapes[] = {{0, &rt_leaf_desc}, {1, &rt_box_desc}};
+// Of this file alone: AddressSanitizer guards the ends of such a table, and
+// not those of an inline one, so a read past it is seen.
+constexpr record_variant rt_shapes[] = {{0, &rt_leaf_desc}, {1, &rt_box_desc}};
 
 struct rt_node {
     rt_node* prev_ptr;

@@ -336,28 +336,37 @@ TEST_F(Parser, ADestructorsResultGoesBackToThePoppedStatesValue)
     EXPECT_EQ(attributes_[0], 5);
 }
 
-// A record starts without a lookahead (token -1), and each parse starts so
-// again, whatever the last one left: nothing counted, no recovery, no pops.
-TEST_F(Parser, EachParseStartsWithoutALookahead)
+// Each parse starts afresh, whatever the last one left (an error, recovery
+// under way, states popped, the end of its input read): it reads its own
+// input from its first token, reports its own first error and counts it
+// alone, and its actions see no state popped and, before the first read, no
+// lookahead token (-1).
+TEST_F(Parser, EachParseStartsAfresh)
 {
-    EXPECT_EQ(yy_.yymchar, -1);
-    EXPECT_EQ(yy_.yympopflg, 0);
-    EXPECT_EQ(yy_.yymtop, -1);
-
+    yy_.yymparseaction = [](yym_parser* yy, int32_t action) {
+        if (action == 0)
+            current->events_.push_back("lookahead " + std::to_string(yy->yymchar));
+        if (action == 1)
+            current->events_.push_back("popped " + std::to_string(yy->yympopflg));
+        sum_grammar_action(yy, action);
+    };
+    // Ends while discarding, after states were popped.
     EXPECT_EQ(parse("1 + + 2"), 1);
-    ASSERT_EQ(yy_.yymchar, 0);
-    ASSERT_EQ(yy_.yympopflg, 1);
-    ASSERT_EQ(yy_.yymerrorcount, 1);
-    ASSERT_GT(yy_.yymskip, 0);
-    yy_.yymlookahead = 1;
-    EXPECT_EQ(yymsetup(&yy_), 0);
-    EXPECT_EQ(yy_.yymtop, 0);
-    EXPECT_EQ(states_[0], 0);
-    EXPECT_EQ(yy_.yymlookahead, 0);
-    EXPECT_EQ(yy_.yymskip, 0);
+    events_.clear();
+    EXPECT_EQ(parse("5; 6;"), 0);
+    EXPECT_EQ(events_, (Events{"lookahead -1", "begin after 0 reads", "popped 0", "line 5",
+                               "popped 0", "line 6"}));
     EXPECT_EQ(yy_.yymerrorcount, 0);
-    EXPECT_EQ(yy_.yymchar, -1);
-    EXPECT_EQ(yy_.yympopflg, 0);
+    EXPECT_EQ(stream_text(errors_), "syntax error\n");
+
+    // A parse whose first token fails, after one left in recovery.
+    EXPECT_EQ(parse("1 + + 2"), 1);
+    events_.clear();
+    EXPECT_EQ(parse("+ 3; 4;"), 0);
+    EXPECT_EQ(events_,
+              (Events{"lookahead -1", "begin after 0 reads", "skipped", "popped 0", "line 4"}));
+    EXPECT_EQ(yy_.yymerrorcount, 1);
+    EXPECT_EQ(stream_text(errors_), "syntax error\nsyntax error\nsyntax error\n");
 }
 
 TEST_F(Parser, EndOfInputWhileDiscardingEndsTheParse)

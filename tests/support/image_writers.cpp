@@ -148,6 +148,30 @@ std::string tga_mapped_image(int type, int width, int height, int first, int map
     return out.raw(bytes_of({8, descriptor})).raw(map).raw(pixels).bytes();
 }
 
+std::vector<tga_mapped_case> tga_mapped_cases()
+{
+    // Two entries from pixel value 5 on; the pixels are 5, 6, 6, 5, top row
+    // first.
+    const std::string pixels = bytes_of({5, 6, 6, 5});
+    auto picture = [](uint32_t five, uint32_t six) { return Pixels{five, six, six, five}; };
+    const std::string halves = ImageBytes().halves({0xFC00, 0x03E0}).bytes();
+    return {
+        // The descriptor's alpha bit does not give 15-bit entries alpha.
+        {"15-bit entries", tga_mapped_image(1, 2, 2, 5, 15, halves, 0x21, pixels),
+         picture(0xFFFF0000, 0xFF00FF00), false},
+        {"16-bit entries with an alpha bit", tga_mapped_image(1, 2, 2, 5, 16, halves, 0x21, pixels),
+         picture(0xFFFF0000, 0x0000FF00), true},
+        {"24-bit entries, run-length",
+         tga_mapped_image(9, 2, 2, 5, 24, bytes_of({0x30, 0x20, 0x10, 0x60, 0x50, 0x40}), 0x20,
+                          bytes_of({0x00, 5, 0x81, 6, 0x00, 5})),
+         picture(0xFF102030, 0xFF405060), false},
+        {"32-bit entries with alpha",
+         tga_mapped_image(1, 2, 2, 5, 32,
+                          bytes_of({0x30, 0x20, 0x10, 0x80, 0x60, 0x50, 0x40, 0xFF}), 0x28, pixels),
+         picture(0x80102030, 0xFF405060), true},
+    };
+}
+
 std::string bmp_rle_image(int width, int height, int bits, const Pixels& palette,
                           const std::string& pixels)
 {

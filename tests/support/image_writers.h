@@ -48,6 +48,17 @@ std::string bmp_image(int width, int height, const Pixels& pixels, const Pixels&
 std::string tga_mapped_image(int type, int width, int height, int first, int map_bits,
                              const std::string& map, int descriptor, const std::string& pixels);
 
+// Colour-mapped TGA files of every entry size a reader takes (15, 16, 24 and
+// 32 bits, plain and run-length encoded), each a 2 x 2 picture of two map
+// entries, and the pixels they decode to; `alpha`: the entries carry alpha.
+struct tga_mapped_case {
+    const char* what;
+    std::string file;
+    Pixels pixels;
+    bool alpha;
+};
+std::vector<tga_mapped_case> tga_mapped_cases();
+
 // A bottom-up run-length encoded BMP, RLE8 for `bits` 8 and RLE4 for 4, of
 // the palette (0xRRGGBB) and the encoded `pixels`.
 std::string bmp_rle_image(int width, int height, int bits, const Pixels& palette,

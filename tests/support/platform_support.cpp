@@ -56,6 +56,15 @@ std::string file_contents(FILE* file)
     return bytes;
 }
 
+int test_open_descriptors()
+{
+    // The listing's own descriptor is among them, at every count alike.
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 std::string written_bytes(const std::function<int(FILE*)>& write)
 {
     FILE* file = std::tmpfile();

@@ -46,6 +46,11 @@ std::string file_contents(FILE* file);
 // What `write` (expected to succeed) puts into a fresh temporary file.
 std::string written_bytes(const std::function<int(FILE*)>& write);
 
+// How many file descriptors the process holds open (the entries of
+// /proc/self/fd): a reader that closed every file it opened leaves the count
+// as it found it.
+int test_open_descriptors();
+
 // Puts the module-wide state that tests touch back to its start values (the
 // log is LogCapture's business).
 void test_reset_state();

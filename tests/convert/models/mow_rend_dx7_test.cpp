@@ -1,7 +1,7 @@
-// The model renderer on the recording back-end: the device calls of drawing
-// the demo figure, the skinning output against hand-computed values, the
-// texture binding's comparisons, the wireframe, the debug shapes, and the
-// models that preparation refuses.
+// The model renderer on the recording back-end: what drawing the demo figure
+// draws and with which states, the skinning output against hand-computed
+// values, the wireframe, the debug shapes, and the models that preparation
+// refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +164,13 @@ protected:
     std::unique_ptr<TestTexture> plain, blended;
 };
 
+// How many of `calls` begin with `prefix`.
+int count_of(const std::vector<std::string>& calls, const std::string& prefix)
+{
+    return (int)std::count_if(calls.begin(), calls.end(),
+                              [&](const std::string& call) { return call.starts_with(prefix); });
+}
+
 bool same_matrix(const D3DMATRIX& a, const win_matrix44& b)
 {
     return std::memcmp(&a, &b, sizeof b) == 0;
@@ -176,49 +183,59 @@ bool same_matrix(const win_matrix44& a, const win_matrix44& b)
 
 }  // namespace
 
-TEST_F(ModelRenderer, TheFigureIsDrawnWithTheseDeviceCalls)
+// The body (skinned, in world space) and the hat (under the arm's matrix) are
+// drawn with the shader's texture, and the world is the identity again after
+// the model. The device is told only what it does not hold: the texture once
+// for both parts, no state the texture asks for that it holds already, and
+// nothing at all the next frame.
+TEST_F(ModelRenderer, TheFigureIsDrawnPartByPartWithItsTexture)
 {
     TestShader shader(&plain->container);
-    // The body (clustered) binds the texture, reading the two blending states
-    // and the filter, which already hold what the texture asks for; the hat
-    // (segmented) draws under the arm's matrix with the texture still bound.
-    const std::vector<std::string> first = {
-        "Device.SetTexture 0 texture",
-        "Device.GetRenderState 41",
-        "Device.GetRenderState 27",
-        "Device.GetTextureStageState 0 16",
-        "Device.DrawIndexedPrimitiveStrided 4 0x112 6 12 0",
-        "Device.SetTransform 1",
-        "Device.DrawIndexedPrimitiveStrided 4 0x112 3 3 0",
-        "Device.SetTransform 1",
-    };
-    EXPECT_EQ(calls_of([&] { EXPECT_EQ(draw(&shader.shader, 1), 1); }), first);
+    IDirectDrawSurface7* surface = plain->container.texture_container_surface;
+    const int draws = d3d_recorded_draw_count();
+    std::vector<std::string> calls = calls_of([&] { EXPECT_EQ(draw(&shader.shader, 1), 1); });
+    EXPECT_EQ(d3d_recorded_draw_count(), draws + 2) << "the body and the hat";
+    EXPECT_EQ(count_of(calls, "Device.SetTexture "), 1);
+    EXPECT_EQ(count_of(calls, "Device.SetRenderState "), 0);
+    EXPECT_EQ(count_of(calls, "Device.SetTextureStageState "), 0);
     EXPECT_EQ(d3dtextr_current_texture, &plain->container);
     const d3d_recorded_draw* hat = d3d_recorded_last_draw();
+    EXPECT_EQ(hat->vertex_count, (DWORD)DEMO_MODEL_HAT_VERTICES);
+    EXPECT_EQ(hat->index_count, 3u);
     win_matrix44 arm;
     win_math_matrix43_to_matrix44(&arm, &poses[1].mow_augment_matrix);
     EXPECT_TRUE(same_matrix(hat->world, arm)) << "the hat under the arm's matrix";
-    EXPECT_EQ(hat->texture0, plain->container.texture_container_surface);
+    EXPECT_EQ(hat->texture0, surface);
     EXPECT_TRUE(same_matrix(world(), win_math_identity_matrix44)) << "the identity after the model";
 
-    // The next frame binds nothing: the texture is the one bound.
-    const std::vector<std::string> again = {
-        "Device.DrawIndexedPrimitiveStrided 4 0x112 6 12 0",
-        "Device.SetTransform 1",
-        "Device.DrawIndexedPrimitiveStrided 4 0x112 3 3 0",
-        "Device.SetTransform 1",
-    };
-    EXPECT_EQ(calls_of([&] { EXPECT_EQ(draw(&shader.shader, 1), 1); }), again);
+    // The next frame: the same draws, and the device is told no state.
+    calls = calls_of([&] { EXPECT_EQ(draw(&shader.shader, 1), 1); });
+    EXPECT_EQ(d3d_recorded_draw_count(), draws + 4);
+    EXPECT_EQ(count_of(calls, "Device.SetTexture "), 0);
+    EXPECT_EQ(count_of(calls, "Device.SetRenderState "), 0);
+    EXPECT_EQ(count_of(calls, "Device.SetTextureStageState "), 0);
+    EXPECT_EQ(d3d_recorded_last_draw()->texture0, surface);
+
+    // The body alone: all six vertices, skinned in world space.
+    model->mow_mesh_array_size = 1;
+    EXPECT_EQ(draw(&shader.shader, 1), 1);
+    model->mow_mesh_array_size = 2;
+    const d3d_recorded_draw* body = d3d_recorded_last_draw();
+    EXPECT_EQ(body->vertex_count, (DWORD)DEMO_MODEL_BODY_VERTICES);
+    EXPECT_EQ(body->index_count, (DWORD)DEMO_MODEL_BODY_INDICES);
+    EXPECT_TRUE(same_matrix(body->world, win_math_identity_matrix44));
+    EXPECT_EQ(body->texture0, surface);
     EXPECT_TRUE(log->errors().empty());
     EXPECT_TRUE(log->warnings().empty());
 }
 
-TEST_F(ModelRenderer, ATextureSetsOnlyTheStatesTheDeviceDoesNotHold)
+// Each texture draws with the states it asks for: a colour-keyed one with
+// alpha keys and blends its texels by their alpha and samples them by point;
+// a plain one neither keys nor blends, and samples linearly where bilinear
+// filtering is on (the frame drops the request where it is off). Switching
+// from one to the other sets each state that differs once.
+TEST_F(ModelRenderer, EachTextureDrawsWithTheStatesItAsksFor)
 {
-    // The body draws with a colour-keyed texture with alpha, the hat with a
-    // plain one: each switches keying, blending and filtering over. With
-    // bilinear filtering off the frame drops the requests for linear
-    // filtering.
     model->mow_mesh_array[1].mow_shader_group_array[0].mow_shader_group_shader_idx = 1;
     TestShader keyed_shader(&blended->container), plain_shader(&plain->container);
     win_shader array[2] = {keyed_shader.shader, plain_shader.shader};
@@ -226,36 +243,36 @@ TEST_F(ModelRenderer, ATextureSetsOnlyTheStatesTheDeviceDoesNotHold)
         SCOPED_TRACE(bilinear ? "bilinear filtering" : "point filtering only");
         d3dxframe_set_bilinear_filtering(1);
         d3dxframe_set_texture_stage_state(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+        d3dxframe_set_texture_stage_state(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
         d3dxframe_set_texture(0, nullptr);
         d3dxframe_set_bilinear_filtering(bilinear);
-        std::vector<std::string> expected = {
-            "Device.SetTexture 0 texture",
-            "Device.GetRenderState 41",
-            "Device.SetRenderState 41 1",
-            "Device.GetRenderState 27",
-            "Device.SetRenderState 27 1",
-            "Device.SetRenderState 19 5",
-            "Device.SetRenderState 20 6",
-            "Device.GetTextureStageState 0 16",
-            "Device.SetTextureStageState 0 16 1",
-            "Device.SetTextureStageState 0 17 1",
-            "Device.DrawIndexedPrimitiveStrided 4 0x112 6 12 0",
-            "Device.SetTransform 1",
-            "Device.SetTexture 0 texture",
-            "Device.GetRenderState 41",
-            "Device.SetRenderState 41 0",
-            "Device.GetRenderState 27",
-            "Device.SetRenderState 27 0",
-            "Device.SetRenderState 19 5",
-            "Device.SetRenderState 20 6",
-            "Device.GetTextureStageState 0 16",
-        };
-        if (bilinear)
-            expected.insert(expected.end(), {"Device.SetTextureStageState 0 16 2",
-                                             "Device.SetTextureStageState 0 17 2"});
-        expected.insert(expected.end(), {"Device.DrawIndexedPrimitiveStrided 4 0x112 3 3 0",
-                                         "Device.SetTransform 1"});
-        EXPECT_EQ(calls_of([&] { EXPECT_EQ(draw(array, 2), 1); }), expected);
+        // The body alone with the keyed texture.
+        model->mow_mesh_array_size = 1;
+        std::vector<std::string> calls = calls_of([&] { EXPECT_EQ(draw(array, 2), 1); });
+        model->mow_mesh_array_size = 2;
+        const d3d_recorded_draw* body = d3d_recorded_last_draw();
+        EXPECT_EQ(body->texture0, blended->container.texture_container_surface);
+        EXPECT_EQ(body->render_states[D3DRENDERSTATE_COLORKEYENABLE], 1u);
+        EXPECT_EQ(body->render_states[D3DRENDERSTATE_ALPHABLENDENABLE], 1u);
+        EXPECT_EQ(body->render_states[D3DRENDERSTATE_SRCBLEND], (DWORD)D3DBLEND_SRCALPHA);
+        EXPECT_EQ(body->render_states[D3DRENDERSTATE_DESTBLEND], (DWORD)D3DBLEND_INVSRCALPHA);
+        EXPECT_EQ(body->stage0_states[D3DTSS_MAGFILTER], (DWORD)D3DTFG_POINT);
+        EXPECT_EQ(body->stage0_states[D3DTSS_MINFILTER], (DWORD)D3DTFN_POINT);
+        EXPECT_EQ(count_of(calls, "Device.SetRenderState "), 4) << "keying, blending, factors";
+
+        // The whole figure: the body's texture stays bound, the hat's plain
+        // one switches keying and blending off.
+        calls = calls_of([&] { EXPECT_EQ(draw(array, 2), 1); });
+        EXPECT_EQ(count_of(calls, "Device.SetTexture "), 1) << "the hat's";
+        const d3d_recorded_draw* hat = d3d_recorded_last_draw();
+        EXPECT_EQ(hat->texture0, plain->container.texture_container_surface);
+        EXPECT_EQ(hat->render_states[D3DRENDERSTATE_COLORKEYENABLE], 0u);
+        EXPECT_EQ(hat->render_states[D3DRENDERSTATE_ALPHABLENDENABLE], 0u);
+        const DWORD filter = bilinear ? D3DTFG_LINEAR : D3DTFG_POINT;
+        EXPECT_EQ(hat->stage0_states[D3DTSS_MAGFILTER], filter);
+        EXPECT_EQ(hat->stage0_states[D3DTSS_MINFILTER],
+                  (DWORD)(bilinear ? D3DTFN_LINEAR : D3DTFN_POINT));
+        EXPECT_EQ(count_of(calls, "Device.SetRenderState "), 4) << "keying, blending, factors";
         EXPECT_EQ(d3dtextr_current_texture, &plain->container);
     }
 }

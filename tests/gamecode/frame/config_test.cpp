@@ -158,13 +158,9 @@ TEST_F(Config, EverySectionReadsBack)
     d3dxframe_set_defaults();
     service_double_sound_enable_3d = 0;
     dxinput_reset();
-    auto open_files = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator());
-    };
-    const auto files = open_files();
+    const int files = test_open_descriptors();
     ASSERT_EQ(config_read_engine_config_file(session.c_str()), 1);
-    EXPECT_EQ(open_files(), files) << "the file is closed";
+    EXPECT_EQ(test_open_descriptors(), files) << "the file is closed";
     EXPECT_STREQ(game_globals.entity_pathname, "d:\\tree\\entity");
     EXPECT_STREQ(game_globals.model_pathname, "c:\\data\\win\\model");
     EXPECT_STREQ(game_globals.startup_script_filename, "intro");

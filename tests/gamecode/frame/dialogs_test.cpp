@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -119,14 +118,10 @@ TEST_F(LoadScriptList, FilesThatCannotBeReadGiveNoList)
 TEST_F(LoadScriptList, AFailedAllocationKeepsNothingAndClosesTheFile)
 {
     std::string path = dir.write("load_script.slt", list_file("intro level2\n"));
-    auto open_files = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator());
-    };
-    const auto files = open_files();
+    const int files = test_open_descriptors();
     EXPECT_GT(heap_failure_sweep([&] {
                   win_load_script* list = read_win_load_script_text_file(path.c_str());
-                  EXPECT_EQ(open_files(), files);
+                  EXPECT_EQ(test_open_descriptors(), files);
                   if (!list)
                       return false;
                   free_win_load_script_list(list);
@@ -265,6 +260,26 @@ TEST_F(GameDialogs, TypedNamesAreFoundWithoutRegardToCaseAndOthersStartNothing)
         dialog_script_click(IDOK);
         EXPECT_EQ(run("IDD_LOAD_SCRIPT", load_script_dlg_proc), IDOK);
         EXPECT_EQ(started(), c.started) << c.typed;
+    }
+}
+
+// The chosen name is read to its first 149 characters: a longer one names
+// no script, even where the list holds it.
+TEST_F(GameDialogs, ANameIsReadToItsFirst149Characters)
+{
+    const std::string fits(149, 'a'), longer(150, 'b');
+    dir.write("win/script/load_script.slt", list_file(fits + "\n" + longer + "\n"));
+    struct {
+        int item;
+        std::string started;
+    } cases[] = {{0, fits}, {1, ""}};
+    for (const auto& c : cases) {
+        service_calls.clear();
+        dialog_script_click(IDC_LOAD_SCRIPT_LIST);
+        dialog_script_click_item(IDC_LOAD_SCRIPT_LIST, c.item);
+        dialog_script_key("Return", 0);
+        EXPECT_EQ(run("IDD_LOAD_SCRIPT", load_script_dlg_proc), IDOK);
+        EXPECT_EQ(started(), c.started) << "item " << c.item;
     }
 }
 

@@ -176,6 +176,16 @@ TEST_F(Menu, PointerPositionsAreScaledToTheScreenAndKeptInsideIt)
     // of the screen, where no button is.
     menu_handle_message(WM_MOUSEMOVE, 0, MAKELPARAM(-40, 5000));
     EXPECT_EQ(selected_id(), 2);
+    // The window's last column and row, and right of and below it: the
+    // screen's last pixel, which a button in that corner covers.
+    menu_free_button(&menu_screens[0].buttons[5]);
+    ASSERT_EQ(menu_init_button(&menu_screens[0], 5, 600, 440, 39, 39, "exit", "exit_hi", 0), 1);
+    for (LPARAM corner : {MAKELPARAM(1279, 959), MAKELPARAM(3000, 2000)}) {
+        menu_handle_message(WM_MOUSEMOVE, 0, middle_of(2, 2));
+        menu_handle_message(WM_MOUSEMOVE, 0, corner);
+        EXPECT_EQ(selected_id(), 5) << LOWORD(corner) << "," << HIWORD(corner);
+    }
+    menu_handle_message(WM_MOUSEMOVE, 0, middle_of(2, 2));
     // No render size (a minimised window): nothing to scale by, so the
     // pointer neither chooses nor clicks, even over a button that covers the
     // screen's corner.

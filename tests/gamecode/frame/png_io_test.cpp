@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "d3dtextr_dx7.h"
@@ -97,16 +96,12 @@ TEST_F(PngReader, ColourImagesLoadInTheMatchingLayout)
         {"RGBA, 16 bits a sample", wide, alpha, D3DX_SF_A8R8G8B8},
         {"RGB, interlaced", interlaced, four, D3DX_SF_X8R8G8B8},
     };
-    auto open_files = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator());
-    };
-    const auto files = open_files();
+    const int files = test_open_descriptors();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log->clear();
         ASSERT_EQ(load(png_file(c.layout)), S_OK);
-        EXPECT_EQ(open_files(), files) << "the file is closed";
+        EXPECT_EQ(test_open_descriptors(), files) << "the file is closed";
         EXPECT_EQ(surface_pixels(texture), c.expected);
         EXPECT_EQ(format, c.format);
         EXPECT_EQ(width, 2u);
@@ -338,17 +333,13 @@ TEST_F(PngReader, CorruptAndMissingFilesFailCleanly)
         {"wider than any texture", png_claiming(rgb_png(1, 1, {0}, false), 20000, 1)},
         {"empty", ""},
     };
-    auto open_files = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator());
-    };
-    const auto files = open_files();
+    const int files = test_open_descriptors();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(load(c.bytes), E_FAIL);
         EXPECT_EQ(texture, nullptr);
         EXPECT_EQ(png_io_row_pointers, nullptr);
-        EXPECT_EQ(open_files(), files) << "the file is closed";
+        EXPECT_EQ(test_open_descriptors(), files) << "the file is closed";
     }
     log->clear();
     std::string missing = dir.file("missing.png");

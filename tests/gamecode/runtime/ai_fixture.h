@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "ai.h"
@@ -186,6 +187,32 @@ inline std::vector<int32_t> ai_goal_types(const win_entity* entity)
 inline const win_goal_entry* ai_current(const win_entity* entity)
 {
     return ai_entity_ai(entity)->current_goal;
+}
+
+// How often each outcome came of `runs` rounds, the random sequence started
+// from the seeds 1000 on (the first draw of a small seed is small too):
+// `round` plays one and says what came of it. What a game's chance gives is
+// stated as the share of its outcomes, not as the draw that gives each.
+template <class Round>
+inline auto outcomes_over_seeds(int runs, Round round)
+{
+    std::map<decltype(round()), int> seen;
+    for (uint32_t seed = 1000; seed < 1000 + (uint32_t)runs; ++seed) {
+        rand_util_srand(seed);
+        ++seen[round()];
+    }
+    return seen;
+}
+
+// The share of the rounds that came out as `outcome`.
+template <class Outcome>
+inline double share_of(const std::map<Outcome, int>& seen, const Outcome& outcome)
+{
+    int all = 0;
+    for (const auto& entry : seen)
+        all += entry.second;
+    auto found = seen.find(outcome);
+    return all && found != seen.end() ? (double)found->second / all : 0.0;
 }
 
 // The first seed from 1000 on whose first two draws of 100 satisfy `wanted`

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -588,27 +587,17 @@ std::vector<int32_t> route(const win_path* path)
                                 path->node_idx_array + path->node_idx_array_size);
 }
 
-// The files this process has open.
-size_t open_files()
-{
-    size_t n = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/fd");
-         it != std::filesystem::directory_iterator(); ++it)
-        ++n;
-    return n;
-}
-
 // Either reader closes its file, whether the file reads whole or not.
 TEST_F(AiIo, TheReadersCloseTheirFiles)
 {
     put("guard.int", guard_lines);
     put("yard.map", yard_lines);
     put("broken.int", up_to_line(guard_lines, 15));
-    const size_t before = open_files();
+    const int before = test_open_descriptors();
     win_ai* ai = load_ai();
     win_map* map = load_map();
     EXPECT_EQ(load_ai("broken"), nullptr);
-    EXPECT_EQ(open_files(), before);
+    EXPECT_EQ(test_open_descriptors(), before);
     ASSERT_NE(ai, nullptr);
     ASSERT_NE(map, nullptr);
     free_win_ai(ai);

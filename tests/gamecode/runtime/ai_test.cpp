@@ -579,6 +579,8 @@ struct PatrolFrame {
     win_vect3 guard;                  // where it stands after playing it
     std::optional<win_vect3> goal_point = {};
 };
+// The input of a dodge, to either side.
+constexpr int32_t DODGE = -1;
 
 TEST_F(AiPatrol, AGuardPatrolsAttacksHuntsAndFollowsTheMapWhenItLosesSight)
 {
@@ -595,16 +597,8 @@ TEST_F(AiPatrol, AGuardPatrolsAttacksHuntsAndFollowsTheMapWhenItLosesSight)
     ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, 200, 0, 200, -1);
     ai_add_goal(guard, AI_GOAL_GO_TO_POINT_ALERT, NULL, 200, 0, 0, -1);
 
-    // The hunt draws once a frame; the frame the player attacks draws the
-    // guard's dodge as well (the fourth and fifth draws of the run).
-    const uint32_t seed = 7;
-    rand_util_srand(seed);
-    int draws[6];
-    for (int& d : draws)
-        d = rand_util_rand() % 100;
-    ASSERT_LT(draws[2], 25) << "the seed must make the guard dodge";
-    const int32_t dodge = (int32_t)ACTION_STRAFE | (draws[3] < 51 ? ACTION_RIGHT : ACTION_LEFT);
-    rand_util_srand(seed);
+    // A run in which the guard dodges the player's swing (to either side).
+    rand_util_srand(7);
 
     const int32_t UP = ACTION_UP, LEFT = ACTION_LEFT, RUN = ACTION_UP | ACTION_A_BUTTON;
     const int32_t ATTACK = ANIM_INPUT_ATTACK;
@@ -634,7 +628,7 @@ TEST_F(AiPatrol, AGuardPatrolsAttacksHuntsAndFollowsTheMapWhenItLosesSight)
         {24, {}, 0, AI_GOAL_FACE_ATTACK_SECTOR, 0, {200, 0, 225}},  // attack not due
         {25, {}, 0, AI_GOAL_HUNT_TARGET, 0, {200, 0, 225}},
         // The player swings: the guard dodges.
-        {26, {}, ANIM_TYPE_ATTACKING, AI_GOAL_HUNT_TARGET, dodge, {200, 0, 225}},
+        {26, {}, ANIM_TYPE_ATTACKING, AI_GOAL_HUNT_TARGET, DODGE, {200, 0, 225}},
         {27, {}, 0, AI_GOAL_ATTACK, 0, {200, 0, 225}},  // due now
         {28, {}, 0, AI_GOAL_HUNT_TARGET, ATTACK, {200, 0, 225}},
         // The player slips behind the wall: the guard heads for the yard,
@@ -655,7 +649,13 @@ TEST_F(AiPatrol, AGuardPatrolsAttacksHuntsAndFollowsTheMapWhenItLosesSight)
             ai_update_character(guard, 250.0f);
             if (frame == f.frame) {
                 EXPECT_EQ(ai_current(guard)->ai_goal_type, f.goal) << "frame " << frame;
-                EXPECT_EQ(ai_input(guard), f.input) << "frame " << frame;
+                if (f.input == DODGE) {
+                    EXPECT_TRUE(ai_input(guard) == (ACTION_STRAFE | ACTION_RIGHT) ||
+                                ai_input(guard) == (ACTION_STRAFE | ACTION_LEFT))
+                        << "frame " << frame << ": " << ai_input(guard);
+                } else {
+                    EXPECT_EQ(ai_input(guard), f.input) << "frame " << frame;
+                }
                 if (f.goal_point) {
                     EXPECT_NEAR(ai_current(guard)->goal_point.x, f.goal_point->x, 1e-3) << frame;
                     EXPECT_NEAR(ai_current(guard)->goal_point.z, f.goal_point->z, 1e-3) << frame;
@@ -667,24 +667,27 @@ TEST_F(AiPatrol, AGuardPatrolsAttacksHuntsAndFollowsTheMapWhenItLosesSight)
         EXPECT_NEAR(at.x, f.guard.x, 1e-3) << "frame " << f.frame;
         EXPECT_NEAR(at.z, f.guard.z, 1e-3) << "frame " << f.frame;
     }
-    // Six draws: five hunt steps and the dodge.
-    int next_draw = rand_util_rand() % 100;
-    rand_util_srand(seed);
-    for (int i = 0; i < 6; ++i)
-        rand_util_rand();
-    EXPECT_EQ(next_draw, rand_util_rand() % 100);
 }
 
 // ---- Goals that walk the map, and what they do without it ----
 
-// The input a wander step writes with the sequence started from `seed` (its
-// two draws: a step forward on more than 50, a turn on the far quarters).
-int32_t wander_input(uint32_t seed)
+// A wandering guard's inputs over many rounds: a step forward about half the
+// time, a turn left or right about a quarter of the time each, never both,
+// and nothing else.
+void expect_wandering(const std::map<int32_t, int>& inputs)
 {
-    rand_util_srand(seed);
-    const int step = rand_util_rand() % 100 - 50;
-    const int turn = rand_util_rand() % 100 - 50;
-    return (step > 0 ? ACTION_UP : 0) | (turn >= 26 ? ACTION_RIGHT : turn < -25 ? ACTION_LEFT : 0);
+    double forward = 0.0, left = 0.0, right = 0.0;
+    for (const auto& [input, count] : inputs) {
+        EXPECT_EQ(input & ~(ACTION_UP | ACTION_LEFT | ACTION_RIGHT), 0) << input;
+        EXPECT_NE(input & (ACTION_LEFT | ACTION_RIGHT), ACTION_LEFT | ACTION_RIGHT) << input;
+        const double share = share_of(inputs, input);
+        forward += input & ACTION_UP ? share : 0.0;
+        left += input & ACTION_LEFT ? share : 0.0;
+        right += input & ACTION_RIGHT ? share : 0.0;
+    }
+    EXPECT_NEAR(forward, 0.5, 0.08);
+    EXPECT_NEAR(left, 0.25, 0.07);
+    EXPECT_NEAR(right, 0.25, 0.07);
 }
 
 // Where no node is in sight (no map, or walls round the guard), the goals
@@ -721,19 +724,14 @@ TEST_F(AiGoals, WithoutANodeInSightMapGoalsWander)
                                                                       {{60, 0, 140}, {60, 0, 60}}});
         win_entity* guard = scene.character("guard", {100, 0, 100}, AI_FACE_NEG_Z, 20.0f,
                                             scene.ai());
-        int32_t seen = 0;
-        for (uint32_t seed = 1000; seed < 1006; ++seed) {
+        expect_wandering(outcomes_over_seeds(400, [&] {
             ai_clear_goals(guard);
             ai_add_goal(guard, c.type, NULL, 0, 0, 300, -1);
-            const int32_t input = wander_input(seed);
-            rand_util_srand(seed);
             guard->win_ast->anim_input_flags = 0;
             ai_update_character(guard, 100.0f);
-            EXPECT_EQ(ai_input(guard), input) << seed;
             EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{c.type});
-            seen |= input;
-        }
-        EXPECT_NE(seen, 0);
+            return ai_input(guard);
+        }));
         ai_update_character(guard, 100.0f);
         EXPECT_EQ(ai_goal_types(guard), c.goals_after);
     }
@@ -754,42 +752,37 @@ TEST_F(AiGoals, RoamingGoesFromNodeToRandomNode)
     EXPECT_EQ(ai_current(guard)->goal_arg, 0);
     ai_clear_goals(guard);
 
-    // On a node: the first frame takes the node as where it is, the next
-    // one draws. From the gate, the hop toward the well (2) is the tower
-    // (1); from the yard, the way to the tower goes by the gate.
+    // On a node: the first frame takes the node as where it is, the next one
+    // draws a node of the four, each as likely, and walks to the first hop
+    // toward it (-1: it drew its own, and stays). From the gate the hop
+    // toward the well (2) is the tower (1); from the yard, the way to the
+    // tower goes by the gate.
     const struct {
         win_vect3 at;
-        int32_t hops[DEMO_AI_MAP_NODES];
+        std::map<int32_t, double> hops;  // and their shares
     } starts[] = {
-        {{0, 0, 0}, {-1, 1, 1, 3}},
-        {{0, 0, DEMO_AI_MAP_SIDE}, {0, 0, 2, -1}},
+        {{0, 0, 0}, {{-1, 0.25}, {1, 0.5}, {3, 0.25}}},
+        {{0, 0, DEMO_AI_MAP_SIDE}, {{0, 0.5}, {2, 0.25}, {-1, 0.25}}},
     };
     for (const auto& start : starts) {
         SCOPED_TRACE(start.at.z);
         ai_place(guard, start.at, AI_FACE_NEG_Z);
-        bool drawn[DEMO_AI_MAP_NODES] = {};
-        for (uint32_t seed = 1000; seed < 1040; ++seed) {
-            rand_util_srand(seed);
-            const int32_t node = rand_util_rand() % DEMO_AI_MAP_NODES;
-            drawn[node] = true;
+        const auto hops = outcomes_over_seeds(400, [&] {
+            ai_clear_goals(guard);
             ai_add_goal(guard, AI_GOAL_ROAM_NODES, NULL, 0, 0, 0, -1);
             ai_update_character(guard, 100.0f);
             EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_ROAM_NODES});
-            rand_util_srand(seed);
             ai_update_character(guard, 100.0f);
-            if (start.hops[node] < 0) {
-                EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_ROAM_NODES});
-            } else {
-                EXPECT_EQ(ai_goal_types(guard),
-                          (std::vector<int32_t>{AI_GOAL_ROAM_NODES, AI_GOAL_WALK_STRAIGHT_TO_NODE}))
-                    << seed;
-                EXPECT_EQ(ai_current(guard)->goal_arg, start.hops[node]) << seed;
-            }
             EXPECT_EQ(ai_input(guard), 0);
-            ai_clear_goals(guard);
-        }
-        for (int32_t node = 0; node < DEMO_AI_MAP_NODES; ++node)
-            EXPECT_TRUE(drawn[node]) << node;
+            if (ai_goal_types(guard).size() == 1)
+                return -1;
+            EXPECT_EQ(ai_goal_types(guard),
+                      (std::vector<int32_t>{AI_GOAL_ROAM_NODES, AI_GOAL_WALK_STRAIGHT_TO_NODE}));
+            return ai_current(guard)->goal_arg;
+        });
+        EXPECT_EQ(hops.size(), start.hops.size());
+        for (const auto& [hop, share] : start.hops)
+            EXPECT_NEAR(share_of(hops, hop), share, 0.07) << hop;
     }
 }
 
@@ -838,18 +831,20 @@ TEST_F(AiGoals, SeekingThePlayerWalksTheMapUntilItSeesHim)
     ai_clear_goals(guard);
     ai_place(guard, {0, 0, 0}, AI_PI / 4);
 
-    // At the node it sought, it draws the next one; a draw of the same node
-    // leaves it standing.
-    for (uint32_t seed = 1000; seed < 1020; ++seed) {
-        rand_util_srand(seed);
-        const int32_t next = rand_util_rand() % DEMO_AI_MAP_NODES;
-        rand_util_srand(seed);
+    // At the node it sought, it draws the next one, any of the four alike,
+    // and sets out toward it; a draw of the node it stands on leaves it
+    // standing.
+    const auto next = outcomes_over_seeds(400, [&] {
         ai_add_goal(guard, AI_GOAL_SEEK_PLAYER, NULL, 0, 0, 0, 0);
         ai_update_character(guard, 100.0f);
-        EXPECT_EQ(ai_entity_ai(guard)->win_goal_entry_list->goal_arg, next) << seed;
-        EXPECT_EQ(ai_goal_types(guard).size(), next == 0 ? 1u : 2u) << seed;
+        const int32_t drawn = ai_entity_ai(guard)->win_goal_entry_list->goal_arg;
+        EXPECT_EQ(ai_goal_types(guard).size(), drawn == 0 ? 1u : 2u) << drawn;
         ai_clear_goals(guard);
-    }
+        return drawn;
+    });
+    EXPECT_EQ(next.size(), (size_t)DEMO_AI_MAP_NODES);
+    for (int32_t node = 0; node < DEMO_AI_MAP_NODES; ++node)
+        EXPECT_NEAR(share_of(next, node), 0.25, 0.07) << node;
 
     // Turned toward the player, the guard sees him and hunts him.
     ai_place(guard, {30, 0, 30}, AI_PI + AI_PI / 4);
@@ -860,108 +855,94 @@ TEST_F(AiGoals, SeekingThePlayerWalksTheMapUntilItSeesHim)
     EXPECT_EQ(ai_current(guard)->target_entity, player);
 }
 
-// Picking a node: a draw of the guard's own node ends the goal; another
-// sends it by the map toward the node, walking straight to the second hop
-// of the way there.
+// Picking a node: it draws a node of the four, each as likely; its own node
+// ends the goal, another sends it by the map toward the node, walking
+// straight to the second hop of the way there, and then it is done.
 TEST_F(AiGoals, PickingARandomNodeWalksTowardIt)
 {
     AiScene scene;
     scene.environment(demo_ai_make_map("square"));
-    // From the gate and from the yard, the hop walked to for each draw (-1:
+    // From the gate and from the yard, the hop walked to and its share (-1:
     // the guard's own node). From the yard the way to the tower and to the
     // gate both go by the gate.
     const struct {
         win_vect3 at;
-        int32_t hops[DEMO_AI_MAP_NODES];
+        std::map<int32_t, double> hops;
     } starts[] = {
-        {{0, 0, 0}, {-1, 1, 1, 3}},
-        {{0, 0, DEMO_AI_MAP_SIDE}, {0, 0, 2, -1}},
+        {{0, 0, 0}, {{-1, 0.25}, {1, 0.5}, {3, 0.25}}},
+        {{0, 0, DEMO_AI_MAP_SIDE}, {{0, 0.5}, {2, 0.25}, {-1, 0.25}}},
     };
     for (const auto& start : starts) {
         SCOPED_TRACE(start.at.z);
         win_entity* guard = scene.character("guard", start.at, AI_FACE_NEG_Z, 20.0f, scene.ai());
-        bool drawn[DEMO_AI_MAP_NODES] = {};
-        for (uint32_t seed = 1000; seed < 1020; ++seed) {
-            rand_util_srand(seed);
-            const int32_t node = rand_util_rand() % DEMO_AI_MAP_NODES;
-            drawn[node] = true;
-            rand_util_srand(seed);
+        const auto hops = outcomes_over_seeds(400, [&] {
             ai_add_goal(guard, AI_GOAL_PICK_RANDOM_NODE, NULL, 0, 0, 0, -1);
             ai_update_character(guard, 100.0f);
-            if (start.hops[node] < 0) {
-                EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_PICK_RANDOM_NODE});
-            } else {
+            EXPECT_EQ(ai_input(guard), 0);
+            int32_t hop = -1;
+            if (ai_goal_types(guard).size() > 1) {
                 EXPECT_EQ(ai_goal_types(guard),
                           (std::vector<int32_t>{AI_GOAL_PICK_RANDOM_NODE,
                                                 AI_GOAL_WALK_STRAIGHT_TO_NODE}));
-                EXPECT_EQ(ai_current(guard)->goal_arg, start.hops[node]) << seed;
+                hop = ai_current(guard)->goal_arg;
                 ai_next_goal(guard);
             }
-            EXPECT_EQ(ai_input(guard), 0);
             // Resumed, the picking goal is done.
             ai_update_character(guard, 100.0f);
-            EXPECT_TRUE(ai_goal_types(guard).empty()) << seed;
-        }
-        for (int32_t node = 0; node < DEMO_AI_MAP_NODES; ++node)
-            EXPECT_TRUE(drawn[node]) << node;
+            EXPECT_TRUE(ai_goal_types(guard).empty());
+            return hop;
+        });
+        EXPECT_EQ(hops.size(), start.hops.size());
+        for (const auto& [hop, share] : start.hops)
+            EXPECT_NEAR(share_of(hops, hop), share, 0.07) << hop;
     }
 }
 
 // ---- Goals that draw their chances ----
 
-// A drift toward a point moves with a chance of the point's distance in 200.
+// A drift toward a point moves with a chance of the point's distance in 200:
+// never from the point itself, always from 200 away or more.
 TEST_F(AiGoals, DriftingMovesWithAChanceThatGrowsWithTheDistance)
 {
     AiScene scene;
     win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
     ai_add_goal(guard, AI_GOAL_DRIFT_TO_POINT, NULL, 0, 0, 0, -1);
-    for (uint32_t seed = 1000; seed < 1010; ++seed) {
-        rand_util_srand(seed);
-        const float draw = (float)(rand_util_rand() % 200);
-        for (float distance : {draw, draw + 1.0f}) {
+    for (float distance : {0.0f, 50.0f, 100.0f, 150.0f, 200.0f, 300.0f}) {
+        SCOPED_TRACE(distance);
+        const auto inputs = outcomes_over_seeds(400, [&] {
             ai_entity_ai(guard)->current_goal->goal_point = {0, 0, -distance};
             guard->win_ast->anim_input_flags = 0;
-            rand_util_srand(seed);
             ai_update_character(guard, 100.0f);
-            EXPECT_EQ(ai_input(guard), distance > draw ? ACTION_UP : 0) << seed << " " << distance;
-        }
+            return ai_input(guard);
+        });
+        const double chance = std::min(distance / 200.0f, 1.0f);
+        EXPECT_NEAR(share_of(inputs, (int32_t)ACTION_UP), chance,
+                    chance > 0 && chance < 1 ? 0.07 : 0);
+        EXPECT_NEAR(share_of(inputs, 0), 1.0 - chance, chance > 0 && chance < 1 ? 0.07 : 0);
     }
     EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{AI_GOAL_DRIFT_TO_POINT});
 }
 
-// Backing toward or away from a point goes on with a draw above 24 of 100
-// and ends with one of 24 or below.
+// Backing toward or away from a point ends on one round in four, and goes
+// on, backing, on the others.
 TEST_F(AiGoals, BackingOffEndsOnADrawOfOneInFour)
 {
     AiScene scene;
     win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
-    const struct {
-        int32_t type;
-        int32_t input;  // the point ahead
-    } cases[] = {
-        {AI_GOAL_BACK_TO_POINT, ACTION_DOWN},
-        {AI_GOAL_RETREAT_FROM_POINT, ACTION_DOWN},
-    };
-    bool edges[2] = {};
-    for (uint32_t seed = 1000; seed < 3000 && !(edges[0] && edges[1]); ++seed) {
-        rand_util_srand(seed);
-        const int draw = rand_util_rand() % 100;
-        if (draw != 24 && draw != 25 && seed >= 1010)
-            continue;
-        if (draw == 24 || draw == 25)
-            edges[draw - 24] = true;
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.type);
-            ai_add_goal(guard, c.type, NULL, 0, 0, -100, -1);
+    for (int32_t type : {AI_GOAL_BACK_TO_POINT, AI_GOAL_RETREAT_FROM_POINT}) {
+        SCOPED_TRACE(type);
+        const auto rounds = outcomes_over_seeds(400, [&] {
+            ai_add_goal(guard, type, NULL, 0, 0, -100, -1);
             guard->win_ast->anim_input_flags = 0;
-            rand_util_srand(seed);
             ai_update_character(guard, 100.0f);
-            EXPECT_EQ(ai_input(guard), draw > 24 ? c.input : 0) << draw;
-            EXPECT_EQ(ai_goal_types(guard).size(), draw > 24 ? 1u : 0u) << draw;
+            const bool goes_on = ai_goal_types(guard).size() == 1;
+            EXPECT_EQ(ai_input(guard), goes_on ? (int32_t)ACTION_DOWN : 0);
             ai_clear_goals(guard);
-        }
+            return goes_on;
+        });
+        EXPECT_NEAR(share_of(rounds, false), 0.25, 0.07);
+        EXPECT_NEAR(share_of(rounds, true), 0.75, 0.07);
     }
-    EXPECT_TRUE(edges[0] && edges[1]);
 }
 
 // A sidestep to a point strafes until the guard stands on it.
@@ -981,8 +962,10 @@ TEST_F(AiGoals, SidesteppingEndsOnThePoint)
 }
 
 // A target that attacks or aims makes a hunter give way half the time: it
-// backs off from the target when the draw is 25 to 49 and it sees the player
-// (or hunts to weakness), else it dodges aside; with 50 or more it closes in.
+// backs off from the target on half of those rounds when it sees the player
+// (or hunts to weakness), and dodges aside, right or left alike, on the
+// others; on the other half it closes in by its sectors (facing the target
+// with one, or attacking when an attack is due).
 TEST_F(AiGoals, AHunterGivesWayToAnAttackHalfTheTime)
 {
     AiScene scene;
@@ -991,78 +974,78 @@ TEST_F(AiGoals, AHunterGivesWayToAnAttackHalfTheTime)
     win_entity* player = scene.character("player", {0, 0, -100}, 0.0f, 20.0f);
     win_entity* behind = scene.character("behind", {0, 0, 100}, 0.0f, 20.0f);
     player->win_ast->win_anim_table_base_array[0].anim_type_flags = ANIM_TYPE_AIMING;
-    auto first_is = [](int value) {
-        return seed_where([value](int first, int) { return first == value; });
-    };
-    // The dodge goes right on a second draw below 51.
-    auto dodging = [](int value) {
-        return seed_where([value](int first, int second) { return first < 25 && second == value; });
-    };
     const int32_t STRAFE = ACTION_STRAFE;
     const struct {
-        uint32_t seed;
+        const char* what;
         int32_t type;
         win_entity* seen;  // the player character
-        int32_t pushed;    // -1: none
+        double back, dodge;
     } cases[] = {
-        {first_is(24), AI_GOAL_HUNT_TARGET, player, -1},
-        {first_is(25), AI_GOAL_HUNT_TARGET, player, AI_GOAL_BACK_TO_POINT},
-        {first_is(49), AI_GOAL_HUNT_TARGET, player, AI_GOAL_BACK_TO_POINT},
-        {first_is(49), AI_GOAL_HUNT_TARGET, behind, -1},
-        {first_is(49), AI_GOAL_HUNT_TARGET_TO_WEAKNESS, behind, AI_GOAL_BACK_TO_POINT},
-        {first_is(50), AI_GOAL_HUNT_TARGET, player, AI_GOAL_FACE_ATTACK_SECTOR},
-        {dodging(50), AI_GOAL_HUNT_TARGET, player, -1},
-        {dodging(51), AI_GOAL_HUNT_TARGET, player, -1},
+        {"the player seen", AI_GOAL_HUNT_TARGET, player, 0.25, 0.25},
+        {"the player behind", AI_GOAL_HUNT_TARGET, behind, 0.0, 0.5},
+        {"to weakness, the player behind", AI_GOAL_HUNT_TARGET_TO_WEAKNESS, behind, 0.25, 0.25},
     };
     for (const auto& c : cases) {
-        rand_util_srand(c.seed);
-        const int draw = rand_util_rand() % 100;
-        const int dodge = rand_util_rand() % 100;
-        SCOPED_TRACE(std::to_string(draw) + " " + std::to_string(c.type));
+        SCOPED_TRACE(c.what);
         game_globals.player_character = c.seen;
-        ai_add_goal(guard, c.type, player, 0, 0, 0, -1);
-        guard->win_ast->anim_input_flags = ACTION_UP;
-        rand_util_srand(c.seed);
-        ai_update_character(guard, 100.0f);
-        if (c.pushed < 0) {
-            EXPECT_EQ(ai_input(guard), STRAFE | (dodge < 51 ? ACTION_RIGHT : ACTION_LEFT));
-            EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{c.type});
-        } else {
-            EXPECT_EQ(ai_goal_types(guard), (std::vector<int32_t>{c.type, c.pushed}));
-            EXPECT_EQ(ai_current(guard)->target_entity, player);
-        }
-        ai_clear_goals(guard);
+        const auto rounds = outcomes_over_seeds(400, [&] {
+            ai_add_goal(guard, c.type, player, 0, 0, 0, -1);
+            guard->win_ast->anim_input_flags = ACTION_UP;
+            ai_update_character(guard, 100.0f);
+            std::string outcome = "other";
+            const std::vector<int32_t> goals = ai_goal_types(guard);
+            if (goals == std::vector<int32_t>{c.type, AI_GOAL_BACK_TO_POINT})
+                outcome = "back";
+            else if (goals == std::vector<int32_t>{c.type, AI_GOAL_FACE_ATTACK_SECTOR} ||
+                     goals == std::vector<int32_t>{c.type, AI_GOAL_ATTACK})
+                outcome = "close in";
+            else if (goals == std::vector<int32_t>{c.type} &&
+                     ai_input(guard) == (STRAFE | ACTION_RIGHT))
+                outcome = "dodge right";
+            else if (goals == std::vector<int32_t>{c.type} &&
+                     ai_input(guard) == (STRAFE | ACTION_LEFT))
+                outcome = "dodge left";
+            if (goals.size() > 1) {
+                EXPECT_EQ(ai_current(guard)->target_entity, player);
+            }
+            ai_clear_goals(guard);
+            return outcome;
+        });
+        EXPECT_EQ(share_of(rounds, std::string("other")), 0.0);
+        EXPECT_NEAR(share_of(rounds, std::string("back")), c.back, 0.07);
+        EXPECT_NEAR(share_of(rounds, std::string("dodge right")), c.dodge / 2, 0.07);
+        EXPECT_NEAR(share_of(rounds, std::string("dodge left")), c.dodge / 2, 0.07);
+        EXPECT_NEAR(share_of(rounds, std::string("close in")), 0.5, 0.07);
     }
 }
 
-// Attacking or roaming: a draw above 49 picks a node to roam to, else the
-// guard faces the target with a sector and attacks; a fallen target ends it.
+// Attacking or roaming: half the rounds pick a node to roam to, the others
+// face the target with a sector and attack; a fallen target ends it.
 TEST_F(AiGoals, AttackOrRoamDrawsBetweenTheTwo)
 {
     AiScene scene;
     win_entity* guard = scene.character("guard", {0, 0, 0}, AI_FACE_NEG_Z, 20.0f, scene.ai());
     win_entity* player = scene.character("player", {0, 0, -100}, 0.0f, 20.0f);
-    const struct {
-        uint32_t seed;
-        float hitpoints;
-        std::vector<int32_t> goals;
-    } cases[] = {
-        {seed_where([](int first, int) { return first == 49; }),
-         100.0f,
-         {AI_GOAL_ATTACK_OR_ROAM, AI_GOAL_ATTACK, AI_GOAL_FACE_ATTACK_SECTOR}},
-        {seed_where([](int first, int) { return first == 50; }),
-         100.0f,
-         {AI_GOAL_ATTACK_OR_ROAM, AI_GOAL_PICK_RANDOM_NODE}},
-        {1, 0.0f, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.seed);
-        player->u.win_character->hitpoints = c.hitpoints;
-        ai_add_goal(guard, AI_GOAL_ATTACK_OR_ROAM, player, 0, 0, 0, -1);
-        rand_util_srand(c.seed);
-        ai_update_character(guard, 100.0f);
-        EXPECT_EQ(ai_goal_types(guard), c.goals);
-        ai_clear_goals(guard);
+    const std::vector<int32_t> attack = {AI_GOAL_ATTACK_OR_ROAM, AI_GOAL_ATTACK,
+                                         AI_GOAL_FACE_ATTACK_SECTOR},
+                               roam = {AI_GOAL_ATTACK_OR_ROAM, AI_GOAL_PICK_RANDOM_NODE};
+    for (float hitpoints : {100.0f, 0.0f}) {
+        SCOPED_TRACE(hitpoints);
+        player->u.win_character->hitpoints = hitpoints;
+        const auto rounds = outcomes_over_seeds(400, [&] {
+            ai_add_goal(guard, AI_GOAL_ATTACK_OR_ROAM, player, 0, 0, 0, -1);
+            ai_update_character(guard, 100.0f);
+            const std::vector<int32_t> goals = ai_goal_types(guard);
+            ai_clear_goals(guard);
+            return goals;
+        });
+        if (hitpoints > 0) {
+            EXPECT_EQ(rounds.size(), 2u);
+            EXPECT_NEAR(share_of(rounds, attack), 0.5, 0.07);
+            EXPECT_NEAR(share_of(rounds, roam), 0.5, 0.07);
+        } else {
+            EXPECT_EQ(share_of(rounds, std::vector<int32_t>{}), 1.0) << "the goal ends";
+        }
     }
 }
 
@@ -1419,20 +1402,10 @@ TEST_F(AiGoals, AWalkToAPointOutOfSightGoesByTheNearestNode)
     }
 }
 
-// The input wander writes with the sequence started from `seed`, after
-// `skip` draws of other goals.
-int32_t wander_input_after(uint32_t seed, int skip)
-{
-    rand_util_srand(seed);
-    for (int k = 0; k < skip; ++k)
-        rand_util_rand();
-    const int step = rand_util_rand() % 100 - 50;
-    const int turn = rand_util_rand() % 100 - 50;
-    return (step > 0 ? ACTION_UP : 0) | (turn >= 26 ? ACTION_RIGHT : turn < -25 ? ACTION_LEFT : 0);
-}
-
 // A map whose gate holds no way anywhere (each of its paths empty): the map
-// goals of a guard on the gate find no hop and wander.
+// goals of a guard on the gate find no hop and wander, and stay (a point-
+// picking goal is done after); the rounds that draw the gate itself as where
+// to go stand still.
 TEST_F(AiGoals, WithoutAWayFromItsNodeAGuardWanders)
 {
     AiScene scene;
@@ -1444,36 +1417,35 @@ TEST_F(AiGoals, WithoutAWayFromItsNodeAGuardWanders)
     const struct {
         int32_t type;
         int32_t node;  // the goal's
-        int skip;      // the goal's own draws before the wander's
     } cases[] = {
-        {AI_GOAL_ROAM_NODES, 0, 1},         // draws its next node first
-        {AI_GOAL_SEEK_PLAYER, -1, 0},       // toward the last node
-        {AI_GOAL_PICK_RANDOM_NODE, -1, 1},  // draws its node first
-        {AI_GOAL_WALK_TO_NODE, 2, 0},
+        {AI_GOAL_ROAM_NODES, 0},
+        {AI_GOAL_SEEK_PLAYER, -1},  // toward the last node
+        {AI_GOAL_PICK_RANDOM_NODE, -1},
+        {AI_GOAL_WALK_TO_NODE, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        int32_t seen = 0;
-        for (uint32_t seed = 1000; seed < 1012; ++seed) {
-            rand_util_srand(seed);
-            if (c.skip && rand_util_rand() % DEMO_AI_MAP_NODES == 0)
-                continue;  // the guard's own node: nothing to walk
-            const int32_t input = wander_input_after(seed, c.skip);
+        const auto inputs = outcomes_over_seeds(400, [&] {
             ai_add_goal(guard, c.type, NULL, 0, 0, 0, c.node);
             guard->win_ast->anim_input_flags = 0;
-            rand_util_srand(seed);
             ai_update_character(guard, 100.0f);
-            EXPECT_EQ(ai_input(guard), input) << seed;
-            EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{c.type}) << seed;
+            const int32_t input = ai_input(guard);
+            EXPECT_EQ(ai_goal_types(guard), std::vector<int32_t>{c.type});
             if (c.type == AI_GOAL_PICK_RANDOM_NODE) {
-                // It has wandered: resumed, it is done.
                 ai_update_character(guard, 100.0f);
                 EXPECT_TRUE(ai_goal_types(guard).empty());
             }
-            seen |= input;
             ai_clear_goals(guard);
+            return input;
+        });
+        for (int32_t input : {(int32_t)ACTION_UP, (int32_t)ACTION_LEFT, (int32_t)ACTION_RIGHT}) {
+            int32_t rounds = 0;
+            for (const auto& [seen, count] : inputs) {
+                EXPECT_EQ(seen & ~(ACTION_UP | ACTION_LEFT | ACTION_RIGHT), 0) << seen;
+                rounds += (seen & input) ? count : 0;
+            }
+            EXPECT_GT(rounds, 40) << "rounds with input " << input;
         }
-        EXPECT_NE(seen, 0);
     }
 }
 

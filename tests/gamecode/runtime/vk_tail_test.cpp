@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,13 +51,6 @@ protected:
     LogCapture log;
 };
 
-// The files this process holds open.
-long open_files()
-{
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                         std::filesystem::directory_iterator());
-}
-
 // The player: a character whose state table has a state that asks for the
 // tail (0, the first state counts too) and one without it (1), with a pose
 // of 26 joints.
@@ -83,9 +74,9 @@ TEST_F(VkTail, TheTailAnimationsAreReadAndReleased)
 {
     for (const vk_tail_row& row : vk_tail_data)
         write_tail(row.filename);
-    const long files = open_files();
+    const int files = test_open_descriptors();
     EXPECT_EQ(vk_tail_load(), 1);
-    EXPECT_EQ(open_files(), files) << "every file read is closed";
+    EXPECT_EQ(test_open_descriptors(), files) << "every file read is closed";
     for (const vk_tail_row& row : vk_tail_data) {
         SCOPED_TRACE(row.filename);
         ASSERT_NE(row.anim, nullptr);

@@ -269,8 +269,15 @@ void skip_utf8_mark(FILE* file)
         std::rewind(file);
 }
 
+// Zero bytes after a string record of `length` bytes up to the next multiple
+// of `byte_boundary`. Every record pads to 4, and a string is read in a few
+// instructions, so the power of two is taken without a division: the two
+// divisions of the general form doubled the time of linking a file of short
+// named records (tools/record_bench). Both forms give the same numbers.
 int padding_for(int32_t length, int16_t byte_boundary)
 {
+    if ((byte_boundary & (byte_boundary - 1)) == 0)
+        return (int)((0u - (uint32_t)length) & (uint32_t)(byte_boundary - 1));
     return (byte_boundary - length % byte_boundary) % byte_boundary;
 }
 

@@ -557,20 +557,37 @@ TEST_F(FileIo, AStringRecordThatCannotBeWrittenWholeFails)
     }
 }
 
-// A boundary of 1 pads nothing.
-TEST_F(FileIo, StringRecordsOnAByteBoundaryHaveNoPadding)
+// A string record pads with zeros to its boundary: none on a boundary of 1,
+// up to the next multiple otherwise, whether the boundary is a power of two
+// (the records' 4, taken without a division) or not. Both forms read it back
+// and stop just after the padding.
+TEST_F(FileIo, StringRecordsPadToTheirBoundary)
 {
-    std::string bytes = written_bytes([](FILE* file) { return write_str_bin(file, "ab", 1); });
-    EXPECT_EQ(bytes, le32(3) + std::string("ab\0", 3));
-    FILE* in = file_with_bytes(bytes + "next");
-    char* text = read_str_bin(in, 1);
-    EXPECT_STREQ(text, "ab");
-    EXPECT_EQ(std::ftell(in), 7);
-    FREE(text);
-    std::fclose(in);
-    data_cursor cursor = {bytes.data(), bytes.data() + bytes.size()};
-    EXPECT_STREQ(link_str(&cursor, 1), "ab");
-    EXPECT_EQ(cursor.data, bytes.data() + 7);
+    const struct {
+        const char* text;
+        int16_t boundary;
+        int pad;
+    } cases[] = {
+        {"ab", 1, 0},      {"ab", 4, 1}, {"abc", 4, 0}, {"abcd", 4, 3}, {"ab", 8, 5},
+        {"abcdefg", 8, 0}, {"ab", 3, 0}, {"abc", 3, 2}, {"abcd", 3, 1}, {"ab", 6, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " on " + std::to_string(c.boundary));
+        const int32_t length = (int32_t)std::strlen(c.text) + 1;
+        std::string bytes = written_bytes(
+            [&](FILE* file) { return write_str_bin(file, c.text, c.boundary); });
+        EXPECT_EQ(bytes, le32(length) + std::string(c.text, (size_t)length) +
+                             std::string((size_t)c.pad, '\0'));
+        FILE* in = file_with_bytes(bytes + "next");
+        char* text = read_str_bin(in, c.boundary);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(std::ftell(in), 4 + length + c.pad);
+        FREE(text);
+        std::fclose(in);
+        data_cursor cursor = {bytes.data(), bytes.data() + bytes.size()};
+        EXPECT_STREQ(link_str(&cursor, c.boundary), c.text);
+        EXPECT_EQ(cursor.data, bytes.data() + bytes.size());
+    }
     EXPECT_TRUE(log.errors().empty());
 }
 

@@ -80,8 +80,7 @@ HRESULT lock_surface(IDirectDrawSurface7* surface, DDSURFACEDESC2* desc)
     HRESULT result;
     int tries = 0;
     do {
-        memset(desc, 0, sizeof *desc);
-        desc->dwSize = 124;
+        d3dutil_init_surface_desc(desc, 0, 0);
         result = surface->Lock(nullptr, desc, 0, nullptr);
     } while (result == DDERR_WASSTILLDRAWING && ++tries < 1000);
     return result;

@@ -175,12 +175,11 @@ bool plan_replacement(const char* filename, replacement* r)
                   filename, r->target);
         return false;
     }
-    // A file the player made read-only stays as it is. No write bit for
-    // anyone says so to root too, whom access() lets write anything.
-    int no_write_bit = (r->mode & 0222) == 0;
-    if (r->keeps_mode && (no_write_bit || access(r->target, W_OK) != 0)) {
+    // A file the player made read-only stays as it is.
+    int refusal = r->keeps_mode ? file_write_refusal(r->target, st.st_mode) : 0;
+    if (refusal) {
         LOG_ERROR("Could not write '%s': it is read-only (%s); the previous file is kept.\n",
-                  filename, std::strerror(no_write_bit ? EACCES : errno));
+                  filename, std::strerror(refusal));
         return false;
     }
     return true;
@@ -282,6 +281,15 @@ int padding_for(int32_t length, int16_t byte_boundary)
 }
 
 }  // namespace
+
+int file_write_refusal(const char* host_path, unsigned mode)
+{
+    // No write bit for anyone says so to root too, whom access() lets write
+    // anything.
+    if ((mode & 0222) == 0)
+        return EACCES;
+    return access(host_path, W_OK) == 0 ? 0 : errno;
+}
 
 FILE* file_open(const char* filename, int32_t file_mode)
 {

@@ -95,6 +95,12 @@ FILE* file_open_search_verify_version_text(const char* filename, int16_t* line_c
                                            dlink* pathname_list, int32_t file_type,
                                            int32_t file_version, int* found);
 
+// 0 when the process may write the existing file `host_path`, whose status
+// gives `mode`, else why not: EACCES for a file with no write bit for anyone
+// (read-only to root too), or what access(2) answers. The replacing write
+// refuses such a file, and the configuration leaves it as it is.
+int file_write_refusal(const char* host_path, unsigned mode);
+
 // Replacing a file whole, for files a player would miss (the configuration):
 // the new text goes to a temporary file beside the old one ("<name>.tmp"),
 // which is flushed, written down to the disk and renamed over the old file

@@ -1206,6 +1206,15 @@ TEST_F(FileIo, TheModeIsKeptAndAReadOnlyFileIsLeftAsItWas)
                                                          "the previous file is kept."});
         EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     }
+    // A write bit of anyone's is no "do not change it": whether the file is
+    // written is then the system's answer, yes for root.
+    chmod(path.c_str(), 0600);
+    dir.write("varnock.cfg", "old settings\n");
+    chmod(path.c_str(), 0460);
+    const bool root = geteuid() == 0;
+    EXPECT_EQ(replace(path, "new settings\n"), root ? 1 : 0);
+    EXPECT_EQ(dir.read("varnock.cfg").ends_with("\nnew settings\n"), root);
+    EXPECT_EQ(mode_of(path), 0460u);
 
     // Only a file is replaced: a link to anything else leaves it as it is.
     chmod(path.c_str(), 0600);

@@ -298,13 +298,12 @@ int status_of(const char* path, bool follow, struct stat* st)
     return (follow ? stat(host, st) : lstat(host, st)) == 0 ? 0 : errno;
 }
 
-// Whether the player made the file read-only, or the game may not write it:
-// no write bit for anyone says so to root too.
+// Whether the player made the file read-only, or the game may not write it.
 bool is_read_only(const char* path, const struct stat& st)
 {
     char host[PATH_MAX];
-    return (st.st_mode & 0222) == 0 || !platform_resolve_path(path, host, sizeof host) ||
-           access(host, W_OK) != 0;
+    return !platform_resolve_path(path, host, sizeof host) ||
+           file_write_refusal(host, st.st_mode) != 0;
 }
 
 // What makes the unreadable file at `path` (`st`, its status through any

@@ -52,6 +52,7 @@ import ctypes
 import ctypes.util
 import os
 import re
+import select
 import shutil
 import struct
 import subprocess
@@ -155,11 +156,15 @@ def start_xvfb():
                              "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
+    # The server writes its display's number once it listens; one that
+    # neither does so nor ends is not waited on for ever.
     with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
+        ready, _, _ = select.select([pipe], [], [], STALL_SECONDS)
+        number = pipe.readline().strip() if ready else ""
     if not number:
         xvfb.kill()
-        raise Failure("Xvfb did not start")
+        xvfb.wait()
+        raise Failure("Xvfb did not start within %g s" % STALL_SECONDS)
     return xvfb, ":" + number
 
 
@@ -762,7 +767,11 @@ class Game:
             self.process.wait()
         self.x.close()
         self.xvfb.terminate()
-        self.xvfb.wait()
+        try:
+            self.xvfb.wait(timeout=STALL_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+            self.xvfb.wait()
         shutil.rmtree(self.work, ignore_errors=True)
         shutil.rmtree(self.own, ignore_errors=True)
 
